@@ -4,7 +4,8 @@
 
 #include <QGuiApplication>
 #include <cmath>
-#include <cstdio>
+#include <iomanip>
+#include <iostream>
 #include <vector>
 
 #include "display/grid.h"
@@ -51,14 +52,16 @@ void BM_Redraw(benchmark::State& state) {
 }
 BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 
-// Keeps the redraw's time per iteration for the summary line.
+// Keeps the redraw's processor time per iteration for the summary line: on a
+// machine shared with other work it is steadier than the wall-clock time.
 class Reporter : public benchmark::ConsoleReporter {
  public:
+  Reporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.run_type == Run::RT_Iteration && run.run_name.function_name == "BM_Redraw") {
-        redraw_us = run.GetAdjustedRealTime();
+        redraw_us = run.GetAdjustedCPUTime();
       }
     }
   }
@@ -76,6 +79,6 @@ int main(int argc, char** argv) {
   kalvaro::Reporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
-  std::printf("redraw_us: %.1f\n", reporter.redraw_us);
+  std::cout << "redraw_us: " << std::fixed << std::setprecision(1) << reporter.redraw_us << "\n";
   return 0;
 }
