@@ -51,11 +51,28 @@ bool ParseLevels(const std::vector<std::string_view>& f, std::size_t first, Sign
 
 constexpr double MaxFrequency = 1e12;
 
+// Time per division in whole nanoseconds, so that sample times and the
+// phases of integer frequencies come out exact.
+std::int64_t TimePerDivisionNs(int timebaseCode) {
+  const int code = timebaseCode & 31;
+  static constexpr std::int64_t Steps[3] = {50, 100, 200};
+  std::int64_t t = Steps[code % 3];
+  for (int k = 0; k < code / 3; ++k) t *= 10;
+  return t;
+}
+
+// Periods of `frequency` that have passed at sample t, which lies at
+// t * T / 200 = (t * T_ns) / 2e11 seconds; the product is formed before the
+// division so that whole and half periods come out exact.
+double Cycles(double frequency, std::size_t t, std::int64_t tpdNs) {
+  return frequency * static_cast<double>(static_cast<std::int64_t>(t) * tpdNs) / 2e11;
+}
+
 double Fraction(double x) {
   return x - std::floor(x);
 }
 
-// The waveform shapes, each with peak 1 at phase argument x (in cycles).
+// The waveform shapes of peak 1, as functions of the periods passed.
 double Square(double cycles) {
   return Fraction(cycles) < 0.5 ? 1.0 : -1.0;
 }
@@ -118,38 +135,34 @@ std::optional<SignalSpec> ParseSignal(std::string_view text) {
 }
 
 double TimePerDivision(int timebaseCode) {
-  const int code = timebaseCode & 31;
-  static constexpr double Steps[3] = {50e-9, 100e-9, 200e-9};
-  double t = Steps[code % 3];
-  for (int k = 0; k < code / 3; ++k) t *= 10.0;
-  return t;
+  return static_cast<double>(TimePerDivisionNs(timebaseCode)) * 1e-9;
 }
 
 SampleRecord GenerateSamples(const SignalSpec& signal, int timebaseCode, std::uint64_t seed) {
   SampleRecord samples{};
-  const double dt = TimePerDivision(timebaseCode) / 200.0;
+  const std::int64_t tpd = TimePerDivisionNs(timebaseCode);
   SimRandom random(seed);
   for (std::size_t t = 0; t < samples.size(); ++t) {
-    const double time = static_cast<double>(t) * dt;
     double shape = 0.0;
     switch (signal.shape) {
       case Waveform::Const:
         samples[t] = static_cast<std::uint8_t>(signal.value);
         continue;
       case Waveform::Sine:
-        shape = Sine(signal.frequency * time);
+        shape = Sine(Cycles(signal.frequency, t, tpd));
         break;
       case Waveform::Square:
-        shape = Square(signal.frequency * time);
+        shape = Square(Cycles(signal.frequency, t, tpd));
         break;
       case Waveform::Triangle:
-        shape = Triangle(signal.frequency * time);
+        shape = Triangle(Cycles(signal.frequency, t, tpd));
         break;
       case Waveform::Noise:
         shape = 2.0 * random.Uniform() - 1.0;
         break;
       case Waveform::TwoTone:
-        shape = 0.5 * (Sine(signal.frequency * time) + Sine(signal.frequency2 * time));
+        shape = 0.5 *
+                (Sine(Cycles(signal.frequency, t, tpd)) + Sine(Cycles(signal.frequency2, t, tpd)));
         break;
     }
     const double level = std::round(128.0 + signal.offset + signal.amplitude * shape);
