@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -94,6 +95,8 @@ PtyServer::~PtyServer() {
 
 bool PtyServer::Open(std::string& error) {
   CatchStopSignals();
+  // The default timer slack (50 us) is half a byte at 115200 baud.
+  if (paced_) prctl(PR_SET_TIMERSLACK, 1UL);
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) {
     error = Errno("posix_openpt");
