@@ -237,12 +237,14 @@ void PtyServer::SendDue(std::int64_t now) {
     if (n > 0) {
       outPos_ += static_cast<std::size_t>(n);
       lastSend_ = now;
+      stalling_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     // EAGAIN: the client's side is full; wait for room.
     writeBlocked_ = true;
-    blockedSince_ = now;
+    if (!stalling_) blockedSince_ = now;
+    stalling_ = true;
     break;
   }
   if (outPos_ == outBytes_.size()) {
@@ -310,6 +312,7 @@ void PtyServer::DropStalledOutput() {
   outPos_ = 0;
   tcflush(slave_, TCIFLUSH);
   writeBlocked_ = false;
+  stalling_ = false;
 }
 
 void PtyServer::HangUp() {
