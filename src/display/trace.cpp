@@ -46,8 +46,8 @@ double RegulationPass(const ComplexBuffer& data, TrackBar& trackBar, bool aar, b
 
   const int before = trackBar.Position();
   if (sum < 256) {
-    // Too little trace to regulate on: start from the middle next time, and
-    // draw this one as it is.
+    // Too little trace to judge by: the next drawing starts from a fixed
+    // position (4 of 1..10); this one is drawn as it is.
     trackBar.SetPosition(
         ClampedPosition((static_cast<long long>(trackBar.Max()) - trackBar.Min()) / 5 * 4));
     return factor;
