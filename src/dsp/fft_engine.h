@@ -1,0 +1,86 @@
+// The analyser's table-driven radix-2 FFT: FFTinit builds the lookup tables once,
+// truFFT transforms WorkData in place and folds it into a magnitude spectrum.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "kalvaro/types.h"
+
+namespace kalvaro {
+
+// The order the analyser runs at: 512 points.
+inline constexpr int FFTorder = 9;
+// The twiddle-index construction of FFTinit is valid for orders 1..MaxOrder.
+inline constexpr int MaxOrder = 10;
+// The tables are dimensioned for 2048 points and 11 stages.
+inline constexpr int TableStages = 11;
+inline constexpr std::size_t TablePoints = 2048;
+
+// Sine first, as the table has always been laid out.
+struct TwiddleFactor {
+  double Sine = 0.0;
+  double Cosine = 0.0;
+  friend bool operator==(const TwiddleFactor&, const TwiddleFactor&) = default;
+};
+
+// How one point takes part in one stage.
+struct StageEntry {
+  std::int32_t Partner = 0;       // the point it is combined with
+  std::int32_t Subtract = 0;      // 0: itself + partner; 1: partner - itself
+  std::int32_t TwiddleIndex = 0;  // factor applied before the butterflies; 0: none
+  friend bool operator==(const StageEntry&, const StageEntry&) = default;
+};
+
+// 2^n formed by doubling; 1 for n <= 0. Aborts for n >= 31, where it overflows.
+std::int32_t ZWEIpower(std::int32_t n);
+
+// Number of set bits among bits 0..10 of a; 0 for negative a.
+std::int32_t Quersumme(std::int32_t a);
+
+// The engine with its tables and its two work buffers, about 0.5 MB. Keep it in a
+// long-lived object (a member of the window, a static, or the heap); never build
+// one on the stack per call. It allocates nothing and is not reentrant.
+//
+// WorkData and ScratchData are shared with the sample preparation and the display,
+// so they are plain members; the tables are only ever written by FFTinit.
+class FftEngine {
+ public:
+  FftEngine() = default;
+  FftEngine(const FftEngine&) = delete;
+  FftEngine& operator=(const FftEngine&) = delete;
+
+  // Builds the tables for 2^order points. Aborts unless 1 <= order <= MaxOrder.
+  void FFTinit(int order);
+
+  // Forward transform of WorkData[0..LastPoint], no scaling, then the magnitude
+  // estimate and the fold (see the .cpp). Aborts unless order is the one the
+  // tables were last built for.
+  void truFFT(int order);
+
+  std::int32_t LastPoint() const { return LastPoint_; }
+  std::int32_t CurrentStage() const { return CurrentStage_; }
+  const std::array<TwiddleFactor, TablePoints>& TwiddleTable() const { return TwiddleTable_; }
+  const std::array<std::int32_t, TablePoints>& BitReverseTable() const { return BitReverseTable_; }
+  // point 0..2047, stage 1..11; aborts outside.
+  const StageEntry& StageTable(int point, int stage) const;
+
+  alignas(64) ComplexBuffer WorkData{};
+  alignas(64) ComplexBuffer ScratchData{};
+
+ private:
+  StageEntry& Entry(int point, int stage) { return StageTable_[stage - 1][point]; }
+  void TwiddleMul();
+  void Butterfly();
+  void FFTcore(int order);
+
+  std::int32_t LastPoint_ = 0;
+  std::int32_t CurrentStage_ = 0;
+  std::array<TwiddleFactor, TablePoints> TwiddleTable_{};
+  std::array<std::int32_t, TablePoints> BitReverseTable_{};
+  // Stage-major, so that one stage's entries lie together.
+  std::array<std::array<StageEntry, TablePoints>, TableStages> StageTable_{};
+};
+
+}  // namespace kalvaro
