@@ -70,13 +70,7 @@ void BM_ReferencePath(benchmark::State& st) {
     SamplesToPoints(s.samples, s.reference);
     ConditionPoints(AnalyseOptions{}, s.reference);
     fftw_execute(s.plan);
-    for (int i = 0; i < kPoints; ++i) {
-      const double a = std::fabs(s.reference[i].re);
-      const double b = std::fabs(s.reference[i].im);
-      s.magnitude[i] = {a >= b ? a + 0.3 * b : b + 0.3 * a, b};
-    }
-    for (int k = 0; k <= kPoints / 2; ++k)
-      s.reference[k].re = s.magnitude[k].re + s.magnitude[kPoints - 1 - k].re;
+    EstimateAndFold(s.reference, s.magnitude, kPoints);
     benchmark::DoNotOptimize(s.reference.data());
     benchmark::ClobberMemory();
   }
@@ -113,6 +107,7 @@ BENCHMARK(BM_FftwForward)->Repetitions(kRepetitions);
 // Keeps the median CPU time of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)

@@ -33,6 +33,14 @@ struct StageEntry {
   friend bool operator==(const StageEntry&, const StageEntry&) = default;
 };
 
+// The last two steps of a transform, for bins 0..n-1 in natural order: the
+// magnitude estimate of each bin (the larger absolute part plus 0.3 times the
+// smaller) into estimates, its imaginary part's absolute value beside it; then
+// bins[k].re = estimate k + estimate n-1-k for k = 0..n/2. The fold partner is
+// n-1-k, not n-k: bin 0 meets bin n-1 and the middle element repeats its
+// neighbour's pair, as the drawing has always had it.
+void EstimateAndFold(ComplexBuffer& bins, ComplexBuffer& estimates, int n);
+
 // 2^n formed by doubling; 1 for n <= 0. Aborts for n >= 31, where it overflows.
 std::int32_t ZWEIpower(std::int32_t n);
 
@@ -70,9 +78,26 @@ class FftEngine {
   alignas(64) ComplexBuffer ScratchData{};
 
  private:
+  // One butterfly of a stage, read from the stage's input buffer at Top and Bottom
+  // and written to its output buffer at OutTop and OutBottom.
+  struct PairStep {
+    std::int32_t Top = 0;
+    std::int32_t Bottom = 0;
+    std::int32_t OutTop = 0;
+    std::int32_t OutBottom = 0;
+  };
+  // A twiddle factor as the pair loop multiplies with it: (C, C) and (S, -S).
+  struct PairFactor {
+    std::array<double, 2> Cosines;
+    std::array<double, 2> Sines;
+  };
+  static constexpr std::size_t MaxPairs = std::size_t{1} << (MaxOrder - 1);
+
   StageEntry& Entry(int point, int stage) { return StageTable_[stage - 1][point]; }
-  void TwiddleMul();
-  void Butterfly();
+  void BuildPairSteps(int order);
+  template <bool Reorder>
+  static void RunStage(const ComplexValue* in, ComplexValue* out, const PairStep* steps,
+                       const PairFactor* factors, std::int32_t plain, std::int32_t pairs);
   void FFTcore(int order);
 
   std::int32_t LastPoint_ = 0;
@@ -81,6 +106,13 @@ class FftEngine {
   std::array<std::int32_t, TablePoints> BitReverseTable_{};
   // Stage-major, so that one stage's entries lie together.
   std::array<std::array<StageEntry, TablePoints>, TableStages> StageTable_{};
+
+  // StageTable regrouped by FFTinit into what a transform walks through: per stage
+  // the pairs without a twiddle factor first (PlainPairs_ of them), then the others
+  // with their factors copied out of TwiddleTable.
+  std::array<std::array<PairStep, MaxPairs>, MaxOrder> PairSteps_{};
+  std::array<std::array<PairFactor, MaxPairs>, MaxOrder> PairFactors_{};
+  std::array<std::int32_t, MaxOrder> PlainPairs_{};
 };
 
 }  // namespace kalvaro
