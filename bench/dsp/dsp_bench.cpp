@@ -98,33 +98,41 @@ void BM_FftwForward(benchmark::State& st) {
   }
 }
 
-constexpr int kRepetitions = 5;
-BENCHMARK(BM_Analyse)->Repetitions(kRepetitions);
-BENCHMARK(BM_ReferencePath)->Repetitions(kRepetitions);
-BENCHMARK(BM_truFFT)->Repetitions(kRepetitions);
-BENCHMARK(BM_FftwForward)->Repetitions(kRepetitions);
+// The machine is shared, so each figure is the best of several repetitions: the
+// one least disturbed by other work.
+double Fastest(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
 
-// Keeps the median CPU time of each benchmark for the ratios.
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Repetitions(9)->MinTime(0.1)->ComputeStatistics("min", Fastest);
+}
+BENCHMARK(BM_Analyse)->Apply(Repeated);
+BENCHMARK(BM_ReferencePath)->Apply(Repeated);
+BENCHMARK(BM_truFFT)->Apply(Repeated);
+BENCHMARK(BM_FftwForward)->Apply(Repeated);
+
+// Keeps the best CPU time of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   RatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        median_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+        fastest_[run.run_name.function_name] = run.GetAdjustedCPUTime();
   }
   void PrintRatio(const char* label, const std::string& a, const std::string& b) const {
-    const auto x = median_.find(a);
-    const auto y = median_.find(b);
-    if (x == median_.end() || y == median_.end() || y->second <= 0)
+    const auto x = fastest_.find(a);
+    const auto y = fastest_.find(b);
+    if (x == fastest_.end() || y == fastest_.end() || y->second <= 0)
       std::printf("%s: n/a\n", label);
     else
       std::printf("%s: %.2f\n", label, x->second / y->second);
   }
 
  private:
-  std::map<std::string, double> median_;
+  std::map<std::string, double> fastest_;
 };
 
 }  // namespace

@@ -38,7 +38,7 @@ struct StageEntry {
 // smaller) into estimates, its imaginary part's absolute value beside it; then
 // bins[k].re = estimate k + estimate n-1-k for k = 0..n/2. The fold partner is
 // n-1-k, not n-k: bin 0 meets bin n-1 and the middle element repeats its
-// neighbour's pair, as the drawing has always had it.
+// neighbour's pair, as the drawing has always had it. n must be even, 2..2048.
 void EstimateAndFold(ComplexBuffer& bins, ComplexBuffer& estimates, int n);
 
 // 2^n formed by doubling; 1 for n <= 0. Aborts for n >= 31, where it overflows.
@@ -47,7 +47,7 @@ std::int32_t ZWEIpower(std::int32_t n);
 // Number of set bits among bits 0..10 of a; 0 for negative a.
 std::int32_t Quersumme(std::int32_t a);
 
-// The engine with its tables and its two work buffers, about 0.5 MB. Keep it in a
+// The engine with its tables and its two work buffers, about 470 KB. Keep it in a
 // long-lived object (a member of the window, a static, or the heap); never build
 // one on the stack per call. It allocates nothing and is not reentrant.
 //
@@ -62,9 +62,10 @@ class FftEngine {
   // Builds the tables for 2^order points. Aborts unless 1 <= order <= MaxOrder.
   void FFTinit(int order);
 
-  // Forward transform of WorkData[0..LastPoint], no scaling, then the magnitude
-  // estimate and the fold (see the .cpp). Aborts unless order is the one the
-  // tables were last built for.
+  // Forward transform of WorkData[0..LastPoint] (negative exponent, no scaling),
+  // then EstimateAndFold into ScratchData: WorkData keeps the raw bins above N/2,
+  // the signed imaginary parts up to N/2 and the folded estimates in their real
+  // parts. Aborts unless order is the one the tables were last built for.
   void truFFT(int order);
 
   std::int32_t LastPoint() const { return LastPoint_; }
@@ -78,26 +79,47 @@ class FftEngine {
   alignas(64) ComplexBuffer ScratchData{};
 
  private:
-  // One butterfly of a stage, read from the stage's input buffer at Top and Bottom
-  // and written to its output buffer at OutTop and OutBottom.
-  struct PairStep {
-    std::int32_t Top = 0;
-    std::int32_t Bottom = 0;
-    std::int32_t OutTop = 0;
-    std::int32_t OutBottom = 0;
+  // The butterflies of one or two consecutive stages over the points they
+  // combine: four points for two stages, two for one. A group reads its points at
+  // In and writes them at Out (only the last pass writes elsewhere than it
+  // reads); Factor[k], where present, turns the difference input of its k-th
+  // butterfly. Positions are byte offsets into the buffers and factors byte
+  // offsets into Rotations_, so that the kernels index without scaling.
+  struct Group {
+    std::array<std::int32_t, 4> In;
+    std::array<std::int32_t, 4> Out;
+    std::array<std::int32_t, 4> Factor;
   };
-  // A twiddle factor as the pair loop multiplies with it: (C, C) and (S, -S).
-  struct PairFactor {
+  using Kernel = void (*)(const void* in, void* out, const Group* begin, const Group* end,
+                          const void* rotations);
+  // Consecutive groups of one pass with the same factors present, and the kernel
+  // made for them (bit k of its Shape stands for Factor[k]).
+  struct Run {
+    Kernel Apply = nullptr;
+    std::int32_t Begin = 0;
+    std::int32_t End = 0;
+  };
+  struct Pass {
+    std::int32_t Stages = 0;  // 1 or 2
+    std::int32_t RunCount = 0;
+    std::array<Run, 16> Runs{};
+  };
+  // A twiddle factor as the kernels multiply with it: (C, C) and (S, -S).
+  struct Rotation {
     std::array<double, 2> Cosines;
     std::array<double, 2> Sines;
   };
-  static constexpr std::size_t MaxPairs = std::size_t{1} << (MaxOrder - 1);
+  static constexpr std::size_t MaxPoints = std::size_t{1} << MaxOrder;
+  // Order 10 needs the most: five passes of 256 groups.
+  static constexpr std::size_t MaxGroups = MaxOrder / 2 * MaxPoints / 4;
 
+  template <int Stages, int Shape, bool Reorder>
+  static void Butterfly(const void* in, void* out, const Group* begin, const Group* end,
+                        const void* rotations);
+  template <int Stages, bool Reorder, int Shape = 0>
+  static Kernel KernelFor(int shape);
   StageEntry& Entry(int point, int stage) { return StageTable_[stage - 1][point]; }
-  void BuildPairSteps(int order);
-  template <bool Reorder>
-  static void RunStage(const ComplexValue* in, ComplexValue* out, const PairStep* steps,
-                       const PairFactor* factors, std::int32_t plain, std::int32_t pairs);
+  void BuildPasses(int order);
   void FFTcore(int order);
 
   std::int32_t LastPoint_ = 0;
@@ -107,12 +129,13 @@ class FftEngine {
   // Stage-major, so that one stage's entries lie together.
   std::array<std::array<StageEntry, TablePoints>, TableStages> StageTable_{};
 
-  // StageTable regrouped by FFTinit into what a transform walks through: per stage
-  // the pairs without a twiddle factor first (PlainPairs_ of them), then the others
-  // with their factors copied out of TwiddleTable.
-  std::array<std::array<PairStep, MaxPairs>, MaxOrder> PairSteps_{};
-  std::array<std::array<PairFactor, MaxPairs>, MaxOrder> PairFactors_{};
-  std::array<std::int32_t, MaxOrder> PlainPairs_{};
+  // StageTable regrouped by FFTinit into what a transform walks through: the
+  // stages two at a time (the last one alone for an odd order), each pass's groups
+  // contiguous and ordered by which factors they carry.
+  std::array<Group, MaxGroups> Groups_{};
+  std::array<Pass, MaxOrder> Passes_{};
+  std::int32_t PassCount_ = 0;
+  std::array<Rotation, MaxPoints> Rotations_{};
 };
 
 }  // namespace kalvaro

@@ -29,23 +29,18 @@ int Reverse(int x, int bits) {
   return r;
 }
 
-// Random points with exact zeros of both signs mixed in, so that a skipped or
-// extra multiplication shows up in the sign of a zero.
-void FillRandom(ComplexBuffer& buf, int from, int to, std::mt19937_64& rng) {
+// Random points in which a share of the parts are exact zeros of either sign.
+// With many zeros, sums of zeros reach the output, so a multiplication skipped or
+// added where the factor is 1 shows up in the sign of a zero.
+void FillRandom(ComplexBuffer& buf, double zeroShare, double negativeShare, std::mt19937_64& rng) {
   std::uniform_real_distribution<double> value(-1000.0, 1000.0);
-  std::uniform_int_distribution<int> kind(0, 9);
-  for (int i = from; i < to; ++i) {
-    for (double* part : {&buf[i].re, &buf[i].im}) {
-      switch (kind(rng)) {
-        case 0:
-          *part = 0.0;
-          break;
-        case 1:
-          *part = -0.0;
-          break;
-        default:
-          *part = value(rng);
-      }
+  std::uniform_real_distribution<double> chance(0.0, 1.0);
+  for (ComplexValue& point : buf) {
+    for (double* part : {&point.re, &point.im}) {
+      if (chance(rng) < zeroShare)
+        *part = chance(rng) < negativeShare ? -0.0 : 0.0;
+      else
+        *part = value(rng);
     }
   }
 }
@@ -75,6 +70,7 @@ TEST(FftEngineDeathTest, RequestsOutsideTheBuiltRangeAbort) {
   EXPECT_DEATH(engine->truFFT(11), "truFFT: order outside");
   EXPECT_DEATH(engine->StageTable(0, 12), "stage outside");
   EXPECT_DEATH(engine->StageTable(2048, 1), "point outside");
+  EXPECT_DEATH(EstimateAndFold(engine->WorkData, engine->ScratchData, 4096), "EstimateAndFold");
 }
 
 TEST_F(FftEngineTest, OrderThreeTablesCellForCell) {
@@ -145,9 +141,11 @@ TEST_F(FftEngineTest, BitIdenticalToTheLiteralSteps) {
   for (int order : {9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 9}) {
     SCOPED_TRACE("order " + std::to_string(order));
     engine->FFTinit(order);
-    for (int round = 0; round < 3; ++round) {
-      FillRandom(engine->WorkData, 0, static_cast<int>(BufferPoints), rng);
-      FillRandom(engine->ScratchData, 0, static_cast<int>(BufferPoints), rng);
+    const std::pair<double, double> mixes[] = {
+        {0.1, 0.5}, {0.9, 0.5}, {1.0, 1.0}, {1.0, 0.9}, {0.99, 0.95}};
+    for (auto [zeroShare, negativeShare] : mixes) {
+      FillRandom(engine->WorkData, zeroShare, negativeShare, rng);
+      FillRandom(engine->ScratchData, zeroShare, negativeShare, rng);
       literal->WorkData = engine->WorkData;
       literal->ScratchData = engine->ScratchData;
       engine->truFFT(order);
