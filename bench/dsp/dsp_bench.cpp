@@ -57,7 +57,7 @@ BenchState& State() {
 void BM_Analyse(benchmark::State& st) {
   BenchState& s = State();
   for (auto _ : st) {
-    Analyse(s.engine, FFTorder, s.samples, AnalyseOptions{}, s.spectrum);
+    Analyse(s.engine, s.samples, AnalyseOptions{}, s.spectrum);
     benchmark::DoNotOptimize(s.spectrum.data());
     benchmark::ClobberMemory();
   }

@@ -51,13 +51,13 @@ void ConditionPoints(const AnalyseOptions& options, ComplexBuffer& WorkData) {
   }
 }
 
-void Analyse(FftEngine& engine, int order, const SampleBlock& samples,
-             const AnalyseOptions& options, ComplexBuffer& spectrum) {
+void Analyse(FftEngine& engine, const SampleBlock& samples, const AnalyseOptions& options,
+             ComplexBuffer& spectrum) {
   // The samples are read straight from the caller's block: nothing written here
   // can change them, so a private copy would show no difference.
   SamplesToPoints(samples, engine.WorkData);
   ConditionPoints(options, engine.WorkData);
-  engine.truFFT(order);
+  engine.truFFT(FFTorder);
   spectrum = engine.WorkData;
 }
 

@@ -30,9 +30,9 @@ void SamplesToPoints(const SampleBlock& samples, ComplexBuffer& WorkData);
 void ConditionPoints(const AnalyseOptions& options, ComplexBuffer& WorkData);
 
 // The analysis of one channel: SamplesToPoints and ConditionPoints in the engine's
-// WorkData, truFFT with the given order, then all 2048 points of WorkData into
-// spectrum. The engine's tables must have been built for that order.
-void Analyse(FftEngine& engine, int order, const SampleBlock& samples,
-             const AnalyseOptions& options, ComplexBuffer& spectrum);
+// WorkData, truFFT(FFTorder), then all 2048 points of WorkData into spectrum.
+// The engine's tables must have been built for FFTorder (truFFT aborts if not).
+void Analyse(FftEngine& engine, const SampleBlock& samples, const AnalyseOptions& options,
+             ComplexBuffer& spectrum);
 
 }  // namespace kalvaro

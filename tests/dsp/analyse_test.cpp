@@ -46,11 +46,18 @@ class AnalyseTest : public ::testing::Test {
   void SetUp() override { engine->FFTinit(FFTorder); }
   ComplexBuffer Spectrum(const SampleBlock& s, const AnalyseOptions& o = kDefaults) {
     auto spectrum = std::make_unique<ComplexBuffer>();
-    Analyse(*engine, FFTorder, s, o, *spectrum);
+    Analyse(*engine, s, o, *spectrum);
     return *spectrum;
   }
   std::unique_ptr<FftEngine> engine = std::make_unique<FftEngine>();
 };
+
+TEST(AnalyseDeathTest, TablesBuiltForAnotherOrderAbort) {
+  auto engine = std::make_unique<FftEngine>();
+  auto spectrum = std::make_unique<ComplexBuffer>();
+  engine->FFTinit(FFTorder - 1);
+  EXPECT_DEATH(Analyse(*engine, Flat(), kDefaults, *spectrum), "truFFT: order differs");
+}
 
 TEST_F(AnalyseTest, PointsPairTwoNeighbouringSamplesFourApart) {
   SampleBlock s = Flat();
@@ -60,6 +67,7 @@ TEST_F(AnalyseTest, PointsPairTwoNeighbouringSamplesFourApart) {
   ComplexBuffer& points = engine->WorkData;
   points[512] = {7, 7};
   SamplesToPoints(s, points);
+  ConditionPoints(kOff, points);  // with every option off the points stay as built
   EXPECT_EQ(points[0], (ComplexValue{-108, -118}));
   EXPECT_EQ(points[1], (ComplexValue{-68, -78}));
   EXPECT_EQ(points[2], (ComplexValue{0, 0}));
@@ -205,9 +213,9 @@ TEST_F(AnalyseTest, EachChannelKeepsItsOwnSpectrum) {
   auto spectrum1 = std::make_unique<ComplexBuffer>();
   auto spectrum2 = std::make_unique<ComplexBuffer>();
   for (int i = 512; i < 2048; i += 97) engine->ScratchData[i] = {1.5, -2.5};
-  Analyse(*engine, FFTorder, samples1, kDefaults, *spectrum1);
+  Analyse(*engine, samples1, kDefaults, *spectrum1);
   EXPECT_EQ(*spectrum1, engine->WorkData);
-  Analyse(*engine, FFTorder, samples2, kDefaults, *spectrum2);
+  Analyse(*engine, samples2, kDefaults, *spectrum2);
   EXPECT_EQ(*spectrum2, engine->WorkData);
   EXPECT_NE(*spectrum1, *spectrum2);
   for (int k = 0; k < 512; ++k) ASSERT_EQ((*spectrum1)[k], (*alone)[k]) << "element " << k;
