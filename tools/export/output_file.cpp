@@ -1,0 +1,97 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+namespace kalvaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
+WriteResult Failure(const std::string& path, int err) {
+  return {WriteOutcome::Failed, "Could not write " + Quoted(path) + ": " + std::strerror(err)};
+}
+
+WriteResult ExistsResult(const std::string& path) {
+  return {WriteOutcome::Exists, Quoted(path) + " exists; not replaced (--force replaces it)"};
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A fresh temporary file beside the target; the leading dot keeps it out of
+// listings and out of a folder of *.hmg or *.csv files.
+int CreateTemporary(const fs::path& target, std::string& tmp) {
+  static std::atomic<unsigned> counter{0};
+  static const std::string pid = std::to_string(::getpid());
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = (dir / ("." + target.filename().string() + "." + pid + "." + std::to_string(counter++) +
+                  ".tmp"))
+              .string();
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Gives `tmp` the name `path` unless that name is taken. Where the file system
+// cannot rename without replacing, a hard link does the same.
+int RenameNoReplace(const std::string& tmp, const std::string& path) {
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(tmp.c_str(), path.c_str()) != 0) return errno;
+  ::unlink(tmp.c_str());
+  return 0;
+}
+
+}  // namespace
+
+WriteResult WriteOutputFile(const std::string& path, std::span<const char> bytes, bool replace) {
+  std::string tmp;
+  const int fd = CreateTemporary(fs::path(path), tmp);
+  if (fd < 0) return Failure(path, errno);
+
+  int err = 0;
+  if (!WriteAll(fd, bytes.data(), bytes.size())) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0) {
+    if (replace) {
+      if (::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    } else {
+      err = RenameNoReplace(tmp, path);
+    }
+  }
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    return err == EEXIST ? ExistsResult(path) : Failure(path, err);
+  }
+  return {};
+}
+
+}  // namespace kalvaro
