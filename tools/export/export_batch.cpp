@@ -1,7 +1,10 @@
 #include "export_batch.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -14,9 +17,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "display/frequency_label.h"
 #include "files/waveform_file.h"
@@ -44,7 +47,29 @@ class PathKeys {
     std::error_code ec;
     cwd_ = fs::current_path(ec).string();
   }
-  std::string operator()(const std::string& path) const {
+
+  std::string operator()(const std::string& path) {
+    // The files of a batch mostly share their folder: its key is kept.
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(path)
+                                      : std::string_view(path).substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return Normal(path);
+    const std::string_view dir = slash == std::string::npos ? std::string_view(".")
+                                 : slash == 0               ? std::string_view("/")
+                                              : std::string_view(path).substr(0, slash);
+    if (dir != dir_) {
+      dir_ = dir;
+      dirKey_ = Normal(dir_);
+      if (dirKey_ != "/") dirKey_ += '/';
+    }
+    std::string key = dirKey_;
+    key += name;
+    return key;
+  }
+
+ private:
+  std::string Normal(std::string_view path) const {
     std::vector<std::string_view> parts;
     auto add = [&](std::string_view text) {
       std::size_t begin = 0;
@@ -70,8 +95,9 @@ class PathKeys {
     return key.empty() ? "/" : key;
   }
 
- private:
   std::string cwd_;
+  std::string dir_;
+  std::string dirKey_;
 };
 
 // FOLDER/NAME without its extension: "a/b.hmg" -> "a/b", ".x" stays ".x".
@@ -85,7 +111,11 @@ std::string OutputBase(const std::string& input, const std::string& outDir) {
   return outDir + (outDir.ends_with('/') ? "" : "/") + stem;
 }
 
-bool IsWaveformName(const std::string& name) {
+std::string ErrorText(int err) {
+  return std::error_code(err, std::generic_category()).message();
+}
+
+bool IsWaveformName(std::string_view name) {
   static constexpr std::string_view ext = ".hmg";
   if (name.size() <= ext.size()) return false;
   return std::equal(ext.begin(), ext.end(), name.end() - ext.size(), [](char a, char b) {
@@ -97,17 +127,29 @@ bool IsWaveformName(const std::string& name) {
 // listed or holds none.
 std::vector<std::string> ListFolder(const std::string& folder, std::string& error) {
   std::vector<std::string> files;
-  std::error_code ec;
-  fs::directory_iterator it(fs::path(folder), ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!IsWaveformName(name)) continue;
-    std::error_code typeEc;
-    if (it->is_directory(typeEc)) continue;
-    files.push_back(it->path().string());
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) {
+    error = "Could not list the folder " + Quoted(folder) + ": " + ErrorText(errno);
+    return files;
   }
-  if (ec) {
-    error = "Could not list the folder " + Quoted(folder) + ": " + ec.message();
+  const std::string prefix = folder.ends_with('/') ? folder : folder + "/";
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (entry == nullptr) break;
+    if (!IsWaveformName(entry->d_name)) continue;
+    std::string path = prefix + entry->d_name;
+    bool isDir = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat st {};
+      isDir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!isDir) files.push_back(std::move(path));
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) {
+    error = "Could not list the folder " + Quoted(folder) + ": " + ErrorText(err);
     return {};
   }
   if (files.empty()) error = "The folder " + Quoted(folder) + " holds no waveform files (*.hmg)";
@@ -210,6 +252,37 @@ class Reporter {
   Clock::time_point start_;
 };
 
+// Reads a waveform file as "Load" does (LoadWaveformFile), with the library's
+// decoding and messages, but opens it without waiting, so that a pipe or a
+// device named as a file is refused at once instead of holding the batch up.
+FileResult ReadWaveform(const std::string& path, std::uint8_t& timebaseCode, SampleBlock& samples) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0)
+    return {FileStatus::CannotOpen, "Could not open " + Quoted(path) + ": " + ErrorText(errno)};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool folder = S_ISDIR(st.st_mode);
+    ::close(fd);
+    return {FileStatus::CannotOpen,
+            Quoted(path) + (folder ? " is a folder" : " is not a regular file")};
+  }
+  WaveformBytes bytes{};
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int err = errno;
+      ::close(fd);
+      return {FileStatus::Failed, "Could not read " + Quoted(path) + ": " + ErrorText(err)};
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  return DecodeWaveform(std::span(bytes.data(), got), path, timebaseCode, samples);
+}
+
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
@@ -230,14 +303,6 @@ class Worker {
     };
     if (!item.Error.empty()) return fail(item.Error);
 
-    // Only a regular file is opened: opening a pipe or a device could wait
-    // for ever.
-    struct stat st {};
-    if (::stat(item.Input.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-      return fail(Quoted(item.Input) +
-                  (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file"));
-    }
-
     bool wantPng = options_.Png;
     bool wantCsv = options_.Csv;
     if (!options_.Force) {
@@ -257,7 +322,7 @@ class Worker {
     }
 
     std::uint8_t code = 0;
-    const FileResult read = LoadWaveformFile(item.Input, code, samples_);
+    const FileResult read = ReadWaveform(item.Input, code, samples_);
     if (!read.ok()) return fail(read.message);
 
     if (wantPng) {
@@ -276,7 +341,7 @@ class Worker {
       }
     }
     if (wantCsv) {
-      Write(item.CsvPath, FormatSpectrumCsv(road_.Spectrum1(), road_.BinWidth(), csv_), out);
+      Write(item.CsvPath, csv_->Format(road_.Spectrum1(), road_.BinWidth()), out);
     }
     return out;
   }
@@ -293,25 +358,25 @@ class Worker {
   LoadRoad road_;
   SampleBlock samples_{};
   QByteArray png_;
-  SpectrumCsvBuffer csv_;
+  std::unique_ptr<SpectrumCsvWriter> csv_ = std::make_unique<SpectrumCsvWriter>();
 };
 
 }  // namespace
 
 std::vector<BatchItem> ExpandInputs(const std::vector<std::string>& inputs) {
   std::vector<BatchItem> items;
-  const PathKeys Key;
-  std::set<std::string> seen;
-  auto add = [&](const std::string& path) {
-    if (seen.insert(Key(path)).second) items.push_back({path, {}, {}, {}});
+  PathKeys Key;
+  std::unordered_set<std::string> seen;
+  auto add = [&](std::string path) {
+    if (seen.insert(Key(path)).second) items.push_back({std::move(path), {}, {}, {}});
   };
   for (const std::string& input : inputs) {
     struct stat st {};
     if (::stat(input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
       std::string error;
-      const std::vector<std::string> files = ListFolder(input, error);
+      std::vector<std::string> files = ListFolder(input, error);
       if (!error.empty()) items.push_back({input, error, {}, {}});
-      for (const std::string& f : files) add(f);
+      for (std::string& f : files) add(std::move(f));
     } else {
       add(input);
     }
@@ -320,8 +385,8 @@ std::vector<BatchItem> ExpandInputs(const std::vector<std::string>& inputs) {
 }
 
 void PlanOutputs(std::vector<BatchItem>& items, const ExportOptions& options) {
-  const PathKeys Key;
-  std::set<std::string> inputs;
+  PathKeys Key;
+  std::unordered_set<std::string> inputs;
   for (const BatchItem& item : items) {
     if (item.Error.empty()) inputs.insert(Key(item.Input));
   }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "display/plot.h"
 #include "display/track_bar.h"
@@ -25,8 +26,8 @@ struct RoadSettings {
 };
 
 // One road per thread: it owns an FFT engine, a plot and a track bar and shares
-// nothing with other roads. Building one needs a QGuiApplication (for the plot
-// font); it may then be built and used on any thread.
+// nothing with other roads. The plot is made at the first Load, which needs a
+// QGuiApplication (for the plot font); roads may be used on any thread.
 class LoadRoad {
  public:
   LoadRoad(const RoadSettings& settings, QString decimalSeparator);
@@ -43,14 +44,16 @@ class LoadRoad {
 
   const ComplexBuffer& Spectrum1() const { return spectrum1_; }
   double BinWidth() const { return binWidth_; }
-  const QImage& Image() const { return plot_.Image1.Image(); }
+  // The plot after the last Load; a null image before the first.
+  const QImage& Image() const;
   // Where the amplitude regulation left the track bar.
   int Position() const { return trackBar_.Position(); }
 
  private:
   RoadSettings settings_;
   std::unique_ptr<FftEngine> engine_;
-  Plot plot_;
+  QString separator_;
+  std::optional<Plot> plot_;
   TrackBarModel trackBar_;
   double binWidth_ = 1.0;
   ComplexBuffer spectrum1_{};

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,13 +64,16 @@ int main(int argc, char** argv) {
   }
 
   // The plot's text needs the font database, hence an application; the
-  // offscreen platform needs no display.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // offscreen platform needs no display. The spectrum tables need neither.
   qInstallMessageHandler(QtMessage);
   int qtArgc = 1;
   char name[] = "kalvaro-export";
   char* qtArgv[] = {name, nullptr};
-  QGuiApplication app(qtArgc, qtArgv);
+  std::optional<QGuiApplication> app;
+  if (options->Png) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app.emplace(qtArgc, qtArgv);
+  }
 
   if (!options->OutDir.empty()) {
     std::error_code ec;

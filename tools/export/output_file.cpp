@@ -6,8 +6,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <system_error>
 
 namespace kalvaro {
 namespace {
@@ -19,7 +19,8 @@ std::string Quoted(const std::string& path) {
 }
 
 WriteResult Failure(const std::string& path, int err) {
-  return {WriteOutcome::Failed, "Could not write " + Quoted(path) + ": " + std::strerror(err)};
+  return {WriteOutcome::Failed, "Could not write " + Quoted(path) + ": " +
+                                    std::error_code(err, std::generic_category()).message()};
 }
 
 WriteResult ExistsResult(const std::string& path) {

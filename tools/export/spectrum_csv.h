@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "kalvaro/types.h"
@@ -12,15 +13,39 @@ namespace kalvaro {
 
 inline constexpr std::string_view SpectrumCsvHeader = "bin,frequency_hz,magnitude\n";
 
-// Room for the header and 256 rows of the longest numbers (24 characters each).
-inline constexpr std::size_t SpectrumCsvCapacity = 16384;
-using SpectrumCsvBuffer = std::array<char, SpectrumCsvCapacity>;
-
-// Writes the header and rows k = 0..255: k, k * binWidth and the real part of
+// Rows k = 0..255 after the header: k, k * binWidth and the real part of
 // spectrum[k] (the folded magnitude that is drawn, before the amplitude
-// factor), and returns the text. Numbers are in their shortest round-trip
-// form, whatever the locale.
-std::string_view FormatSpectrumCsv(const ComplexBuffer& spectrum, double binWidth,
-                                   SpectrumCsvBuffer& out);
+// factor). Numbers are in their shortest round-trip form, whatever the locale.
+//
+// The bin and frequency columns depend on the bin width alone, which has one
+// value per timebase code; the writer keeps them for the widths it has met,
+// so that a table costs the formatting of its magnitudes only. About 270 KB:
+// keep one per thread, on the heap.
+class SpectrumCsvWriter {
+ public:
+  // The table, valid until the next call.
+  std::string_view Format(const ComplexBuffer& spectrum, double binWidth);
+
+  static constexpr int Rows = 256;
+  // A number is at most 24 characters in its shortest form.
+  static constexpr std::size_t MaxRow = 3 + 1 + 24 + 1 + 24 + 1;
+  static constexpr std::size_t Capacity = SpectrumCsvHeader.size() + Rows * MaxRow;
+
+ private:
+  // "k,frequency," of every row, one after the other.
+  struct Columns {
+    double BinWidth = 0;
+    std::array<char, Rows*(3 + 1 + 24 + 1)> Text{};
+    std::array<std::uint16_t, Rows + 1> Start{};
+  };
+  static constexpr int Widths = 32;
+
+  const Columns& ColumnsFor(double binWidth);
+
+  std::array<Columns, Widths> columns_{};
+  int used_ = 0;
+  int next_ = 0;  // the slot to reuse once all are taken
+  std::array<char, Capacity> text_{};
+};
 
 }  // namespace kalvaro
