@@ -111,6 +111,46 @@ std::string OutputBase(const std::string& input, const std::string& outDir) {
   return outDir + (outDir.ends_with('/') ? "" : "/") + stem;
 }
 
+// Splits "a/b/c" into "a/b" and "c"; the folder of "c" is ".", of "/c" "/".
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// The names in each output folder as the batch starts, read once a folder: a
+// look-up per output would mostly search a folder for a name that is not
+// there, which costs the file system a folder search each time.
+class ExistingNames {
+ public:
+  // False only when the folder was listed and `path` was not in it.
+  bool MayExist(const std::string& path) {
+    auto [dir, name] = SplitPath(path);
+    auto [it, fresh] = folders_.try_emplace(std::move(dir));
+    if (fresh) it->second = List(it->first);
+    return !it->second || it->second->contains(name);
+  }
+
+ private:
+  static std::optional<std::unordered_set<std::string>> List(const std::string& dir) {
+    DIR* d = ::opendir(dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    std::unordered_set<std::string> names;
+    for (;;) {
+      errno = 0;
+      const dirent* entry = ::readdir(d);
+      if (entry == nullptr) break;
+      names.insert(entry->d_name);
+    }
+    const bool complete = errno == 0;
+    ::closedir(d);
+    if (!complete) return std::nullopt;
+    return names;
+  }
+
+  std::unordered_map<std::string, std::optional<std::unordered_set<std::string>>> folders_;
+};
+
 std::string ErrorText(int err) {
   return std::error_code(err, std::generic_category()).message();
 }
@@ -308,12 +348,12 @@ class Worker {
     if (!options_.Force) {
       // Saves the analysis when nothing is to be written; the rename below
       // still refuses to replace a file that appears meanwhile.
-      if (wantPng && Exists(item.PngPath)) {
+      if (wantPng && item.PngMayExist && Exists(item.PngPath)) {
         out.Messages.push_back(Quoted(item.PngPath) +
                                " exists; not replaced (--force replaces it)");
         wantPng = false;
       }
-      if (wantCsv && Exists(item.CsvPath)) {
+      if (wantCsv && item.CsvMayExist && Exists(item.CsvPath)) {
         out.Messages.push_back(Quoted(item.CsvPath) +
                                " exists; not replaced (--force replaces it)");
         wantCsv = false;
@@ -391,6 +431,7 @@ void PlanOutputs(std::vector<BatchItem>& items, const ExportOptions& options) {
     if (item.Error.empty()) inputs.insert(Key(item.Input));
   }
   std::unordered_map<std::string, std::size_t> outputs;  // output -> item writing it
+  ExistingNames existing;
   for (std::size_t i = 0; i < items.size(); ++i) {
     BatchItem& item = items[i];
     if (!item.Error.empty()) continue;
@@ -413,6 +454,10 @@ void PlanOutputs(std::vector<BatchItem>& items, const ExportOptions& options) {
     }
     if (item.Error.empty()) {
       for (const auto& [key, path] : wanted) outputs.emplace(key, i);
+      if (!options.Force) {
+        item.PngMayExist = !options.Png || existing.MayExist(item.PngPath);
+        item.CsvMayExist = !options.Csv || existing.MayExist(item.CsvPath);
+      }
     }
   }
 }

@@ -17,6 +17,10 @@ struct BatchItem {
   std::string Error;  // set: the item fails with this message, nothing is read
   std::string PngPath;
   std::string CsvPath;
+  // False when the output's folder was listed before the batch and the name
+  // was not there, so that no look-up is spent on it.
+  bool PngMayExist = true;
+  bool CsvMayExist = true;
 };
 
 // The files the arguments name, in order: a folder gives its *.hmg entries
@@ -27,7 +31,8 @@ std::vector<BatchItem> ExpandInputs(const std::vector<std::string>& inputs);
 
 // Output paths for each item from its name (FOO.hmg -> FOO.png, FOO.csv),
 // into outDir or beside the input. An output that another item would also
-// write, or that is an input itself, makes the later item fail.
+// write, or that is an input itself, makes the later item fail. Without
+// --force each output folder is listed once, for the outputs already there.
 void PlanOutputs(std::vector<BatchItem>& items, const ExportOptions& options);
 
 struct BatchSummary {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -61,6 +62,16 @@ int CreateTemporary(const fs::path& target, std::string& tmp) {
   return -1;
 }
 
+// An unnamed file in the folder of `path`; -1 with errno set where the file
+// system offers none.
+int CreateUnnamed(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  return ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+}
+
 // Gives `tmp` the name `path` unless that name is taken. Where the file system
 // cannot rename without replacing, a hard link does the same.
 int RenameNoReplace(const std::string& tmp, const std::string& path) {
@@ -74,10 +85,35 @@ int RenameNoReplace(const std::string& tmp, const std::string& path) {
 }  // namespace
 
 WriteResult WriteOutputFile(const std::string& path, std::span<const char> bytes, bool replace) {
+  if (!replace) {
+    // A file with no name until it is complete: nothing can be left behind,
+    // whatever ends the program, and the link refuses a name that is taken.
+    const int fd = CreateUnnamed(path);
+    if (fd >= 0) {
+      int err = WriteAll(fd, bytes.data(), bytes.size()) ? 0 : errno;
+      bool linked = false;
+      if (err == 0) {
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        linked = ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked) err = errno;
+      }
+      if (::close(fd) != 0 && err == 0) {
+        err = errno;
+        if (linked) ::unlink(path.c_str());
+      }
+      if (err == 0) return {};
+      if (err == EEXIST) return ExistsResult(path);
+      // Without /proc the link cannot be made; the named route below can.
+      if (err != ENOENT || linked) return Failure(path, err);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return Failure(path, errno);
+    }
+  }
+
   std::string tmp;
   const int fd = CreateTemporary(fs::path(path), tmp);
   if (fd < 0) return Failure(path, errno);
-
   int err = 0;
   if (!WriteAll(fd, bytes.data(), bytes.size())) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
