@@ -20,13 +20,15 @@
 #include "app/dialog_host.h"
 #include "app/plot_view.h"
 #include "app/window_print.h"
+#include "display/grid.h"
+#include "display/markers.h"
+#include "display/trace.h"
+#include "dsp/analyse.h"
 #include "files/waveform_file.h"
 
 namespace kalvaro {
 namespace {
 
-constexpr int PlotWidth = 513;
-constexpr int PlotHeight = 300;
 constexpr int ClientWidth = 685;
 constexpr int StatusBarTop = 335;
 constexpr int StatusBarHeight = 17;
@@ -191,7 +193,9 @@ void TSpec::BuildMenus() {
 }
 
 void TSpec::FormCreate() {
-  // TODO(wiring): FFTinit(9), markers, serial start-up.
+  Engine.FFTinit(FFTorder);
+  Plot1.Markers = {};
+  // TODO(wiring): serial start-up.
   ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
@@ -332,11 +336,19 @@ void TSpec::Port1Click() {
   // TODO(wiring): the port setup dialog, then store the settings.
 }
 
-void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int y) {
-  // TODO(wiring): markers.
-  (void)button;
-  (void)x;
-  (void)y;
+void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
+  MouseButton which;
+  switch (button) {
+    case Qt::LeftButton:
+      which = MouseButton::Left;
+      break;
+    case Qt::RightButton:
+      which = MouseButton::Right;
+      break;
+    default:
+      return;  // the middle and any further buttons place no marker
+  }
+  kalvaro::Image1MouseDown(Plot1, which, x);
   PlotChanged();
 }
 
@@ -347,26 +359,29 @@ bool TSpec::ReadHameg(int channels) {
 }
 
 void TSpec::Gitter() {
-  // TODO(wiring): the grid.
+  kalvaro::Gitter(Plot1, Status[TimebaseByte]);
   PlotChanged();
 }
 
 void TSpec::Analyse(int channel) {
-  // TODO(wiring): the analysis.
-  (void)channel;
+  // The Setup menu's check marks are the only store of the three options.
+  const AnalyseOptions options{.InputAVR = InputAVR1->isChecked(),
+                               .HighPass = Highpassfilter1->isChecked(),
+                               .RemoveDC = removeDC1->isChecked()};
+  kalvaro::Analyse(Engine, channel == 1 ? Samples1 : Samples2, options,
+                   channel == 1 ? Spectrum1 : Spectrum2);
 }
 
 void TSpec::Grafik(int channel) {
-  // TODO(wiring): the trace.
-  (void)channel;
+  kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
+                  AvrCheckBox->isChecked());
   PlotChanged();
 }
 
 void TSpec::PlotChanged() {
-  if (plot_.isNull()) {
-    plot_ = QImage(PlotWidth, PlotHeight, QImage::Format_RGB32);
-    plot_.fill(Qt::white);
-    Image1->SetImage(&plot_);
+  if (!plotShown_) {
+    plotShown_ = true;
+    Image1->SetImage(&Plot1.Image1.Image());
   }
   Image1->update();
 }

@@ -7,6 +7,9 @@
 #include <QMainWindow>
 #include <memory>
 
+#include "app/slider_track_bar.h"
+#include "display/plot.h"
+#include "dsp/fft_engine.h"
 #include "kalvaro/types.h"
 
 class QAction;
@@ -63,7 +66,8 @@ class TSpec : public QMainWindow {
   // The window's client area as it looks now: controls, plot and status bar,
   // without the menu bar.
   QImage ClientImage();
-  const QImage& PlotImage() const { return plot_; }
+  // The plot's picture; null until something has been drawn.
+  QImage PlotImage() const { return plotShown_ ? Plot1.Image1.Image() : QImage(); }
   QString StatusText() const;
   QPrinter& Printer() { return *printer_; }
 
@@ -73,6 +77,8 @@ class TSpec : public QMainWindow {
   ScopeStatus Status{};
   ComplexBuffer Spectrum1{};
   ComplexBuffer Spectrum2{};
+  FftEngine Engine;  // the FFT tables and the buffers WorkData and ScratchData
+  Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -107,7 +113,8 @@ class TSpec : public QMainWindow {
   QButtonGroup* modeButtons_ = nullptr;
   QLabel* statusPanel_ = nullptr;
   std::unique_ptr<QPrinter> printer_;
-  QImage plot_;
+  SliderTrackBar trackBar_{TrackBar1};
+  bool plotShown_ = false;
   bool destroyed_ = false;
 };
 
