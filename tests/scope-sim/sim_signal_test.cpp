@@ -1,0 +1,180 @@
+#include "sim_signal.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+
+#include "sim_options.h"
+#include "sim_status.h"
+
+namespace kalvaro::sim {
+namespace {
+
+TEST(SimSignal, TimePerDivisionFollowsTheOneTwoFiveSteps) {
+  struct Case {
+    int code;
+    double seconds;
+  };
+  const Case cases[] = {{0, 50e-9}, {1, 100e-9}, {2, 200e-9},  {3, 500e-9},      {4, 1e-6},
+                        {13, 1e-3}, {22, 1.0},   {31, 1000.0}, {13 | 0x20, 1e-3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    EXPECT_DOUBLE_EQ(TimePerDivision(c.code), c.seconds);
+  }
+}
+
+// At code 13 (1 ms/div) samples are 5 us apart, so a 1 kHz period is 200 samples.
+TEST(SimSignal, SamplesLieAtTheTimebaseSpacing) {
+  struct Case {
+    const char* signal;
+    std::size_t index;
+    int expected;
+  };
+  const Case cases[] = {
+      {"sine:1000:50", 0, 128},        {"sine:1000:50", 50, 178},
+      {"sine:1000:50", 100, 128},      {"sine:1000:50", 150, 78},
+      {"sine:1000:50:-20", 50, 158},   {"triangle:1000:100", 50, 228},
+      {"triangle:1000:100", 150, 28},  {"square:250:40", 0, 168},
+      {"square:250:40", 399, 168},     {"square:250:40", 400, 88},
+      {"square:250:40", 800, 168},     {"const:7", 2047, 7},
+      {"sine:1000:127:100", 50, 255},  // clipped
+      {"sine:1000:127:100", 150, 101},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.signal) + " @" + std::to_string(c.index));
+    const auto spec = ParseSignal(c.signal);
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(GenerateSamples(*spec, 13, 1)[c.index], c.expected);
+  }
+  // A slower timebase stretches the record: at code 16 (10 ms/div) the
+  // 1 kHz peak comes after 5 samples.
+  EXPECT_EQ(GenerateSamples(*ParseSignal("sine:1000:50"), 16, 1)[5], 178);
+}
+
+TEST(SimSignal, TwoEqualTonesMakeOneSine) {
+  EXPECT_EQ(GenerateSamples(*ParseSignal("twotone:1000:1000:90"), 13, 1),
+            GenerateSamples(*ParseSignal("sine:1000:90"), 13, 1));
+  EXPECT_NE(GenerateSamples(*ParseSignal("twotone:1000:3000:90"), 13, 1),
+            GenerateSamples(*ParseSignal("sine:1000:90"), 13, 1));
+}
+
+TEST(SimSignal, NoiseStaysInRangeAndFollowsTheSeed) {
+  const SignalSpec noise = *ParseSignal("noise:20:10");
+  const SampleRecord a = GenerateSamples(noise, 13, 7);
+  EXPECT_EQ(a, GenerateSamples(noise, 13, 7));
+  EXPECT_NE(a, GenerateSamples(noise, 13, 8));
+  const auto [lo, hi] = std::minmax_element(a.begin(), a.end());
+  EXPECT_GE(*lo, 118);
+  EXPECT_LE(*hi, 158);
+  EXPECT_GT(*hi - *lo, 30);  // it does vary
+  const double mean = std::accumulate(a.begin(), a.end(), 0.0) / a.size();
+  EXPECT_NEAR(mean, 138.0, 2.0);
+}
+
+TEST(SimSignal, ParsesEverySignalFormAndRejectsBadText) {
+  struct Good {
+    const char* text;
+    SignalSpec spec;
+  };
+  const Good good[] = {
+      {"sine:1000", {Waveform::Sine, 1000, 0, 100, 0, 128}},
+      {"square:250.5:40:-3", {Waveform::Square, 250.5, 0, 40, -3, 128}},
+      {"triangle:0:10", {Waveform::Triangle, 0, 0, 10, 0, 128}},
+      {"noise", {Waveform::Noise, 0, 0, 100, 0, 128}},
+      {"noise:5:2", {Waveform::Noise, 0, 0, 5, 2, 128}},
+      {"twotone:1e3:2500:60", {Waveform::TwoTone, 1000, 2500, 60, 0, 128}},
+      {"const:0", {Waveform::Const, 1000, 0, 100, 0, 0}},
+  };
+  for (const Good& g : good) {
+    SCOPED_TRACE(g.text);
+    const auto spec = ParseSignal(g.text);
+    ASSERT_TRUE(spec);
+    EXPECT_EQ(*spec, g.spec);
+  }
+  const char* bad[] = {"",          "sine",         "sine:",         "sine:abc",
+                       "sine:-1",   "sine:1:256",   "sine:1:50:300", "sine:1:2:3:4",
+                       "sine:inf",  "twotone:1000", "const",         "const:256",
+                       "const:1.5", "pulse:100",    "noise:1:2:3",   "Sine:1000"};
+  for (const char* b : bad) {
+    SCOPED_TRACE(b);
+    EXPECT_FALSE(ParseSignal(b));
+  }
+}
+
+TEST(SimOptionsTest, DefaultsAndEveryOption) {
+  const auto defaults = ParseSimArgs({});
+  ASSERT_TRUE(defaults);
+  EXPECT_EQ(defaults->ch1, *ParseSignal("sine:1000:50"));
+  EXPECT_EQ(defaults->ch2, *ParseSignal("square:250:40"));
+  EXPECT_EQ(defaults->timebase, 13);
+  EXPECT_TRUE(defaults->digital);
+  EXPECT_FALSE(defaults->pace);
+  EXPECT_EQ(defaults->fault.mode, FaultMode::None);
+  EXPECT_FALSE(defaults->faultCount);
+  EXPECT_EQ(defaults->seed, 1u);
+
+  const auto o = ParseSimArgs(
+      {"--link", "/tmp/x",   "--ch1",  "const:3",      "--ch2",   "noise:4", "--timebase",
+       "37",     "--analog", "--pace", "9600:10",      "--fault", "cut:100", "--fault-count",
+       "2",      "--log",    "l",      "--write-file", "w.hmg",   "--seed",  "99"});
+  ASSERT_TRUE(o);
+  EXPECT_EQ(o->link, "/tmp/x");
+  EXPECT_EQ(o->ch1, *ParseSignal("const:3"));
+  EXPECT_EQ(o->ch2, *ParseSignal("noise:4"));
+  EXPECT_EQ(o->timebase, 37);
+  EXPECT_FALSE(o->digital);
+  EXPECT_EQ(o->pace, (PaceSpec{9600, 10}));
+  EXPECT_EQ(o->fault, (FaultSpec{FaultMode::Cut, 100}));
+  EXPECT_EQ(o->faultCount, 2);
+  EXPECT_EQ(o->logPath, "l");
+  EXPECT_EQ(o->writeFile, "w.hmg");
+  EXPECT_EQ(o->seed, 99u);
+
+  EXPECT_EQ(ParseSimArgs({"--pace", "115200"})->pace, (PaceSpec{115200, 11}));
+  EXPECT_EQ(ParseSimArgs({"--fault", "hangup:0"})->fault, (FaultSpec{FaultMode::Hangup, 0}));
+  EXPECT_EQ(ParseSimArgs({"--fault", "wake2"})->fault.mode, FaultMode::Wake2);
+}
+
+TEST(SimOptionsTest, BadArgumentsAreNamedInTheError) {
+  const std::vector<std::vector<std::string>> bad = {
+      {"--bogus"},
+      {"--ch1"},
+      {"--ch1", "sine"},
+      {"--timebase", "256"},
+      {"--timebase", "x"},
+      {"--pace", "0"},
+      {"--pace", "9600:"},
+      {"--pace", "fast"},
+      {"--fault", "loud"},
+      {"--fault", "cut:2049"},
+      {"--fault", "hangup:-1"},
+      {"--fault-count", "-1"},
+      {"--seed", "1.5"},
+      {"--link", ""},
+  };
+  for (const auto& args : bad) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    std::string error;
+    EXPECT_FALSE(ParseSimArgs(args, &error));
+    EXPECT_NE(error.find(args.size() > 1 && !args[1].empty() ? args[1] : args[0]),
+              std::string::npos)
+        << error;
+  }
+}
+
+TEST(SimStatus, TimebaseAndModeBitOnly) {
+  const ScopeStatus digital = MakeStatus(22, true);
+  const ScopeStatus analog = MakeStatus(22, false);
+  EXPECT_EQ(TimebaseCode(digital), 22);
+  EXPECT_TRUE(IsDigitalMode(digital));
+  EXPECT_FALSE(IsDigitalMode(analog));
+  for (std::size_t i = 0; i < digital.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(digital[i] & ~(i == ModeByte ? DigitalModeBit : 0), analog[i]);
+  }
+  EXPECT_NE(analog[ModeByte], 0);  // other bits are set: a reader must mask
+}
+
+}  // namespace
+}  // namespace kalvaro::sim

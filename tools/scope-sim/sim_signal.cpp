@@ -1,0 +1,181 @@
+#include "sim_signal.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace kalvaro::sim {
+namespace {
+
+std::vector<std::string_view> SplitFields(std::string_view text) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t colon = text.find(':', start);
+    fields.push_back(text.substr(start, colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  return fields;
+}
+
+std::optional<double> ParseNumber(std::string_view text, double lo, double hi) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || !std::isfinite(value) || value < lo ||
+      value > hi) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// Reads the optional trailing AMP and OFFSET fields starting at `first`.
+bool ParseLevels(const std::vector<std::string_view>& f, std::size_t first, SignalSpec& s) {
+  if (f.size() > first + 2) return false;
+  if (f.size() > first) {
+    const auto amp = ParseNumber(f[first], 0.0, 255.0);
+    if (!amp) return false;
+    s.amplitude = *amp;
+  }
+  if (f.size() > first + 1) {
+    const auto offset = ParseNumber(f[first + 1], -255.0, 255.0);
+    if (!offset) return false;
+    s.offset = *offset;
+  }
+  return true;
+}
+
+constexpr double MaxFrequency = 1e12;
+
+// Time per division in whole nanoseconds, so that sample times and the
+// phases of integer frequencies come out exact.
+std::int64_t TimePerDivisionNs(int timebaseCode) {
+  const int code = timebaseCode & 31;
+  static constexpr std::int64_t Steps[3] = {50, 100, 200};
+  std::int64_t t = Steps[code % 3];
+  for (int k = 0; k < code / 3; ++k) t *= 10;
+  return t;
+}
+
+// Periods of `frequency` that have passed at sample t, which lies at
+// t * T / 200 = (t * T_ns) / 2e11 seconds; the product is formed before the
+// division so that whole and half periods come out exact.
+double Cycles(double frequency, std::size_t t, std::int64_t tpdNs) {
+  return frequency * static_cast<double>(static_cast<std::int64_t>(t) * tpdNs) / 2e11;
+}
+
+double Fraction(double x) {
+  return x - std::floor(x);
+}
+
+// The waveform shapes of peak 1, as functions of the periods passed.
+double Square(double cycles) {
+  return Fraction(cycles) < 0.5 ? 1.0 : -1.0;
+}
+
+double Triangle(double cycles) {
+  const double p = Fraction(cycles);
+  if (p < 0.25) return 4.0 * p;
+  if (p < 0.75) return 2.0 - 4.0 * p;
+  return 4.0 * p - 4.0;
+}
+
+double Sine(double cycles) {
+  return std::sin(2.0 * std::numbers::pi * cycles);
+}
+
+}  // namespace
+
+std::optional<SignalSpec> ParseSignal(std::string_view text) {
+  const std::vector<std::string_view> f = SplitFields(text);
+  SignalSpec s;
+  const std::string_view name = f[0];
+  if (name == "const") {
+    if (f.size() != 2) return std::nullopt;
+    const auto v = ParseNumber(f[1], 0.0, 255.0);
+    if (!v || *v != std::floor(*v)) return std::nullopt;
+    s.shape = Waveform::Const;
+    s.value = static_cast<int>(*v);
+    return s;
+  }
+  if (name == "noise") {
+    s.shape = Waveform::Noise;
+    s.frequency = 0.0;
+    if (!ParseLevels(f, 1, s)) return std::nullopt;
+    return s;
+  }
+  std::size_t levels = 2;
+  if (name == "sine") {
+    s.shape = Waveform::Sine;
+  } else if (name == "square") {
+    s.shape = Waveform::Square;
+  } else if (name == "triangle") {
+    s.shape = Waveform::Triangle;
+  } else if (name == "twotone") {
+    s.shape = Waveform::TwoTone;
+    levels = 3;
+  } else {
+    return std::nullopt;
+  }
+  if (f.size() < levels) return std::nullopt;
+  const auto f1 = ParseNumber(f[1], 0.0, MaxFrequency);
+  if (!f1) return std::nullopt;
+  s.frequency = *f1;
+  if (s.shape == Waveform::TwoTone) {
+    const auto f2 = ParseNumber(f[2], 0.0, MaxFrequency);
+    if (!f2) return std::nullopt;
+    s.frequency2 = *f2;
+  }
+  if (!ParseLevels(f, levels, s)) return std::nullopt;
+  return s;
+}
+
+double TimePerDivision(int timebaseCode) {
+  return static_cast<double>(TimePerDivisionNs(timebaseCode)) * 1e-9;
+}
+
+SampleRecord GenerateSamples(const SignalSpec& signal, int timebaseCode, std::uint64_t seed) {
+  SampleRecord samples{};
+  const std::int64_t tpd = TimePerDivisionNs(timebaseCode);
+  SimRandom random(seed);
+  for (std::size_t t = 0; t < samples.size(); ++t) {
+    double shape = 0.0;
+    switch (signal.shape) {
+      case Waveform::Const:
+        samples[t] = static_cast<std::uint8_t>(signal.value);
+        continue;
+      case Waveform::Sine:
+        shape = Sine(Cycles(signal.frequency, t, tpd));
+        break;
+      case Waveform::Square:
+        shape = Square(Cycles(signal.frequency, t, tpd));
+        break;
+      case Waveform::Triangle:
+        shape = Triangle(Cycles(signal.frequency, t, tpd));
+        break;
+      case Waveform::Noise:
+        shape = 2.0 * random.Uniform() - 1.0;
+        break;
+      case Waveform::TwoTone:
+        shape = 0.5 *
+                (Sine(Cycles(signal.frequency, t, tpd)) + Sine(Cycles(signal.frequency2, t, tpd)));
+        break;
+    }
+    const double level = std::round(128.0 + signal.offset + signal.amplitude * shape);
+    samples[t] = static_cast<std::uint8_t>(std::clamp(level, 0.0, 255.0));
+  }
+  return samples;
+}
+
+std::uint64_t SimRandom::Next() {
+  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+}  // namespace kalvaro::sim
