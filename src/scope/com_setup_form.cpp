@@ -97,7 +97,11 @@ QComboBox* TComSetupFrm::AddList(const char* name, const QString& label, int row
 }
 
 void TComSetupFrm::ApplyTo(PortSettings& settings) const {
-  if (port_->currentIndex() >= 0) settings.Port = port_->currentText().toStdString();
+  // An entry for the same device keeps the name the port had ("COM1" stays "COM1").
+  const std::string port = port_->currentText().toStdString();
+  if (port_->currentIndex() >= 0 && DevicePath(port) != DevicePath(settings.Port)) {
+    settings.Port = port;
+  }
   settings.BaudRate = static_cast<TBaudRate>(baudRate_->currentIndex());
   settings.DataBits = static_cast<TDataBits>(dataBits_->currentIndex());
   settings.StopBits = static_cast<TStopBits>(stopBits_->currentIndex());

@@ -25,8 +25,8 @@ class TComSetupFrm : public QDialog {
                QWidget* parent = nullptr);
 
   // What "OK" does: each list gives the value of its selected entry. A port
-  // list without a selection keeps the port; "Custom" flow control keeps the
-  // four flow fields.
+  // list without a selection, or with the entry of the current port's device,
+  // keeps the port as it is named; "Custom" flow control keeps the four flow fields.
   void ApplyTo(PortSettings& settings) const;
 
  private:
