@@ -64,7 +64,8 @@ HamegResult ReadHameg(SerialLink& link, int channels, SampleBlock& Samples1, Sam
   complete = complete && (!fetch2 || FetchWaveform(link, WaveformCommand2, new2));
   complete = complete && GetDDF(link, newStatus);
 
-  // Released whatever came before, without a purge: the closing answer is not examined.
+  // The instrument is released however the requests went; no purge before the
+  // closing command, its answer is read but not examined.
   link.SendText(ClosingCommand);
   DiscardAnswer(link, ClosingAnswerSize);
 

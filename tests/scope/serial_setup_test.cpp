@@ -21,7 +21,6 @@ class RecordingPort : public ComPort {
  public:
   void OpenPort(const PortSettings& settings) override {
     log += "open " + settings.Port + ";";
-    if (failOpen) throw EComPort(WithErrorCode(OpenFailedText, 2), 2);
     open = true;
     applied = settings;
   }
@@ -41,7 +40,6 @@ class RecordingPort : public ComPort {
 
   std::string log;
   bool open = false;
-  bool failOpen = false;
   bool failApply = false;
   std::optional<PortSettings> applied;
 };
