@@ -99,10 +99,12 @@ struct Exchange {
 };
 
 // The whole dialogue for channels 1, 2 or both (3), as the program runs it,
-// except that it goes on after a bad wake-up answer so every step is seen.
-Exchange RunExchange(SimPort& port, int channels, std::chrono::milliseconds timeout) {
+// except that it goes on after a bad wake-up answer so every step is seen,
+// and that it may read more of the wake-up answer.
+Exchange RunExchange(SimPort& port, int channels, std::chrono::milliseconds timeout,
+                     std::size_t wakeBytes = 3) {
   Exchange e;
-  e.wake = port.Ask(WakeUp, 3, timeout);
+  e.wake = port.Ask(WakeUp, wakeBytes, timeout);
   if (channels % 2 == 1) e.wave1 = port.Ask(Wave1, WaveAnswer, timeout);
   if (channels > 1) e.wave2 = port.Ask(Wave2, WaveAnswer, timeout);
   e.status = port.Ask(StatusQuery, StatusAnswer, timeout);
@@ -254,7 +256,9 @@ struct FaultCase {
   bool genuineSamples;  // the sample bytes that come are the generated ones
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FaultCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ScopeSimFault : public testing::TestWithParam<FaultCase> {};
 
@@ -263,7 +267,7 @@ TEST_P(ScopeSimFault, ObservableOnTheLine) {
   ScopeSimProcess sim(c.args);
   ASSERT_TRUE(sim.ok()) << sim.error();
   SimPort port(sim.device());
-  const Exchange e = RunExchange(port, 3, Absent);
+  const Exchange e = RunExchange(port, 3, Absent, std::max<std::size_t>(c.wake, 3));
   EXPECT_EQ(e.wake.size(), c.wake);
   if (!e.wake.empty()) {
     EXPECT_EQ(e.wake.back() == '\n', c.wakeEndsInLf);
@@ -294,6 +298,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"silent", {"--fault", "silent"}, 0, 0, 0, 0, true, true},
         FaultCase{"nolf", {"--fault", "nolf"}, 3, WaveAnswer, StatusAnswer, 3, false, true},
         FaultCase{"wake2", {"--fault", "wake2"}, 2, 0, 0, 0, true, true},
+        FaultCase{"wakelong", {"--fault", "wakelong"}, 6, WaveAnswer, StatusAnswer, 3, true, true},
         FaultCase{"cut", {"--fault", "cut:1000"}, 3, 11 + 1000, StatusAnswer, 3, true, true},
         FaultCase{"cut0", {"--fault", "cut:0"}, 3, 11, StatusAnswer, 3, true, true},
         FaultCase{"nostatus", {"--fault", "nostatus"}, 3, WaveAnswer, 0, 3, true, true},

@@ -134,6 +134,7 @@ TEST(SimOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(ParseSimArgs({"--pace", "115200"})->pace, (PaceSpec{115200, 11}));
   EXPECT_EQ(ParseSimArgs({"--fault", "hangup:0"})->fault, (FaultSpec{FaultMode::Hangup, 0}));
   EXPECT_EQ(ParseSimArgs({"--fault", "wake2"})->fault.mode, FaultMode::Wake2);
+  EXPECT_EQ(ParseSimArgs({"--fault", "wakelong"})->fault.mode, FaultMode::WakeLong);
 }
 
 TEST(SimOptionsTest, BadArgumentsAreNamedInTheError) {

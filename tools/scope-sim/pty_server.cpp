@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -94,6 +95,8 @@ PtyServer::~PtyServer() {
 
 bool PtyServer::Open(std::string& error) {
   CatchStopSignals();
+  // The default timer slack (50 us) is half a byte at 115200 baud.
+  if (paced_) prctl(PR_SET_TIMERSLACK, 1UL);
   master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master_ < 0) {
     error = Errno("posix_openpt");
@@ -234,12 +237,14 @@ void PtyServer::SendDue(std::int64_t now) {
     if (n > 0) {
       outPos_ += static_cast<std::size_t>(n);
       lastSend_ = now;
+      stalling_ = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     // EAGAIN: the client's side is full; wait for room.
     writeBlocked_ = true;
-    blockedSince_ = now;
+    if (!stalling_) blockedSince_ = now;
+    stalling_ = true;
     break;
   }
   if (outPos_ == outBytes_.size()) {
@@ -307,6 +312,7 @@ void PtyServer::DropStalledOutput() {
   outPos_ = 0;
   tcflush(slave_, TCIFLUSH);
   writeBlocked_ = false;
+  stalling_ = false;
 }
 
 void PtyServer::HangUp() {

@@ -59,7 +59,8 @@ class PtyServer {
   std::size_t outPos_ = 0;
   std::vector<std::uint8_t> answer_;
 
-  bool writeBlocked_ = false;
+  bool writeBlocked_ = false;  // waiting for room on the client's side
+  bool stalling_ = false;      // no byte could be written since blockedSince_
   std::int64_t blockedSince_ = 0;
   std::int64_t lastSend_ = 0;
   std::int64_t hangupSince_ = 0;  // when the answers before a hang-up were all sent

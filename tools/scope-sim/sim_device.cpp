@@ -75,6 +75,7 @@ void SimDevice::Answer(Command command, std::vector<std::uint8_t>& answer) {
       muted_ = true;
     } else {
       Emit(Acknowledge, sizeof Acknowledge, answer);
+      if (Faulty(FaultMode::WakeLong)) Emit(Acknowledge, sizeof Acknowledge, answer);
     }
     return;
   }

@@ -22,11 +22,10 @@ std::optional<FaultSpec> ParseFault(std::string_view text) {
     std::string_view name;
     FaultMode mode;
   };
-  static constexpr Named Plain[] = {{"silent", FaultMode::Silent},
-                                    {"nolf", FaultMode::NoLf},
-                                    {"wake2", FaultMode::Wake2},
-                                    {"nostatus", FaultMode::NoStatus},
-                                    {"garbage", FaultMode::Garbage}};
+  static constexpr Named Plain[] = {
+      {"silent", FaultMode::Silent},     {"nolf", FaultMode::NoLf},
+      {"wake2", FaultMode::Wake2},       {"wakelong", FaultMode::WakeLong},
+      {"nostatus", FaultMode::NoStatus}, {"garbage", FaultMode::Garbage}};
   for (const Named& p : Plain) {
     if (text == p.name) return FaultSpec{p.mode, 0};
   }
@@ -142,8 +141,16 @@ serves until SIGTERM or SIGINT.
   --analog             clear the digital-mode bit 0x10 of status byte 5
   --pace BAUD[:FRAME]  every byte in either direction takes FRAME/BAUD seconds
                        (FRAME default 11)
-  --fault MODE         silent | nolf | wake2 | cut:N | nostatus | garbage | hangup:N
-  --fault-count K      only the first K exchanges are faulty
+  --fault MODE         silent | nolf | wake2 | wakelong | cut:N | nostatus
+                       | garbage | hangup:N
+      silent: no answers at all; nolf: the wake-up answer's 3rd byte is not LF;
+      wake2: a 2-byte wake-up answer ending in LF, then silence until the next
+      wake-up; wakelong: the wake-up answer is followed by 3 more bytes;
+      cut:N: waveform answers end after N samples; nostatus: no status answer;
+      garbage: random sample bytes; hangup:N: the pty is closed after N answer
+      bytes of the exchange, and the simulator ends
+  --fault-count K      only the first K exchanges (each begins with a wake-up)
+                       are faulty
   --log FILE           append every received byte to FILE
   --write-file PATH    write a 2049-byte waveform file (timebase code, then the
                        channel 1 samples) and exit

@@ -11,7 +11,7 @@
 
 namespace kalvaro::sim {
 
-enum class FaultMode { None, Silent, NoLf, Wake2, Cut, NoStatus, Garbage, Hangup };
+enum class FaultMode { None, Silent, NoLf, Wake2, WakeLong, Cut, NoStatus, Garbage, Hangup };
 
 struct FaultSpec {
   FaultMode mode = FaultMode::None;

@@ -1,0 +1,151 @@
+// Times the analysis of one channel against a reference path built on FFTW, and
+// the bare table-driven transform against FFTW's bare transform; prints the two
+// ratios at the end.
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "dsp/analyse.h"
+#include "dsp/fft_engine.h"
+
+namespace kalvaro {
+namespace {
+
+constexpr int kPoints = 512;
+
+// Everything lives for the whole run, as in the program.
+struct BenchState {
+  FftEngine engine;
+  SampleBlock samples{};
+  alignas(64) ComplexBuffer spectrum{};
+  alignas(64) ComplexBuffer input{};      // conditioned points of the record
+  alignas(64) ComplexBuffer reference{};  // the FFTW path's work buffer
+  alignas(64) ComplexBuffer magnitude{};
+  fftw_plan plan = nullptr;
+
+  BenchState() {
+    engine.FFTinit(FFTorder);
+    // A noisy two-tone record, as an oscilloscope would deliver it.
+    std::mt19937 rng(42);
+    std::normal_distribution<double> noise(0.0, 3.0);
+    for (std::size_t t = 0; t < SampleCount; ++t) {
+      const double v = 40 * std::cos(2 * M_PI * 20 * t / 2048) +
+                       25 * std::sin(2 * M_PI * 133 * t / 2048) + noise(rng);
+      samples[t] = static_cast<std::uint8_t>(std::clamp(128 + std::lround(v), 0L, 255L));
+    }
+    SamplesToPoints(samples, input);
+    ConditionPoints(AnalyseOptions{}, input);
+    auto* data = reinterpret_cast<fftw_complex*>(reference.data());
+    plan = fftw_plan_dft_1d(kPoints, data, data, FFTW_FORWARD, FFTW_MEASURE);
+  }
+  ~BenchState() { fftw_destroy_plan(plan); }
+};
+
+BenchState& State() {
+  static auto* state = new BenchState;
+  return *state;
+}
+
+void BM_Analyse(benchmark::State& st) {
+  BenchState& s = State();
+  for (auto _ : st) {
+    Analyse(s.engine, s.samples, AnalyseOptions{}, s.spectrum);
+    benchmark::DoNotOptimize(s.spectrum.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The same preparation, FFTW's transform and the same estimate and fold.
+void BM_ReferencePath(benchmark::State& st) {
+  BenchState& s = State();
+  for (auto _ : st) {
+    SamplesToPoints(s.samples, s.reference);
+    ConditionPoints(AnalyseOptions{}, s.reference);
+    fftw_execute(s.plan);
+    EstimateAndFold(s.reference, s.magnitude, kPoints);
+    benchmark::DoNotOptimize(s.reference.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// Both bare transforms work in place, so each pass first puts the same 512 input
+// points back.
+void BM_truFFT(benchmark::State& st) {
+  BenchState& s = State();
+  for (auto _ : st) {
+    std::copy_n(s.input.begin(), kPoints, s.engine.WorkData.begin());
+    s.engine.truFFT(FFTorder);
+    benchmark::DoNotOptimize(s.engine.WorkData.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+void BM_FftwForward(benchmark::State& st) {
+  BenchState& s = State();
+  for (auto _ : st) {
+    std::copy_n(s.input.begin(), kPoints, s.reference.begin());
+    fftw_execute(s.plan);
+    benchmark::DoNotOptimize(s.reference.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The machine is shared, so each figure is the best of several repetitions: the
+// one least disturbed by other work.
+double Fastest(const std::vector<double>& v) {
+  return *std::min_element(v.begin(), v.end());
+}
+
+void Repeated(benchmark::internal::Benchmark* b) {
+  b->Repetitions(9)->MinTime(0.1)->ComputeStatistics("min", Fastest);
+}
+BENCHMARK(BM_Analyse)->Apply(Repeated);
+BENCHMARK(BM_ReferencePath)->Apply(Repeated);
+BENCHMARK(BM_truFFT)->Apply(Repeated);
+BENCHMARK(BM_FftwForward)->Apply(Repeated);
+
+// Keeps the best CPU time of each benchmark for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+        fastest_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+  }
+  void PrintRatio(const char* label, const std::string& a, const std::string& b) const {
+    const auto x = fastest_.find(a);
+    const auto y = fastest_.find(b);
+    if (x == fastest_.end() || y == fastest_.end() || y->second <= 0)
+      std::printf("%s: n/a\n", label);
+    else
+      std::printf("%s: %.2f\n", label, x->second / y->second);
+  }
+
+ private:
+  std::map<std::string, double> fastest_;
+};
+
+}  // namespace
+}  // namespace kalvaro
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  kalvaro::RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  std::fflush(stdout);
+  reporter.PrintRatio("analyse_vs_reference", "BM_Analyse", "BM_ReferencePath");
+  reporter.PrintRatio("trufft_vs_fftw", "BM_truFFT", "BM_FftwForward");
+  return 0;
+}

@@ -1,0 +1,61 @@
+#include "display/grid.h"
+
+#include <cmath>
+
+#include "display/frequency_label.h"
+
+namespace kalvaro {
+
+double GridStep(int code) {
+  return code >= 0 && code < static_cast<int>(GridStepTable.size()) ? GridStepTable[code] : 1.0;
+}
+
+double BinWidthForCode(std::uint8_t timebaseCode) {
+  const int code = timebaseCode & 31;
+  const int k = code / 3;
+  const int r = code % 3;
+  double t = 1.0;
+  for (int i = 0; i < k; ++i) t *= 10.0;
+  t *= r == 0 ? 50.0 : r == 1 ? 100.0 : 200.0;  // nanoseconds per division
+  // Kept in this order of operations: the exact rounding of the result
+  // (1953124.9999999998 for code 0) follows from it.
+  const double dt = t / 200 * 4 / 1000000000;
+  return 1 / (512 * dt);
+}
+
+void Gitter(Plot& plot, std::uint8_t timebaseCode) {
+  Canvas& canvas = plot.Image1;
+  const int width = canvas.Width();
+  const int height = canvas.Height();
+
+  canvas.SetBrushColor(BackgroundColor);
+  canvas.FillRect(0, 0, width, height);
+
+  const int code = timebaseCode & 31;
+  plot.BinWidth = BinWidthForCode(timebaseCode);
+  const double label_step = GridStep(code) / 2;
+
+  canvas.SetPenColor(GridColor);
+  canvas.SetPenStyle(PenStyle::Dot);
+  canvas.SetFontColor(LabelColor);
+
+  for (int i = 0; i <= 20; ++i) {
+    const double x = std::nearbyint((2 * i * label_step) / plot.BinWidth);
+    if (x > width) break;
+    const int column = static_cast<int>(x);
+    canvas.MoveTo(column, 0);
+    canvas.LineTo(column, height);
+    canvas.TextOut(column + 5, 15, FrequencyLabel(i * label_step, 5, plot.DecimalSeparator).View());
+  }
+
+  // Six lines 50 trace units apart; the lowest is the traces' zero line.
+  for (int i = 0; i <= 5; ++i) {
+    const int y = static_cast<int>(std::nearbyint(height - (height / 6.0) * i)) - 2;
+    canvas.MoveTo(0, y);
+    canvas.LineTo(width, y);
+  }
+
+  canvas.SetPenStyle(PenStyle::Solid);
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,228 @@
+#include "files/waveform_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace kalvaro {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+class WaveformFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string templ = (fs::temp_directory_path() / "kalvaro-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
+    dir_ = templ;
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
+
+  static Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  static void WriteAll(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+  }
+  // Everything in the folder, so leftover temporary files show up.
+  std::vector<std::string> Listing() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  static SampleBlock Ramp(std::uint8_t start) {
+    SampleBlock s{};
+    for (std::size_t i = 0; i < SampleCount; ++i) s[i] = static_cast<std::uint8_t>(start + i * 7);
+    return s;
+  }
+  static Bytes Pattern(std::size_t size, std::uint8_t seed) {
+    Bytes b(size);
+    for (std::size_t i = 0; i < size; ++i)
+      b[i] = static_cast<std::uint8_t>(seed + i * 13 + i / 256);
+    return b;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(WaveformFileTest, SaveWritesCodeThenSamplesAndLoadRestoresThem) {
+  const SampleBlock samples = Ramp(3);
+  const std::string path = PathOf("a.hmg");
+  ASSERT_TRUE(SaveWaveformFile(path, 0x2D, samples).ok());
+
+  const Bytes file = ReadAll(path);
+  ASSERT_EQ(file.size(), 2049u);
+  EXPECT_EQ(file[0], 0x2D);
+  EXPECT_TRUE(std::equal(file.begin() + 1, file.end(), samples.begin()));
+
+  std::uint8_t code = 0;
+  SampleBlock loaded{};
+  loaded[2048] = 0x55;  // entries past 2047 are not part of the file
+  ASSERT_TRUE(LoadWaveformFile(path, code, loaded).ok());
+  EXPECT_EQ(code, 0x2D);
+  EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + 2048, loaded.begin()));
+  EXPECT_EQ(loaded[2048], 0x55);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"a.hmg"});
+}
+
+TEST_F(WaveformFileTest, LoadThenSaveIsByteForByte) {
+  const Bytes original = Pattern(2049, 9);
+  WriteAll(PathOf("in.hmg"), original);
+  std::uint8_t code = 0;
+  SampleBlock samples{};
+  ASSERT_TRUE(LoadWaveformFile(PathOf("in.hmg"), code, samples).ok());
+  ASSERT_TRUE(SaveWaveformFile(PathOf("out"), code, samples).ok());
+  EXPECT_EQ(ReadAll(PathOf("out")), original);
+}
+
+TEST_F(WaveformFileTest, SaveOfTheStartStateIsAllZero) {
+  ASSERT_TRUE(SaveWaveformFile(PathOf("zero.hmg"), 0, SampleBlock{}).ok());
+  EXPECT_EQ(ReadAll(PathOf("zero.hmg")), Bytes(2049, 0));
+}
+
+TEST_F(WaveformFileTest, LoadTakesTheFirst2049BytesAndRejectsShorterFiles) {
+  struct Case {
+    const char* name;
+    std::size_t size;
+    bool accepted;
+  };
+  const Case cases[] = {{"empty", 0, false},        {"one byte", 1, false},
+                        {"one short", 2048, false}, {"exact", 2049, true},
+                        {"one long", 2050, true},   {"much longer", 10000, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf(std::string(c.name) + ".hmg");
+    const Bytes content = Pattern(c.size, 200);
+    WriteAll(path, content);
+
+    std::uint8_t code = 0xEE;
+    const SampleBlock before = Ramp(77);
+    SampleBlock samples = before;
+    const FileResult r = LoadWaveformFile(path, code, samples);
+    if (c.accepted) {
+      ASSERT_TRUE(r.ok()) << r.message;
+      EXPECT_EQ(code, content[0]);
+      EXPECT_TRUE(std::equal(samples.begin(), samples.begin() + 2048, content.begin() + 1));
+    } else {
+      EXPECT_EQ(r.status, FileStatus::Failed);
+      EXPECT_EQ(code, 0xEE);
+      EXPECT_EQ(samples, before);
+      EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+      EXPECT_NE(r.message.find(" " + std::to_string(c.size) + " bytes"), std::string::npos)
+          << r.message;
+    }
+  }
+}
+
+TEST_F(WaveformFileTest, LoadOfWhatCannotBeOpenedChangesNothing) {
+  fs::create_directory(PathOf("folder.hmg"));
+  for (const std::string& path : {PathOf("missing.hmg"), PathOf("folder.hmg")}) {
+    SCOPED_TRACE(path);
+    std::uint8_t code = 4;
+    SampleBlock samples = Ramp(1);
+    const FileResult r = LoadWaveformFile(path, code, samples);
+    EXPECT_EQ(r.status, FileStatus::CannotOpen);
+    EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+    EXPECT_EQ(code, 4);
+    EXPECT_EQ(samples, Ramp(1));
+  }
+}
+
+TEST_F(WaveformFileTest, SaveReplacesAnExistingFileAndKeepsItsAccessRights) {
+  const std::string path = PathOf("old.hmg");
+  WriteAll(path, Bytes(5000, 0xAB));
+  ::chmod(path.c_str(), 0640);
+  ASSERT_TRUE(SaveWaveformFile(path, 1, Ramp(0)).ok());
+  const WaveformBytes expected = EncodeWaveform(1, Ramp(0));
+  EXPECT_EQ(ReadAll(path), Bytes(expected.begin(), expected.end()));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"old.hmg"});
+}
+
+TEST_F(WaveformFileTest, SaveThroughALinkReplacesTheFileItNames) {
+  const std::string real = PathOf("real.hmg");
+  WriteAll(real, Bytes(10, 1));
+  fs::create_symlink(real, PathOf("link.hmg"));
+  ASSERT_TRUE(SaveWaveformFile(PathOf("link.hmg"), 2, Ramp(5)).ok());
+  EXPECT_TRUE(fs::is_symlink(PathOf("link.hmg")));
+  EXPECT_EQ(ReadAll(real).size(), 2049u);
+}
+
+TEST_F(WaveformFileTest, SaveOntoAFolderFailsAndLeavesNothingBehind) {
+  fs::create_directory(PathOf("chosen.hmg"));
+  const FileResult r = SaveWaveformFile(PathOf("chosen.hmg"), 0, SampleBlock{});
+  EXPECT_EQ(r.status, FileStatus::Failed);
+  EXPECT_NE(r.message.find(PathOf("chosen.hmg")), std::string::npos) << r.message;
+  EXPECT_TRUE(fs::is_directory(PathOf("chosen.hmg")));
+  EXPECT_EQ(Listing(), std::vector<std::string>{"chosen.hmg"});
+}
+
+TEST_F(WaveformFileTest, RefusedWriteLeavesTheExistingFileIntact) {
+  const std::string path = PathOf("keep.hmg");
+  const Bytes original = Pattern(2049, 42);
+  WriteAll(path, original);
+  ::chmod(dir_.c_str(), 0555);
+  // root is not held back by access rights: the case cannot be made then.
+  const std::string probe = PathOf("probe");
+  if (std::ofstream(probe).is_open()) {
+    fs::remove(probe);
+    GTEST_SKIP() << "access rights are not enforced for this user";
+  }
+  const FileResult r = SaveWaveformFile(path, 3, Ramp(9));
+  EXPECT_EQ(r.status, FileStatus::Failed);
+  EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
+  EXPECT_EQ(ReadAll(path), original);
+  EXPECT_EQ(Listing(), std::vector<std::string>{"keep.hmg"});
+}
+
+// A full disk, made with a file size limit in a child process: the write of
+// the record fails part-way, and neither an existing file nor a new name may
+// be left half-written.
+TEST_F(WaveformFileTest, FullDiskLeavesTheExistingFileIntact) {
+  const Bytes original = Pattern(2049, 17);
+  WriteAll(PathOf("keep.hmg"), original);
+  for (const std::string& path : {PathOf("keep.hmg"), PathOf("new.hmg")}) {
+    SCOPED_TRACE(path);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{1000, 1000};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      const FileResult r = SaveWaveformFile(path, 3, Ramp(9));
+      ::_exit(r.status == FileStatus::Failed && r.message.find(path) != std::string::npos ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not report the failure";
+    EXPECT_EQ(ReadAll(PathOf("keep.hmg")), original);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"keep.hmg"});
+  }
+}
+
+}  // namespace
+}  // namespace kalvaro
