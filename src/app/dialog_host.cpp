@@ -6,6 +6,8 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "scope/com_setup_form.h"
+
 namespace kalvaro {
 namespace {
 
@@ -56,6 +58,10 @@ bool QtDialogHost::ExecPrintDialog(QWidget* parent, QPrinter& printer) {
 void QtDialogHost::ExecPageSetupDialog(QWidget* parent, QPrinter& printer) {
   QPageSetupDialog dialog(&printer, parent);
   dialog.exec();
+}
+
+bool QtDialogHost::ExecPortSetup(QWidget* parent, PortSettings& settings) {
+  return ShowPortSetup(settings, parent);
 }
 
 }  // namespace kalvaro

@@ -10,6 +10,8 @@ class QWidget;
 
 namespace kalvaro {
 
+struct PortSettings;
+
 struct FileDialogSetup {
   QString filter;       // the pattern alone, such as "*.hmg"
   QString initialName;  // shown in the name field
@@ -30,6 +32,8 @@ class DialogHost {
   // Whether the user confirmed; the dialog's choices are left in `printer`.
   virtual bool ExecPrintDialog(QWidget* parent, QPrinter& printer) = 0;
   virtual void ExecPageSetupDialog(QWidget* parent, QPrinter& printer) = 0;
+  // The serial port setup; true on OK, with the choices applied to `settings`.
+  virtual bool ExecPortSetup(QWidget* parent, PortSettings& settings) = 0;
 };
 
 // The real dialogs of Qt.
@@ -41,6 +45,7 @@ class QtDialogHost : public DialogHost {
   std::optional<QString> GetSaveFileName(QWidget* parent, const FileDialogSetup& setup) override;
   bool ExecPrintDialog(QWidget* parent, QPrinter& printer) override;
   void ExecPageSetupDialog(QWidget* parent, QPrinter& printer) override;
+  bool ExecPortSetup(QWidget* parent, PortSettings& settings) override;
 };
 
 }  // namespace kalvaro

@@ -25,6 +25,9 @@
 #include "display/trace.h"
 #include "dsp/analyse.h"
 #include "files/waveform_file.h"
+#include "scope/com_port_error.h"
+#include "scope/protocol.h"
+#include "scope/settings_file.h"
 
 namespace kalvaro {
 namespace {
@@ -195,15 +198,25 @@ void TSpec::BuildMenus() {
 void TSpec::FormCreate() {
   Engine.FFTinit(FFTorder);
   Plot1.Markers = {};
-  // TODO(wiring): serial start-up.
   ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A failure here leaves the port closed; the window opens all the same and
+  // each "Start" then reports the closed port.
+  try {
+    SerialStartup(ComPortSettings, SettingsFilePath(), ComPort1, SetupDialog());
+  } catch (const EComPort& error) {
+    ShowComPortError(error);
+  }
 }
 
 void TSpec::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  // TODO(wiring): close the serial port.
+  try {
+    SerialShutdown(ComPort1);
+  } catch (const EComPort&) {
+    // The program is ending; there is no window left to report it in.
+  }
 }
 
 int TSpec::Mode() const {
@@ -333,7 +346,19 @@ void TSpec::Load1Click() {
 }
 
 void TSpec::Port1Click() {
-  // TODO(wiring): the port setup dialog, then store the settings.
+  try {
+    kalvaro::Port1Click(ComPortSettings, SettingsFilePath(), ComPort1, SetupDialog());
+  } catch (const EComPort& error) {
+    ShowComPortError(error);
+  }
+}
+
+ShowSetupDialog TSpec::SetupDialog() {
+  return [this](PortSettings& settings) { return dialogs_.ExecPortSetup(this, settings); };
+}
+
+void TSpec::ShowComPortError(const std::exception& error) {
+  dialogs_.ShowError(this, QString::fromUtf8(error.what()));
 }
 
 void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
@@ -353,9 +378,19 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
 }
 
 bool TSpec::ReadHameg(int channels) {
-  // TODO(wiring): the oscilloscope exchange.
-  (void)channels;
-  return true;
+  try {
+    const HamegResult result = kalvaro::ReadHameg(ComPort1, channels, Samples1, Samples2, Status);
+    if (result != HamegResult::Ok) {
+      const std::string_view text = ResultText(result);
+      dialogs_.ShowMessage(this, QString::fromUtf8(text.data(), std::ssize(text)),
+                           QString::fromUtf8(CommunicationErrorCaption.data(),
+                                             std::ssize(CommunicationErrorCaption)));
+    }
+    return true;
+  } catch (const EComPort& error) {
+    ShowComPortError(error);
+    return false;
+  }
 }
 
 void TSpec::Gitter() {

@@ -11,6 +11,9 @@
 #include "display/plot.h"
 #include "dsp/fft_engine.h"
 #include "kalvaro/types.h"
+#include "scope/port_settings.h"
+#include "scope/serial_port_link.h"
+#include "scope/serial_setup.h"
 
 class QAction;
 class QButtonGroup;
@@ -79,6 +82,8 @@ class TSpec : public QMainWindow {
   ComplexBuffer Spectrum2{};
   FftEngine Engine;  // the FFT tables and the buffers WorkData and ScratchData
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
+  PortSettings ComPortSettings;
+  SerialPortLink ComPort1;
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -106,6 +111,9 @@ class TSpec : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void SetStatusText(const QString& text);
+  // Shows an error of the serial port in the standard error box.
+  void ShowComPortError(const std::exception& error);
+  ShowSetupDialog SetupDialog();
   // Marks the plot as drawn so that it shows from now on.
   void PlotChanged();
 

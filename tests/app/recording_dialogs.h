@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/dialog_host.h"
+#include "scope/port_settings.h"
 
 namespace kalvaro {
 
@@ -33,6 +34,9 @@ class RecordingDialogs : public DialogHost {
   // The print dialog: sets the printer up as the user would and confirms or not.
   std::function<bool(QPrinter&)> printAnswer = [](QPrinter&) { return false; };
   int pageSetups = 0;
+  // The port setup: how often it was shown, and the user's answer.
+  int portSetups = 0;
+  std::function<bool(PortSettings&)> portAnswer = [](PortSettings&) { return false; };
   // Runs while a box is open, as a user would look at the window then.
   std::function<void(const Box&)> whileBoxOpen;
 
@@ -48,6 +52,10 @@ class RecordingDialogs : public DialogHost {
   }
   bool ExecPrintDialog(QWidget*, QPrinter& printer) override { return printAnswer(printer); }
   void ExecPageSetupDialog(QWidget*, QPrinter&) override { ++pageSetups; }
+  bool ExecPortSetup(QWidget*, PortSettings& settings) override {
+    ++portSetups;
+    return portAnswer(settings);
+  }
 
   std::vector<QString> Texts() const {
     std::vector<QString> texts;
