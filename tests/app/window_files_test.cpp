@@ -3,10 +3,13 @@
 
 #include <QAction>
 #include <QFile>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 #include "app/sa.h"
 #include "files/waveform_file.h"
+#include "reference_plot.h"
 #include "window_fixture.h"
 
 namespace kalvaro {
@@ -88,6 +91,27 @@ TEST_F(WindowFilesTest, LoadTakesTheRecordAndSaveWritesItBackByteForByte) {
   spec->Save1->trigger();
   EXPECT_EQ(Read(PathOf("out.hmg")), original);
   EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(WindowFilesTest, LoadDrawsChannelOneWhateverTheModeAndTheStatus) {
+  const QString file = PathOf("sine.hmg");
+  ASSERT_EQ(RunScopeSim(
+                {"--ch1", "sine:1000:100", "--timebase", "13", "--write-file", file.toStdString()}),
+            0);
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeCh2]->click();
+  dialogs.fileAnswers = {file};
+  spec->Load1->trigger();
+  EXPECT_TRUE(dialogs.boxes.empty());  // no test of the digital-mode bit
+
+  const QByteArray bytes = Read(file);
+  Reference ref;
+  ref.SetChannel1(static_cast<std::uint8_t>(bytes[0]),
+                  reinterpret_cast<const std::uint8_t*>(bytes.constData() + 1));
+  ref.Grid();
+  ref.Analyse(1);
+  ref.Draw(1);
+  EXPECT_TRUE(spec->PlotImage() == ref.Image());
+  EXPECT_EQ(spec->Spectrum2, ComplexBuffer{});
 }
 
 TEST_F(WindowFilesTest, ShortFileChangesNothingAndSaysWhy) {
