@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -28,7 +29,7 @@ struct BenchState {
   alignas(64) ComplexBuffer spectrum{};
   alignas(64) ComplexBuffer input{};      // conditioned points of the record
   alignas(64) ComplexBuffer reference{};  // the FFTW path's work buffer
-  alignas(64) ComplexBuffer magnitude{};
+  alignas(64) ComplexBuffer estimates{};
   fftw_plan plan = nullptr;
 
   BenchState() {
@@ -37,8 +38,8 @@ struct BenchState {
     std::mt19937 rng(42);
     std::normal_distribution<double> noise(0.0, 3.0);
     for (std::size_t t = 0; t < SampleCount; ++t) {
-      const double v = 40 * std::cos(2 * M_PI * 20 * t / 2048) +
-                       25 * std::sin(2 * M_PI * 133 * t / 2048) + noise(rng);
+      const double v = 40 * std::cos(2 * std::numbers::pi * 20 * t / 2048) +
+                       25 * std::sin(2 * std::numbers::pi * 133 * t / 2048) + noise(rng);
       samples[t] = static_cast<std::uint8_t>(std::clamp(128 + std::lround(v), 0L, 255L));
     }
     SamplesToPoints(samples, input);
@@ -50,8 +51,8 @@ struct BenchState {
 };
 
 BenchState& State() {
-  static auto* state = new BenchState;
-  return *state;
+  static BenchState state;
+  return state;
 }
 
 void BM_Analyse(benchmark::State& st) {
@@ -70,7 +71,7 @@ void BM_ReferencePath(benchmark::State& st) {
     SamplesToPoints(s.samples, s.reference);
     ConditionPoints(AnalyseOptions{}, s.reference);
     fftw_execute(s.plan);
-    EstimateAndFold(s.reference, s.magnitude, kPoints);
+    EstimateAndFold(s.reference, s.estimates, kPoints);
     benchmark::DoNotOptimize(s.reference.data());
     benchmark::ClobberMemory();
   }

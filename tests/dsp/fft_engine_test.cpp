@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
-#include "reference_fft.h"
+#include "oracle.h"
 
 namespace kalvaro {
 namespace {
 
-using testing::DirectDft;
-using testing::Estimate;
-using testing::LiteralFft;
+using oracle::DirectDft;
+using oracle::Estimate;
+using oracle::LiteralFft;
 
 constexpr double kPi = 3.14159265358979323846;
 

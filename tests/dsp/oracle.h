@@ -10,7 +10,7 @@
 #include "dsp/fft_engine.h"
 #include "kalvaro/types.h"
 
-namespace kalvaro::testing {
+namespace kalvaro::oracle {
 
 // Runs the described steps over the engine's tables with buffers of its own.
 struct LiteralFft {
@@ -79,4 +79,4 @@ inline long double Estimate(std::complex<long double> v) {
   return a >= b ? a + 0.3L * b : b + 0.3L * a;
 }
 
-}  // namespace kalvaro::testing
+}  // namespace kalvaro::oracle

@@ -1,0 +1,37 @@
+// EComPort: every failure of the serial port and of the settings file, with
+// the message the user is meant to see.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace kalvaro {
+
+class EComPort : public std::runtime_error {
+ public:
+  explicit EComPort(const std::string& message, int code = 0)
+      : std::runtime_error(message), code_(code) {}
+  // The system's error number (errno), 0 where none applies.
+  int Code() const noexcept { return code_; }
+
+ private:
+  int code_;
+};
+
+// Message texts. Those that carry an error number are followed by
+// " (win error code: N)" with N the system's errno; the wording is kept as
+// users and their notes know it.
+inline constexpr std::string_view OpenFailedText = "Unable to open com port";
+inline constexpr std::string_view SetCommStateFailedText = "SetCommState function failed";
+inline constexpr std::string_view PurgeFailedText = "PurgeComm function failed";
+inline constexpr std::string_view WriteFailedText = "WriteFile function failed";
+inline constexpr std::string_view ReadFailedText = "ReadFile function failed";
+inline constexpr std::string_view PortNotOpenText = "Com port is not open";
+inline constexpr std::string_view StoreFailedText = "Failed to store settings";
+inline constexpr std::string_view LoadFailedText = "Failed to load settings";
+
+// "<text> (win error code: <code>)"
+std::string WithErrorCode(std::string_view text, int code);
+
+}  // namespace kalvaro

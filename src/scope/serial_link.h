@@ -1,0 +1,46 @@
+// The seam between the program and the serial line: the three transfer
+// operations the oscilloscope protocol needs, and the port control that the
+// serial start-up, the setup dialog and the shut-down need.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "scope/port_settings.h"
+
+namespace kalvaro {
+
+// Transfers on an open line. Failures of the system raise EComPort; running
+// out of time does not.
+class SerialLink {
+ public:
+  virtual ~SerialLink() = default;
+
+  // Discards every received byte not yet read and every byte not yet sent.
+  virtual void PurgeBuffers() = 0;
+  // Sends all bytes (zero bytes included) in one piece; gives up after
+  // n x 1 + 1000 ms. Returns how many were sent.
+  virtual std::size_t SendText(std::span<const std::uint8_t> bytes) = 0;
+  // Stores arriving bytes from the start of `destination` until it is full or
+  // n x 1 + 1000 ms have passed (n = its size); bytes beyond those received
+  // keep their content. Returns how many arrived.
+  virtual std::size_t ReceiveBytes(std::span<std::uint8_t> destination) = 0;
+};
+
+// A serial port that can be opened, re-configured and closed.
+class ComPort : public SerialLink {
+ public:
+  // Opens the port that settings.Port names, for this program alone, with
+  // every setting applied before the first transfer. An open port stays open
+  // unchanged. On failure the port is closed and EComPort is raised.
+  virtual void OpenPort(const PortSettings& settings) = 0;
+  // Aborts pending transfers and closes; a closed port stays closed.
+  virtual void ClosePort() = 0;
+  virtual bool IsOpen() const = 0;
+  // Re-configures an open port at once; a new port name closes it and opens
+  // the newly named one. A closed port stays closed.
+  virtual void ApplySettings(const PortSettings& settings) = 0;
+};
+
+}  // namespace kalvaro

@@ -1,0 +1,224 @@
+#include "scope/serial_port_link.h"
+
+#include <QDeadlineTimer>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "scope/com_port_error.h"
+#include "scope/port_device.h"
+
+namespace kalvaro {
+namespace {
+
+// QSerialPort reports system failures by the text of errno only; find the
+// number back. Its own refusals (a port locked by another program) carry no
+// errno and get the nearest one.
+int SystemErrorCode(const QSerialPort& port) {
+  const QString text = port.errorString();
+  for (int code = 1; code < 200; ++code) {
+    if (text == QString::fromLocal8Bit(std::strerror(code))) return code;
+  }
+  switch (port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+      return ENOENT;
+    case QSerialPort::PermissionError:
+    case QSerialPort::OpenError:
+      return EBUSY;
+    case QSerialPort::UnsupportedOperationError:
+      return EINVAL;
+    case QSerialPort::TimeoutError:
+      return ETIMEDOUT;
+    default:
+      return EIO;
+  }
+}
+
+[[noreturn]] void Refuse(std::string_view why) {
+  throw EComPort(WithErrorCode(SetCommStateFailedText, EINVAL) + ": " + std::string(why), EINVAL);
+}
+
+std::optional<QSerialPort::FlowControl> QtFlowControl(const TComFlowControl& f) {
+  const bool rtsLevel =
+      f.ControlRTS == TRTSFlowControl::rtsDisable || f.ControlRTS == TRTSFlowControl::rtsEnable;
+  if (f.ControlRTS == TRTSFlowControl::rtsHandshake && f.OutCTSFlow && !f.XonXoffIn &&
+      !f.XonXoffOut) {
+    return QSerialPort::HardwareControl;
+  }
+  if (rtsLevel && !f.OutCTSFlow && f.XonXoffIn == f.XonXoffOut) {
+    return f.XonXoffIn ? QSerialPort::SoftwareControl : QSerialPort::NoFlowControl;
+  }
+  return std::nullopt;
+}
+
+QSerialPort::DataBits QtDataBits(TDataBits bits) {
+  return static_cast<QSerialPort::DataBits>(DataBitCount(bits));
+}
+
+QSerialPort::StopBits QtStopBits(TStopBits bits) {
+  return bits == TStopBits::sbOneStopBit ? QSerialPort::OneStop : QSerialPort::TwoStop;
+}
+
+QSerialPort::Parity QtParity(TParityBits bits) {
+  switch (bits) {
+    case TParityBits::prOdd:
+      return QSerialPort::OddParity;
+    case TParityBits::prEven:
+      return QSerialPort::EvenParity;
+    case TParityBits::prMark:
+      return QSerialPort::MarkParity;
+    case TParityBits::prSpace:
+      return QSerialPort::SpaceParity;
+    case TParityBits::prNone:
+      break;
+  }
+  return QSerialPort::NoParity;
+}
+
+}  // namespace
+
+void CheckLineSupported(const PortSettings& settings) {
+  if (settings.StopBits == TStopBits::sbOne5StopBits) {
+    Refuse("1.5 stop bits are not available on this system");
+  }
+  if (!QtFlowControl(settings.FlowControl)) {
+    Refuse("this combination of flow control fields is not available on this system");
+  }
+  if (LineSpeed(settings) < 1) Refuse("the line speed must be at least 1 bit per second");
+}
+
+SerialPortLink::~SerialPortLink() {
+  ClosePort();
+}
+
+void SerialPortLink::OpenPort(const PortSettings& settings) {
+  if (port_.isOpen()) return;
+  CheckLineSupported(settings);
+  const std::string device = DevicePath(settings.Port);
+  port_.setPortName(QString::fromLocal8Bit(device.c_str()));
+  if (!port_.open(QIODevice::ReadWrite)) {
+    const int code = SystemErrorCode(port_);
+    port_.clearError();
+    throw EComPort(WithErrorCode(OpenFailedText, code), code);
+  }
+  try {
+    Configure(settings);
+  } catch (...) {
+    port_.close();
+    port_.clearError();
+    throw;
+  }
+  device_ = device;
+}
+
+void SerialPortLink::ClosePort() {
+  if (!port_.isOpen()) return;
+  // Dropping what is still queued keeps close() from waiting for a line that
+  // a handshake holds back.
+  port_.clear(QSerialPort::AllDirections);
+  port_.close();
+  port_.clearError();
+  device_.clear();
+}
+
+bool SerialPortLink::IsOpen() const {
+  return port_.isOpen();
+}
+
+void SerialPortLink::ApplySettings(const PortSettings& settings) {
+  if (!port_.isOpen()) return;
+  // A refused setting must leave the line as it was.
+  CheckLineSupported(settings);
+  if (DevicePath(settings.Port) != device_) {
+    ClosePort();
+    OpenPort(settings);
+    return;
+  }
+  Configure(settings);
+}
+
+void SerialPortLink::Configure(const PortSettings& settings) {
+  const auto flow = *QtFlowControl(settings.FlowControl);
+  if (!port_.setBaudRate(LineSpeed(settings)) ||
+      !port_.setDataBits(QtDataBits(settings.DataBits)) ||
+      !port_.setStopBits(QtStopBits(settings.StopBits)) ||
+      !port_.setParity(QtParity(settings.Parity.Bits)) || !port_.setFlowControl(flow)) {
+    Fail(SetCommStateFailedText);
+  }
+  // With the RTS handshake the driver owns RTS; otherwise hold it at its level.
+  if (flow != QSerialPort::HardwareControl) {
+    SetModemLine(
+        port_.setRequestToSend(settings.FlowControl.ControlRTS == TRTSFlowControl::rtsEnable));
+  }
+  SetModemLine(port_.setDataTerminalReady(FixedSettings.ControlDTR != TDTRFlowControl::dtrDisable));
+  port_.setReadBufferSize(FixedSettings.InputSize);
+}
+
+void SerialPortLink::SetModemLine(bool ok) {
+  if (ok) return;
+  // A pseudo-terminal has no modem lines; that alone must not make it unusable.
+  if (SystemErrorCode(port_) == ENOTTY) {
+    port_.clearError();
+    return;
+  }
+  Fail(SetCommStateFailedText);
+}
+
+void SerialPortLink::RequireOpen() const {
+  if (!port_.isOpen()) throw EComPort(std::string(PortNotOpenText));
+}
+
+void SerialPortLink::Fail(std::string_view text) {
+  const int code = SystemErrorCode(port_);
+  port_.clearError();
+  throw EComPort(WithErrorCode(text, code), code);
+}
+
+void SerialPortLink::PurgeBuffers() {
+  RequireOpen();
+  if (!port_.clear(QSerialPort::AllDirections)) Fail(PurgeFailedText);
+}
+
+std::size_t SerialPortLink::SendText(std::span<const std::uint8_t> bytes) {
+  RequireOpen();
+  if (bytes.empty()) return 0;
+  const QDeadlineTimer deadline(WriteTimeoutMs(bytes.size()));
+  const auto size = static_cast<qint64>(bytes.size());
+  if (port_.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
+    Fail(WriteFailedText);
+  }
+  while (port_.bytesToWrite() > 0) {
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0) break;
+    if (!port_.waitForBytesWritten(static_cast<int>(left))) {
+      if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError) {
+        Fail(WriteFailedText);
+      }
+      port_.clearError();
+    }
+  }
+  return static_cast<std::size_t>(size - std::min(size, port_.bytesToWrite()));
+}
+
+std::size_t SerialPortLink::ReceiveBytes(std::span<std::uint8_t> destination) {
+  RequireOpen();
+  const QDeadlineTimer deadline(ReadTimeoutMs(destination.size()));
+  std::size_t got = 0;
+  for (;;) {
+    const qint64 read = port_.read(reinterpret_cast<char*>(destination.data() + got),
+                                   static_cast<qint64>(destination.size() - got));
+    if (read < 0) Fail(ReadFailedText);
+    got += static_cast<std::size_t>(read);
+    if (got == destination.size()) return got;
+    const qint64 left = deadline.remainingTime();
+    if (left <= 0) return got;
+    if (!port_.waitForReadyRead(static_cast<int>(left))) {
+      if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError) {
+        Fail(ReadFailedText);
+      }
+      port_.clearError();
+    }
+  }
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,52 @@
+// The serial link on a real port (QSerialPort), used blocking: every transfer
+// waits against its own deadline, so no running event loop is needed.
+#pragma once
+
+#include <QSerialPort>
+#include <string>
+#include <string_view>
+
+#include "scope/serial_link.h"
+
+namespace kalvaro {
+
+// Settings this system cannot put on the line (1.5 stop bits, flow-field
+// combinations without a termios equivalent, a line speed below 1) are refused
+// with EComPort before the line is touched, never replaced by something close.
+// Modem-line ioctls that a pseudo-terminal does not support (ENOTTY) are
+// tolerated, so the simulated oscilloscope works; every other failure is raised.
+// The send buffer size is left to the system; the receive buffer is capped at
+// FixedSettings.InputSize.
+class SerialPortLink final : public ComPort {
+ public:
+  SerialPortLink() = default;
+  ~SerialPortLink() override;
+  SerialPortLink(const SerialPortLink&) = delete;
+  SerialPortLink& operator=(const SerialPortLink&) = delete;
+
+  void OpenPort(const PortSettings& settings) override;
+  void ClosePort() override;
+  bool IsOpen() const override;
+  void ApplySettings(const PortSettings& settings) override;
+
+  void PurgeBuffers() override;
+  std::size_t SendText(std::span<const std::uint8_t> bytes) override;
+  std::size_t ReceiveBytes(std::span<std::uint8_t> destination) override;
+
+  // The device of the open port ("/dev/ttyS0"), empty while closed.
+  const std::string& Device() const { return device_; }
+
+ private:
+  void Configure(const PortSettings& settings);
+  void SetModemLine(bool ok);
+  void RequireOpen() const;
+  [[noreturn]] void Fail(std::string_view text);
+
+  QSerialPort port_;
+  std::string device_;
+};
+
+// Raises EComPort for a setting this system cannot put on the line.
+void CheckLineSupported(const PortSettings& settings);
+
+}  // namespace kalvaro
