@@ -4,6 +4,7 @@
 
 #include "export_fixture.h"
 #include "output_file.h"
+#include "plot_png.h"
 #include "spectrum_csv.h"
 
 namespace kalvaro::testing {
@@ -69,6 +70,33 @@ TEST(SpectrumCsv, TablesDoNotDependOnWhatTheWriterFormattedBefore) {
       EXPECT_EQ(rows[255].Frequency, 255 * width);
       EXPECT_EQ(rows[255].Magnitude, spectrum[255].re);
     }
+  }
+}
+
+// A plot holds a handful of colours and goes out with a palette; a picture of
+// more colours must still come back exactly.
+TEST(PlotPng, DecodesToExactlyThePixelsEncoded) {
+  QImage few(513, 300, QImage::Format_RGB32);
+  QImage many(64, 64, QImage::Format_RGB32);
+  for (int y = 0; y < few.height(); ++y) {
+    for (int x = 0; x < few.width(); ++x) {
+      const QRgb colours[] = {qRgb(255, 255, 255), qRgb(192, 192, 192), qRgb(0, 128, 0),
+                              qRgb(0, 0, 0), qRgb(255, 0, 0)};
+      few.setPixel(x, y, colours[(x * 7 + y * 3 + x * y) % 5]);
+    }
+  }
+  for (int y = 0; y < many.height(); ++y) {
+    for (int x = 0; x < many.width(); ++x) many.setPixel(x, y, qRgb(x * 4, y * 4, (x ^ y) * 4));
+  }
+  PlotPngEncoder encoder;
+  for (const QImage* image : {&few, &many, &few}) {
+    SCOPED_TRACE(image->width());
+    const QByteArray png = encoder.Encode(*image);
+    ASSERT_FALSE(png.isEmpty());
+    const QImage back = QImage::fromData(png, "PNG");
+    ASSERT_FALSE(back.isNull());
+    EXPECT_TRUE(back.convertToFormat(QImage::Format_RGB32) == *image);
+    EXPECT_EQ(back.format() == QImage::Format_Indexed8, image == &few);
   }
 }
 

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
 #include <QByteArray>
 #include <algorithm>
 #include <cctype>
@@ -25,6 +24,7 @@
 #include "files/waveform_file.h"
 #include "load_road.h"
 #include "output_file.h"
+#include "plot_png.h"
 #include "spectrum_csv.h"
 
 namespace kalvaro {
@@ -371,13 +371,11 @@ class Worker {
       road_.LoadSpectrum(code, samples_);
     }
     if (wantPng) {
-      png_.clear();
-      QBuffer buffer(&png_);
-      buffer.open(QIODevice::WriteOnly);
-      if (!road_.Image().save(&buffer, "PNG")) {
+      const QByteArray& png = png_.Encode(road_.Image());
+      if (png.isEmpty()) {
         fail("Could not write " + Quoted(item.PngPath) + ": the PNG could not be encoded");
       } else {
-        Write(item.PngPath, std::span<const char>(png_.constData(), png_.size()), out);
+        Write(item.PngPath, std::span<const char>(png.constData(), png.size()), out);
       }
     }
     if (wantCsv) {
@@ -397,7 +395,7 @@ class Worker {
   const ExportOptions& options_;
   LoadRoad road_;
   SampleBlock samples_{};
-  QByteArray png_;
+  PlotPngEncoder png_;
   std::unique_ptr<SpectrumCsvWriter> csv_ = std::make_unique<SpectrumCsvWriter>();
 };
 
