@@ -143,7 +143,7 @@ int ArgValue(int argc, char** argv, const char* name, int fallback) {
 
 int main(int argc, char** argv) {
   const int files = ArgValue(argc, argv, "--files", 10000);
-  const int repeat = ArgValue(argc, argv, "--repeat", 3);
+  const int repeat = ArgValue(argc, argv, "--repeat", 5);
   const int jobs = ArgValue(argc, argv, "--jobs", 0);
 
   std::string templ = (fs::temp_directory_path() / "kalvaro-export-bench-XXXXXX").string();

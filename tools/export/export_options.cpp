@@ -148,8 +148,8 @@ Where to:
                    FOO.hmg gives FOO.png and FOO.csv.
   -f, --force      replace outputs that exist. Without it an existing output
                    is left alone, with a message, and its file still counts
-                   as done. Two inputs that would write the same output: the
-                   later one fails.
+                   as done. An input whose output another input would also
+                   write, or whose output would be an input, fails.
 
 Analysis (the Setup menu and the amplitude controls; defaults as at start):
   --no-input-avr   "Input-AVR" off (normalisation; on by default)
@@ -165,10 +165,13 @@ Running:
   -j, --jobs N     analyse N files at a time (default: one per processor);
                    the outputs are the same for every N
   -h, --help       this text
+  --               every argument after it is a file or folder, even one
+                   that starts with "-"
 
-Outputs are written to a hidden temporary file beside them and renamed when
-complete, so an interrupted run leaves no half-written output. Ctrl-C
-finishes the files in hand and stops; a second Ctrl-C stops at once.
+An output takes its name only once it is complete, so an interrupted run
+leaves no half-written output. Ctrl-C finishes the files in hand and stops;
+a second Ctrl-C stops at once.
+
 Problems with a file (missing, unreadable, not a file, shorter than 2049
 bytes, an output that cannot be written) are reported on stderr, one line
 naming the file, and the batch goes on. On a terminal, a progress line shows
