@@ -6,9 +6,11 @@
 //   export_bench [--files N] [--repeat R] [--jobs J]
 //
 // Each program runs R times (alternating, so that a busy machine hurts both
-// alike) into a fresh output folder, and its best time counts. The times are
-// wall-clock times of whole runs, start-up included.
+// alike; 5 unless given) into a fresh output folder, and its best time counts.
+// The times are wall-clock times of whole runs, start-up included;
+// kalvaro-export uses one thread per processor unless --jobs says otherwise.
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,20 +70,29 @@ void Generate(const fs::path& dir, int count) {
   }
 }
 
-// Runs a program to its end; its wall-clock time in seconds, or -1 when it
-// could not run or failed.
-double TimedRun(const std::vector<std::string>& args) {
+struct Timing {
+  double wall = -1;  // seconds; -1 when the program could not run or failed
+  double cpu = -1;   // user + system seconds of all its threads
+};
+
+// Runs a program to its end.
+Timing TimedRun(const std::vector<std::string>& args) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return -1;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return {};
   }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  Timing t;
+  t.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  t.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  return t;
 }
 
 struct Table {
@@ -156,7 +167,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   Generate(root / "in", files);
 
-  double ours = 1e300, numpy = 1e300;
+  double ours = 1e300, numpy = 1e300, oursCpu = 1e300, numpyCpu = 1e300;
   bool failed = false;
   for (int r = 0; r < repeat && !failed; ++r) {
     const std::string n = std::to_string(r);
@@ -164,14 +175,18 @@ int main(int argc, char** argv) {
                                            (root / ("ours" + n)).string()};
     if (jobs > 0) exportArgs.insert(exportArgs.end(), {"--jobs", std::to_string(jobs)});
     exportArgs.push_back((root / "in").string());
-    const double a = TimedRun(exportArgs);
-    const double b = TimedRun({NUMPY_PYTHON, EXPORT_NUMPY_SCRIPT, "--out",
+    const Timing a = TimedRun(exportArgs);
+    const Timing b = TimedRun({NUMPY_PYTHON, EXPORT_NUMPY_SCRIPT, "--out",
                                (root / ("numpy" + n)).string(), (root / "in").string()});
-    std::printf("run %d: kalvaro-export %.3f s, numpy %.3f s\n", r + 1, a, b);
+    std::printf(
+        "run %d: kalvaro-export %.3f s (processor %.3f s), numpy %.3f s (processor %.3f s)\n",
+        r + 1, a.wall, a.cpu, b.wall, b.cpu);
     std::fflush(stdout);
-    failed = a < 0 || b < 0;
-    ours = std::min(ours, a);
-    numpy = std::min(numpy, b);
+    failed = a.wall < 0 || b.wall < 0;
+    ours = std::min(ours, a.wall);
+    numpy = std::min(numpy, b.wall);
+    oursCpu = std::min(oursCpu, a.cpu);
+    numpyCpu = std::min(numpyCpu, b.cpu);
   }
 
   const double difference = failed ? -1 : Disagreement(root / "ours0", root / "numpy0", files, 20);
@@ -190,6 +205,10 @@ int main(int argc, char** argv) {
   std::printf("kalvaro-export: %.0f files/s (%s)\n", files / ours,
               jobs > 0 ? ("--jobs " + std::to_string(jobs)).c_str() : "one job per processor");
   std::printf("numpy: %.0f files/s\n", files / numpy);
+  // Beside the figure: the processor time of each whole run, which a machine
+  // busy with other work disturbs less than the wall-clock time.
+  std::printf("processor time per file: kalvaro-export %.1f us, numpy %.1f us\n",
+              oursCpu / files * 1e6, numpyCpu / files * 1e6);
   std::printf("export_vs_numpy: %.2f\n", numpy / ours);
   return 0;
 }
