@@ -11,7 +11,6 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -346,8 +345,8 @@ class Worker {
     bool wantPng = options_.Png;
     bool wantCsv = options_.Csv;
     if (!options_.Force) {
-      // Saves the analysis when nothing is to be written; the rename below
-      // still refuses to replace a file that appears meanwhile.
+      // Saves the analysis when nothing is to be written; the writing below
+      // still refuses a name that is taken meanwhile.
       if (wantPng && item.PngMayExist && Exists(item.PngPath)) {
         out.Messages.push_back(Quoted(item.PngPath) +
                                " exists; not replaced (--force replaces it)");
