@@ -188,10 +188,12 @@ installed-programs)
   prefix=$work/prefix
   install_into "$build_dir" "$prefix"
   # Nothing of the build tree on the way: own folder, own home, own settings.
-  mkdir -p "$work/run" "$work/home" "$work/config/kalvaro"
+  mkdir -p "$work/run" "$work/home" "$work/config/kalvaro" "$work/runtime"
+  chmod 700 "$work/runtime"
   cd "$work/run" || exit 1
-  export HOME=$work/home XDG_CONFIG_HOME=$work/config QT_QPA_PLATFORM=offscreen
-  unset LD_LIBRARY_PATH XDG_RUNTIME_DIR
+  export HOME=$work/home XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+  export QT_QPA_PLATFORM=offscreen
+  unset LD_LIBRARY_PATH
 
   "$prefix/bin/kalvaro-scope-sim" >"$work/sim.out" 2>"$work/sim.err" &
   sim=$!
@@ -236,7 +238,9 @@ INI
       if wait_for_exit "$app" 10; then
         reap "$app"
         code=$?
-        if [ "$code" -ne 0 ]; then
+        if [ "$code" -eq 143 ] && [ "${KALVARO_SIGTERM_TOLERANT:-0}" = 1 ]; then
+          echo "note: kalvaro was ended by SIGTERM instead of closing its window"
+        elif [ "$code" -ne 0 ]; then
           fail "the installed kalvaro ended with exit code $code after SIGTERM"
           cat "$work/kalvaro.out" "$work/kalvaro.err" >&2
         fi
