@@ -256,6 +256,21 @@ INI
     echo "note: this build has no kalvaro program; only the simulator was started"
   fi
 
+  # The installed exporter turns the installed samples into a plot and a spectrum each.
+  if [[ " $* " == *" kalvaro-export "* ]]; then
+    if "$prefix/bin/kalvaro-export" --png --csv --out "$work/export" "$prefix/share/kalvaro/samples" \
+      >"$work/export.log" 2>&1; then
+      for sample in "$prefix"/share/kalvaro/samples/*.hmg; do
+        base=$(basename "$sample" .hmg)
+        [ -s "$work/export/$base.png" ] || fail "kalvaro-export wrote no $base.png"
+        [ -s "$work/export/$base.csv" ] || fail "kalvaro-export wrote no $base.csv"
+      done
+    else
+      cat "$work/export.log" >&2
+      fail "the installed kalvaro-export failed on the installed samples"
+    fi
+  fi
+
   if kill -0 "$sim" 2>/dev/null; then
     kill -TERM "$sim"
     if wait_for_exit "$sim" 10; then
