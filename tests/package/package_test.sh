@@ -6,11 +6,15 @@
 #   package_test.sh metainfo            SOURCE_DIR
 #   package_test.sh install-tree        SOURCE_DIR BUILD_DIR PROGRAM...
 #   package_test.sh installed-programs  SOURCE_DIR BUILD_DIR PROGRAM...
-#   package_test.sh deb                 SOURCE_DIR BUILD_DIR CPACK PROGRAM...
+#   package_test.sh deb                 SOURCE_DIR BUILD_DIR PROGRAM...
 #
 # PROGRAM... are the programs this build installs (kalvaro, kalvaro-export,
-# kalvaro-scope-sim). Exit code 77 means a tool the check needs is missing.
+# kalvaro-scope-sim). CMAKE_COMMAND and CPACK_COMMAND name the CMake of the
+# build (default: the ones on PATH). Exit code 77 means a tool the check needs
+# is missing.
 set -uo pipefail
+cmake=${CMAKE_COMMAND:-cmake}
+cpack=${CPACK_COMMAND:-cpack}
 
 mode=$1
 source_dir=$2
@@ -122,7 +126,7 @@ check_icon_sizes() {  # PREFIX
 }
 
 install_into() {  # BUILD_DIR PREFIX
-  if ! cmake --install "$1" --prefix "$2" >"$work/install.log" 2>&1; then
+  if ! "$cmake" --install "$1" --prefix "$2" >"$work/install.log" 2>&1; then
     cat "$work/install.log" >&2
     fail "cmake --install failed"
     finish
@@ -290,8 +294,7 @@ INI
 
 deb)
   build_dir=$1
-  cpack=$2
-  shift 2
+  shift
   need dpkg-deb
   need dpkg-shlibdeps
   need readelf
