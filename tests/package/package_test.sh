@@ -142,6 +142,35 @@ wait_for_exit() {  # PID SECONDS; true once the process has ended
   return 1
 }
 
+# Starts the installed kalvaro, lets it come up for 2 s, sends SIGTERM and
+# expects it to close its window and end with exit code 0.
+start_and_terminate() {  # WHAT XDG_CONFIG_HOME
+  local what=$1 app code
+  mkdir -p "$2"
+  XDG_CONFIG_HOME=$2 "$prefix/bin/kalvaro" >"$work/kalvaro.out" 2>"$work/kalvaro.err" &
+  app=$!
+  children+=("$app")
+  sleep 2
+  if ! kill -0 "$app" 2>/dev/null; then
+    reap "$app"
+    fail "$what: the installed kalvaro ended within 2 s (exit code $?)"
+    cat "$work/kalvaro.out" "$work/kalvaro.err" >&2
+    return
+  fi
+  kill -TERM "$app"
+  if ! wait_for_exit "$app" 10; then
+    fail "$what: the installed kalvaro did not end within 10 s of SIGTERM"
+    cat "$work/kalvaro.out" "$work/kalvaro.err" >&2
+    return
+  fi
+  reap "$app"
+  code=$?
+  if [ "$code" -ne 0 ]; then
+    fail "$what: the installed kalvaro ended with exit code $code after SIGTERM"
+    cat "$work/kalvaro.out" "$work/kalvaro.err" >&2
+  fi
+}
+
 case $mode in
 desktop-file)
   need desktop-file-validate
@@ -217,6 +246,10 @@ installed-programs)
   echo "kalvaro-scope-sim serves $pty"
 
   if [[ " $* " == *" kalvaro "* ]]; then
+    # A first start from the menu shows the serial setup dialog before the
+    # window; a later one, with the settings stored, opens the port and shows
+    # the window. Logging out sends SIGTERM either way.
+    start_and_terminate "first start" "$work/first-config"
     cat >"$work/config/kalvaro/morvane.ini" <<INI
 [ComPort1]
 Port=$pty
@@ -227,35 +260,10 @@ Parity=None
 FlowControl=None
 INI
     cp "$work/config/kalvaro/morvane.ini" "$work/morvane.ini.before"
-    "$prefix/bin/kalvaro" >"$work/kalvaro.out" 2>"$work/kalvaro.err" &
-    app=$!
-    children+=("$app")
-    sleep 2
-    if ! kill -0 "$app" 2>/dev/null; then
-      reap "$app"
-      fail "the installed kalvaro ended within 2 s of its start (exit code $?)"
-      cat "$work/kalvaro.out" "$work/kalvaro.err" >&2
-    else
-      # Logging out sends SIGTERM: the window closes normally and the program
-      # ends with exit code 0.
-      kill -TERM "$app"
-      if wait_for_exit "$app" 10; then
-        reap "$app"
-        code=$?
-        if [ "$code" -eq 143 ] && [ "${KALVARO_SIGTERM_TOLERANT:-0}" = 1 ]; then
-          echo "note: kalvaro was ended by SIGTERM instead of closing its window"
-        elif [ "$code" -ne 0 ]; then
-          fail "the installed kalvaro ended with exit code $code after SIGTERM"
-          cat "$work/kalvaro.out" "$work/kalvaro.err" >&2
-        fi
-      else
-        fail "the installed kalvaro did not end within 10 s of SIGTERM"
-        cat "$work/kalvaro.out" "$work/kalvaro.err" >&2
-      fi
-      # A start with stored settings is no first run: the file stays as it was.
-      cmp -s "$work/morvane.ini.before" "$work/config/kalvaro/morvane.ini" ||
-        fail "the installed kalvaro changed morvane.ini on an ordinary start"
-    fi
+    start_and_terminate "start with the simulator's port" "$work/config"
+    # A start with stored settings is no first run: the file stays as it was.
+    cmp -s "$work/morvane.ini.before" "$work/config/kalvaro/morvane.ini" ||
+      fail "the installed kalvaro changed morvane.ini on an ordinary start"
   else
     echo "note: this build has no kalvaro program; only the simulator was started"
   fi
