@@ -1,10 +1,12 @@
 #include "app/dialog_host.h"
 
 #include <QFileDialog>
+#include <QIcon>
 #include <QMessageBox>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 
 #include "scope/com_setup_form.h"
 
@@ -32,6 +34,8 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSetup& set
 
 void QtDialogHost::ShowMessage(QWidget* parent, const QString& text, const QString& caption) {
   QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+  // Some styles put a picture on the button; the box shows none at all.
+  box.button(QMessageBox::Ok)->setIcon(QIcon());
   box.exec();
 }
 
