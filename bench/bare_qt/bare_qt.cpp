@@ -11,12 +11,12 @@
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
+  kalvaro::bench::QuitWhenIdle();
   QMainWindow window;
   window.resize(693, 398);
   if (argc > 1 && std::strcmp(argv[1], "--text") == 0) {
     window.setCentralWidget(new QLabel("Kalvaro V0.2"));
   }
   window.show();
-  kalvaro::bench::QuitWhenIdle(window);
   return application.exec();
 }

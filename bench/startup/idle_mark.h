@@ -6,32 +6,47 @@
 #include <time.h>
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QString>
 #include <QTimer>
-#include <QWidget>
 #include <QWindow>
 #include <cstdio>
+#include <functional>
 
 namespace kalvaro::bench {
 
-// Call after window.show(), before the event loop runs. A zero timer keeps
-// looking until the window is exposed (and so painted) and no modal box is
-// up; what is still posted then is handled before the mark, as the event loop
-// would before it could wait.
-inline void QuitWhenIdle(QWidget& window) {
-  auto* timer = new QTimer(&window);
+// Call as soon as the application exists (Q_COREAPP_STARTUP_FUNCTION). A zero
+// timer keeps looking until a shown main window is exposed (and so painted)
+// with no modal box up; what is still posted then is handled before the mark,
+// as the event loop would before it could wait. `check` may then refuse the
+// window with a reason: the program ends with exit code 2 instead of a mark.
+inline void QuitWhenIdle(std::function<QString(QMainWindow&)> check = {}) {
+  auto* timer = new QTimer(QCoreApplication::instance());
   timer->setInterval(0);
-  QObject::connect(timer, &QTimer::timeout, &window, [&window, timer] {
-    const QWindow* handle = window.windowHandle();
-    if (handle == nullptr || !handle->isExposed() || QApplication::activeModalWidget() != nullptr) {
-      return;
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, check] {
+    if (QApplication::activeModalWidget() != nullptr) return;
+    QMainWindow* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* main = qobject_cast<QMainWindow*>(w);
+      const QWindow* handle = w->windowHandle();
+      if (main && main->isVisible() && handle && handle->isExposed()) shown = main;
     }
+    if (shown == nullptr) return;
     QCoreApplication::sendPostedEvents();
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
+    timer->stop();
+    if (check) {
+      const QString refused = check(*shown);
+      if (!refused.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(refused));
+        QCoreApplication::exit(2);
+        return;
+      }
+    }
     std::printf("IDLE %lld\n", static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec);
     std::fflush(stdout);
-    timer->stop();
-    QApplication::quit();
+    QCoreApplication::quit();
   });
   timer->start();
 }
