@@ -4,7 +4,8 @@
 //
 // Paced: the simulator sends at 115200 baud with 8 data bits and 2 stop bits,
 // so the line alone needs (35 + 4141) bytes x 11 bits / 115200 baud; the
-// figure is how far the cycle stays above that.
+// figure is how far the cycle stays above that. The plain exchange below, on a
+// paced simulator too, shows how much of the excess is the simulator's own.
 // Unpaced: the simulator answers at once; the figure compares the cycle with
 // a plain POSIX loop (no Qt, no analysis) that makes the same exchange with
 // the same reads on a pseudo-terminal, the least the system itself needs.
@@ -17,7 +18,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
-#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <span>
 #include <string>
@@ -222,12 +223,21 @@ int main(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setApplicationName("kalvaro");
 
+  // Paced, beside the plain exchange on a paced simulator of its own: what
+  // the simulator itself adds to the line time.
   std::vector<double> paced;
+  std::vector<double> pacedFloor;
   {
-    const auto sim = StartSim({"--pace", "115200:11"});
-    Window window(config.path(), sim->device());
+    const auto windowSim = StartSim({"--pace", "115200:11"});
+    const auto floorSim = StartSim({"--pace", "115200:11"});
+    Window window(config.path(), windowSim->device());
+    PosixExchange reference(floorSim->device());
     window.Cycle();  // the first cycle pays for fonts and caches once
-    for (int i = 0; i < PacedCycles; ++i) paced.push_back(Us(window.Cycle()) / 1000.0);
+    reference.Cycle();
+    for (int i = 0; i < PacedCycles; ++i) {
+      paced.push_back(Us(window.Cycle()) / 1000.0);
+      pacedFloor.push_back(Us(reference.Cycle()) / 1000.0);
+    }
   }
 
   std::vector<double> unpaced;
@@ -257,6 +267,8 @@ int main(int argc, char** argv) {
       "Paced cycle (115200 baud, 11 bits a byte), median of %d: %.2f ms (min %.2f, max %.2f)\n",
       PacedCycles, pacedMs, *std::min_element(paced.begin(), paced.end()),
       *std::max_element(paced.begin(), paced.end()));
+  std::printf("POSIX exchange on a paced pty, median of %d: %.2f ms\n", PacedCycles,
+              Median(pacedFloor));
   std::printf("Line time of 35 + 4141 bytes: %.2f ms\n", LineBoundMs);
   std::printf("Unpaced cycle, median of %d: %.1f us\n", UnpacedPairs, unpacedUs);
   std::printf("POSIX exchange on a pty, median of %d: %.1f us\n", UnpacedPairs, floorUs);
