@@ -15,10 +15,12 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QRadioButton>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QWindow>
 #include <algorithm>
@@ -125,6 +127,17 @@ class Window {
     if (!dialogs_.messages.empty()) Fail("cycle: " + dialogs_.messages.front().toStdString());
     if (spec_->PlotImage().isNull()) Fail("cycle: nothing was drawn");
     return end - start;
+  }
+
+  // One step of the track bar with "AAR" off, until the plot stands redrawn
+  // on the screen: the grid, both traces, the paint.
+  Clock::duration TrackBarStep() {
+    if (spec_->AvrCheckBox->isChecked()) spec_->AvrCheckBox->click();
+    const int next = spec_->TrackBar1->value() == 5 ? 6 : 5;
+    const auto start = Clock::now();
+    spec_->TrackBar1->setValue(next);
+    QApplication::processEvents();
+    return Clock::now() - start;
   }
 
  private:
@@ -242,6 +255,7 @@ int main(int argc, char** argv) {
 
   std::vector<double> unpaced;
   std::vector<double> floor;
+  std::vector<double> trackBar;
   {
     const auto windowSim = StartSim({});
     const auto floorSim = StartSim({});
@@ -256,6 +270,7 @@ int main(int argc, char** argv) {
       unpaced.push_back(Us(window.Cycle()));
       floor.push_back(Us(reference.Cycle()));
     }
+    for (int i = 0; i < UnpacedPairs; ++i) trackBar.push_back(Us(window.TrackBarStep()));
   }
 
   const double pacedMs = Median(paced);
@@ -272,5 +287,7 @@ int main(int argc, char** argv) {
   std::printf("Line time of 35 + 4141 bytes: %.2f ms\n", LineBoundMs);
   std::printf("Unpaced cycle, median of %d: %.1f us\n", UnpacedPairs, unpacedUs);
   std::printf("POSIX exchange on a pty, median of %d: %.1f us\n", UnpacedPairs, floorUs);
+  std::printf("Track bar step with AAR off, to the plot on the screen, median of %d: %.1f us\n",
+              UnpacedPairs, Median(trackBar));
   return 0;
 }
