@@ -1,0 +1,438 @@
+#include "app/sa.h"
+
+#include <QAction>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSlider>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "app/dialog_host.h"
+#include "app/plot_view.h"
+#include "app/window_print.h"
+#include "display/grid.h"
+#include "display/markers.h"
+#include "display/trace.h"
+#include "dsp/analyse.h"
+#include "files/waveform_file.h"
+#include "scope/com_port_error.h"
+#include "scope/protocol.h"
+#include "scope/settings_file.h"
+
+namespace kalvaro {
+namespace {
+
+constexpr int ClientWidth = 685;
+constexpr int StatusBarTop = 335;
+constexpr int StatusBarHeight = 17;
+
+const char* const WaveformPattern = "*.hmg";
+
+// The channels that ReadHameg fetches in each mode.
+constexpr int FetchedChannels[] = {1, 2, 3, 3};
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect geometry,
+                        const QString& tip) {
+  auto* button = new QPushButton(caption, parent);
+  button->setGeometry(geometry);
+  button->setToolTip(tip);
+  return button;
+}
+
+QString FromLocal(const std::string& text) {
+  return QString::fromLocal8Bit(text);
+}
+
+}  // namespace
+
+TSpec::TSpec(DialogHost& dialogs, QWidget* parent)
+    : QMainWindow(parent),
+      dialogs_(dialogs),
+      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+  setWindowTitle("Kalvaro V0.2");
+  QFont font;
+  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Sans Serif"});
+  font.setPixelSize(11);
+  setFont(font);
+  BuildControls();
+  BuildMenus();
+  // Outer size 693 x 398 on a frame of 4 pixels a side: the client area of
+  // 685 pixels below the menu bar.
+  resize(ClientWidth, menuBar()->sizeHint().height() + StatusBarTop + StatusBarHeight);
+  move(203, 110);
+  FormCreate();
+}
+
+TSpec::~TSpec() {
+  FormDestroy();
+}
+
+void TSpec::BuildControls() {
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+
+  ScrollBox1 = new QScrollArea(client);
+  ScrollBox1->setObjectName("ScrollBox1");
+  ScrollBox1->setGeometry(15, 16, 520, 307);
+  auto* plotHolder = new QWidget;
+  plotHolder->resize(PlotWidth + 2, PlotHeight + 2);
+  Image1 = new PlotView(plotHolder);
+  Image1->setObjectName("Image1");
+  Image1->setGeometry(2, 2, PlotWidth, PlotHeight);
+  Image1->setToolTip("Mausklick zur Frequenzmessung");
+  ScrollBox1->setWidget(plotHolder);
+  connect(Image1, &PlotView::Pressed, this, &TSpec::Image1MouseDown);
+
+  TrackBar1 = new QSlider(Qt::Vertical, client);
+  TrackBar1->setObjectName("TrackBar1");
+  TrackBar1->setGeometry(632, 128, 45, 129);
+  TrackBar1->setRange(1, 10);
+  TrackBar1->setPageStep(2);
+  // Position 1 at the top end; the arrow keys and the wheel move the thumb
+  // the way they point.
+  TrackBar1->setInvertedAppearance(true);
+  TrackBar1->setInvertedControls(true);
+  TrackBar1->setTickPosition(QSlider::TicksRight);
+  TrackBar1->setTickInterval(1);
+  TrackBar1->setValue(8);
+  TrackBar1->setEnabled(false);
+  TrackBar1->setToolTip("manuelle Amplitudenregelung");
+  connect(TrackBar1, &QSlider::valueChanged, this, &TSpec::TrackBar1Change);
+
+  Button2 = MakeButton(client, "Ende", {560, 296, 113, 25}, "Programm beenden");
+  Button2->setObjectName("Button2");
+  connect(Button2, &QPushButton::clicked, this, &TSpec::Button2Click);
+
+  AvrCheckBox = new QCheckBox("AAR", client);
+  AvrCheckBox->setObjectName("AvrCheckBox");
+  AvrCheckBox->setGeometry(632, 256, 41, 17);
+  AvrCheckBox->setChecked(true);
+  AvrCheckBox->setToolTip("Amplitudenautomatik");
+  // Keeps the caption inside the box with a font wider than the one it was
+  // laid out for.
+  AvrCheckBox->setStyleSheet("QCheckBox { spacing: 2px; }");
+  connect(AvrCheckBox, &QCheckBox::clicked, this, &TSpec::AvrCheckBoxClick);
+
+  ModeRadioGroup = new QGroupBox("Mode", client);
+  ModeRadioGroup->setObjectName("ModeRadioGroup");
+  ModeRadioGroup->setGeometry(552, 16, 81, 97);
+  ModeRadioGroup->setToolTip("Kanalauswahl");
+  modeButtons_ = new QButtonGroup(this);
+  auto* modeLayout = new QVBoxLayout(ModeRadioGroup);
+  modeLayout->setContentsMargins(8, 4, 2, 4);
+  modeLayout->setSpacing(0);
+  const char* const items[] = {"CH 1", "CH 2", "CH1 u 2", "CH1 - 2"};
+  for (int i = 0; i < 4; ++i) {
+    auto* item = new QRadioButton(items[i], ModeRadioGroup);
+    modeButtons_->addButton(item, i);
+    modeLayout->addWidget(item);
+  }
+  modeButtons_->button(ModeCh1)->setChecked(true);
+
+  FFTButton = MakeButton(client, "Start", {640, 24, 33, 89}, "Start der FFT");
+  FFTButton->setObjectName("FFTButton");
+  connect(FFTButton, &QPushButton::clicked, this, &TSpec::FFTButtonClick);
+
+  StatusBar1 = new QStatusBar(this);
+  StatusBar1->setObjectName("StatusBar1");
+  StatusBar1->setFixedHeight(StatusBarHeight);
+  statusPanel_ = new QLabel(StatusBar1);
+  statusPanel_->setMinimumWidth(50);
+  // A single panel spans the bar, as the last panel of a status bar does.
+  StatusBar1->addWidget(statusPanel_, 1);
+  setStatusBar(StatusBar1);
+
+  setTabOrder(ScrollBox1, TrackBar1);
+  setTabOrder(TrackBar1, Button2);
+  setTabOrder(Button2, AvrCheckBox);
+  QWidget* previous = AvrCheckBox;
+  for (QAbstractButton* item : modeButtons_->buttons()) {
+    setTabOrder(previous, item);
+    previous = item;
+  }
+  setTabOrder(previous, FFTButton);
+}
+
+void TSpec::BuildMenus() {
+  MainMenu1 = menuBar();
+  MainMenu1->setObjectName("MainMenu1");
+  // No captions with '&': the menus carry no access letters and no shortcuts.
+  File1 = MainMenu1->addMenu("File");
+  Save1 = File1->addAction("Save", this, &TSpec::Save1Click);
+  Load1 = File1->addAction("Load", this, &TSpec::Load1Click);
+  Print1 = File1->addAction("Print", this, &TSpec::Print1Click);
+  End1 = File1->addAction("End", this, &TSpec::End1Click);
+
+  Setup1 = MainMenu1->addMenu("Setup");
+  Port1 = Setup1->addAction("Port", this, &TSpec::Port1Click);
+  // The three options live in the check marks alone: a checkable item
+  // inverts its own mark when chosen, and Analyse reads the marks.
+  InputAVR1 = Setup1->addAction("Input-AVR");
+  removeDC1 = Setup1->addAction("remove DC");
+  Highpassfilter1 = Setup1->addAction("high pass filter");
+  for (QAction* option : {InputAVR1, removeDC1, Highpassfilter1}) option->setCheckable(true);
+  InputAVR1->setChecked(true);
+  removeDC1->setChecked(true);
+  Printer1 = Setup1->addAction("Printer", this, &TSpec::Printer1Click);
+
+  const std::pair<QObject*, const char*> names[] = {
+      {File1, "File1"},         {Save1, "Save1"},
+      {Load1, "Load1"},         {Print1, "Print1"},
+      {End1, "End1"},           {Setup1, "Setup1"},
+      {Port1, "Port1"},         {InputAVR1, "InputAVR1"},
+      {removeDC1, "removeDC1"}, {Highpassfilter1, "Highpassfilter1"},
+      {Printer1, "Printer1"}};
+  for (const auto& [object, name] : names) object->setObjectName(name);
+}
+
+void TSpec::FormCreate() {
+  Engine.FFTinit(FFTorder);
+  Plot1.Markers = {};
+  ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  // A failure here leaves the port closed; the window opens all the same and
+  // each "Start" then reports the closed port.
+  try {
+    SerialStartup(ComPortSettings, SettingsFilePath(), ComPort1, SetupDialog());
+  } catch (const EComPort& error) {
+    ShowComPortError(error);
+  }
+}
+
+void TSpec::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  try {
+    SerialShutdown(ComPort1);
+  } catch (const EComPort&) {
+    // The program is ending; there is no window left to report it in.
+  }
+}
+
+int TSpec::Mode() const {
+  return modeButtons_->checkedId();
+}
+
+void TSpec::FFTButtonClick() {
+  // The plot and its frame are painted before the window goes silent for the
+  // length of the exchange.
+  ScrollBox1->repaint();
+  FFTButton->setEnabled(false);
+  const int mode = Mode();
+  if (ReadHameg(FetchedChannels[mode])) {
+    Gitter();
+    if (!IsDigitalMode(Status)) {
+      dialogs_.ShowMessage(this, "Scope bitte im Digitalmode betreiben", "Falscher Scope-Mode");
+    } else {
+      switch (mode) {
+        case ModeCh1:
+          Analyse(1);
+          Grafik(1);
+          break;
+        case ModeCh2:
+          Analyse(2);
+          Grafik(2);
+          break;
+        case ModeBoth:
+          Analyse(1);
+          Analyse(2);
+          Grafik(1);
+          Grafik(2);
+          break;
+        case ModeDifference:
+          Analyse(1);
+          Analyse(2);
+          for (std::size_t i = 0; i < 512; ++i) Spectrum1[i].re -= Spectrum2[i].re;
+          Grafik(1);
+          break;
+      }
+    }
+  }
+  FFTButton->setEnabled(true);
+}
+
+void TSpec::TrackBar1Change() {
+  // The automatic regulation moves the track bar while it draws: those moves
+  // must not start a redraw of their own.
+  if (AvrCheckBox->isChecked()) return;
+  Gitter();
+  switch (Mode()) {
+    case ModeCh1:
+    case ModeDifference:
+      Grafik(1);
+      break;
+    case ModeCh2:
+      Grafik(2);
+      break;
+    case ModeBoth:
+      Grafik(1);
+      Grafik(2);
+      break;
+  }
+}
+
+void TSpec::AvrCheckBoxClick() {
+  TrackBar1->setEnabled(!AvrCheckBox->isChecked());
+}
+
+void TSpec::Button2Click() {
+  close();
+}
+
+void TSpec::End1Click() {
+  close();
+}
+
+void TSpec::Print1Click() {
+  if (!dialogs_.ExecPrintDialog(this, *printer_)) return;
+  if (!PrintImage(*printer_, ClientImage())) {
+    const QString target =
+        printer_->outputFileName().isEmpty() ? printer_->printerName() : printer_->outputFileName();
+    dialogs_.ShowError(this, QString("Could not print on \"%1\".").arg(target));
+  }
+}
+
+void TSpec::Printer1Click() {
+  dialogs_.ExecPageSetupDialog(this, *printer_);
+}
+
+void TSpec::Save1Click() {
+  const std::optional<QString> name =
+      dialogs_.GetSaveFileName(this, {WaveformPattern, WaveformPattern, {}});
+  if (!name) return;
+  // Confirming the dialog with the pattern still in the name field must not
+  // create a file of that name.
+  if (*name == WaveformPattern || QFileInfo(*name).fileName() == WaveformPattern) {
+    SetStatusText("!! file save ERROR !!");
+    return;
+  }
+  const FileResult result =
+      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Status[TimebaseByte], Samples1);
+  if (!result.ok()) {
+    dialogs_.ShowError(this, FromLocal(result.message));
+    return;
+  }
+  SetStatusText(*name);
+}
+
+void TSpec::Load1Click() {
+  const std::optional<QString> name =
+      dialogs_.GetOpenFileName(this, {WaveformPattern, WaveformPattern, "Oszi file"});
+  if (!name) return;
+  const FileResult result =
+      LoadWaveformFile(QFile::encodeName(*name).toStdString(), Status[TimebaseByte], Samples1);
+  if (result.status == FileStatus::CannotOpen) {
+    SetStatusText("!! file load ERROR !!");
+    return;
+  }
+  if (!result.ok()) {
+    dialogs_.ShowError(this, FromLocal(result.message));
+    return;
+  }
+  Gitter();
+  Analyse(1);
+  Grafik(1);
+  SetStatusText(*name);
+}
+
+void TSpec::Port1Click() {
+  try {
+    kalvaro::Port1Click(ComPortSettings, SettingsFilePath(), ComPort1, SetupDialog());
+  } catch (const EComPort& error) {
+    ShowComPortError(error);
+  }
+}
+
+ShowSetupDialog TSpec::SetupDialog() {
+  return [this](PortSettings& settings) { return dialogs_.ExecPortSetup(this, settings); };
+}
+
+void TSpec::ShowComPortError(const std::exception& error) {
+  dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+}
+
+void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
+  MouseButton which;
+  switch (button) {
+    case Qt::LeftButton:
+      which = MouseButton::Left;
+      break;
+    case Qt::RightButton:
+      which = MouseButton::Right;
+      break;
+    default:
+      return;  // the middle and any further buttons place no marker
+  }
+  kalvaro::Image1MouseDown(Plot1, which, x);
+  PlotChanged();
+}
+
+bool TSpec::ReadHameg(int channels) {
+  try {
+    const HamegResult result = kalvaro::ReadHameg(ComPort1, channels, Samples1, Samples2, Status);
+    if (result != HamegResult::Ok) {
+      const std::string_view text = ResultText(result);
+      dialogs_.ShowMessage(this, QString::fromUtf8(text.data(), std::ssize(text)),
+                           QString::fromUtf8(CommunicationErrorCaption.data(),
+                                             std::ssize(CommunicationErrorCaption)));
+    }
+    return true;
+  } catch (const EComPort& error) {
+    ShowComPortError(error);
+    return false;
+  }
+}
+
+void TSpec::Gitter() {
+  kalvaro::Gitter(Plot1, Status[TimebaseByte]);
+  PlotChanged();
+}
+
+void TSpec::Analyse(int channel) {
+  // The Setup menu's check marks are the only store of the three options.
+  const AnalyseOptions options{.InputAVR = InputAVR1->isChecked(),
+                               .HighPass = Highpassfilter1->isChecked(),
+                               .RemoveDC = removeDC1->isChecked()};
+  kalvaro::Analyse(Engine, channel == 1 ? Samples1 : Samples2, options,
+                   channel == 1 ? Spectrum1 : Spectrum2);
+}
+
+void TSpec::Grafik(int channel) {
+  kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
+                  AvrCheckBox->isChecked());
+  PlotChanged();
+}
+
+void TSpec::PlotChanged() {
+  if (!plotShown_) {
+    plotShown_ = true;
+    Image1->SetImage(&Plot1.Image1.Image());
+  }
+  Image1->update();
+}
+
+QImage TSpec::ClientImage() {
+  const int top = centralWidget()->y();
+  return grab(QRect(0, top, width(), height() - top)).toImage();
+}
+
+QString TSpec::StatusText() const {
+  return statusPanel_->text();
+}
+
+void TSpec::SetStatusText(const QString& text) {
+  statusPanel_->setText(text);
+  StatusBar1->repaint();
+}
+
+}  // namespace kalvaro

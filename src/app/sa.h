@@ -1,0 +1,129 @@
+// TSpec, the main window: it owns the controls and the measurement state for
+// the whole run and drives the scope link, the analysis, the plot and the
+// waveform file in the order of the measurement cycle.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <memory>
+
+#include "app/slider_track_bar.h"
+#include "display/plot.h"
+#include "dsp/fft_engine.h"
+#include "kalvaro/types.h"
+#include "scope/port_settings.h"
+#include "scope/serial_port_link.h"
+#include "scope/serial_setup.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPrinter;
+class QPushButton;
+class QScrollArea;
+class QSlider;
+class QStatusBar;
+
+namespace kalvaro {
+
+class DialogHost;
+class PlotView;
+
+// The channel modes, in the order of the mode group's items.
+enum ChannelMode { ModeCh1 = 0, ModeCh2 = 1, ModeBoth = 2, ModeDifference = 3 };
+
+class TSpec : public QMainWindow {
+  Q_OBJECT
+ public:
+  // Creating the window runs FormCreate; `dialogs` must outlive the window.
+  explicit TSpec(DialogHost& dialogs, QWidget* parent = nullptr);
+  ~TSpec() override;
+
+  // Handlers.
+  void FormCreate();
+  void FormDestroy();
+  void FFTButtonClick();
+  void TrackBar1Change();
+  void AvrCheckBoxClick();
+  void Button2Click();
+  void End1Click();
+  void Print1Click();
+  void Printer1Click();
+  void Save1Click();
+  void Load1Click();
+  void Port1Click();
+  void Image1MouseDown(Qt::MouseButton button, int x, int y);
+
+  // The operations of the measurement cycle; ReadHameg is false when an error
+  // of the serial port ended it (the error box has been shown).
+  bool ReadHameg(int channels);
+  void Gitter();
+  void Analyse(int channel);
+  void Grafik(int channel);
+
+  int Mode() const;
+  // The window's client area as it looks now: controls, plot and status bar,
+  // without the menu bar.
+  QImage ClientImage();
+  // The plot's picture; null until something has been drawn.
+  QImage PlotImage() const { return plotShown_ ? Plot1.Image1.Image() : QImage(); }
+  QString StatusText() const;
+  QPrinter& Printer() { return *printer_; }
+
+  // The measurement state, kept for the whole run.
+  SampleBlock Samples1{};
+  SampleBlock Samples2{};
+  ScopeStatus Status{};
+  ComplexBuffer Spectrum1{};
+  ComplexBuffer Spectrum2{};
+  FftEngine Engine;  // the FFT tables and the buffers WorkData and ScratchData
+  Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
+  PortSettings ComPortSettings;
+  SerialPortLink ComPort1;
+
+  // Controls, in their declaration order.
+  QScrollArea* ScrollBox1 = nullptr;
+  PlotView* Image1 = nullptr;
+  QSlider* TrackBar1 = nullptr;
+  QPushButton* Button2 = nullptr;
+  QCheckBox* AvrCheckBox = nullptr;
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* File1 = nullptr;
+  QAction* Save1 = nullptr;
+  QAction* Load1 = nullptr;
+  QAction* End1 = nullptr;
+  QMenu* Setup1 = nullptr;
+  QAction* Port1 = nullptr;
+  QAction* InputAVR1 = nullptr;
+  QAction* Highpassfilter1 = nullptr;
+  QAction* Printer1 = nullptr;
+  QAction* Print1 = nullptr;
+  QStatusBar* StatusBar1 = nullptr;
+  QAction* removeDC1 = nullptr;
+  QGroupBox* ModeRadioGroup = nullptr;
+  QPushButton* FFTButton = nullptr;
+
+ private:
+  void BuildControls();
+  void BuildMenus();
+  void SetStatusText(const QString& text);
+  // Shows an error of the serial port in the standard error box.
+  void ShowComPortError(const std::exception& error);
+  ShowSetupDialog SetupDialog();
+  // Marks the plot as drawn so that it shows from now on.
+  void PlotChanged();
+
+  DialogHost& dialogs_;
+  QButtonGroup* modeButtons_ = nullptr;
+  QLabel* statusPanel_ = nullptr;
+  std::unique_ptr<QPrinter> printer_;
+  SliderTrackBar trackBar_{TrackBar1};
+  bool plotShown_ = false;
+  bool destroyed_ = false;
+};
+
+}  // namespace kalvaro

@@ -1,0 +1,20 @@
+// Printing of the window: one page with an image at its physical size, the
+// size it has on a 96 pixels-per-inch screen.
+#pragma once
+
+#include <QSize>
+
+class QImage;
+class QPagedPaintDevice;
+
+namespace kalvaro {
+
+// The printed size in device dots: width x dpiX / 96 and height x dpiY / 96,
+// each multiplied first, then divided, rounded to the nearest integer.
+QSize PrintedSize(QSize image, int dpiX, int dpiY);
+
+// Draws `image` at its printed size from the top-left corner of the page;
+// false when the device could not be printed to.
+bool PrintImage(QPagedPaintDevice& device, const QImage& image);
+
+}  // namespace kalvaro

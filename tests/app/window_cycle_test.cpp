@@ -1,0 +1,253 @@
+// The measurement cycle behind "Start", the redraw at a new track bar
+// position and the markers, against the simulated oscilloscope. Each picture
+// is compared with one drawn directly by the analysis and display code from
+// the samples the simulator sends, in the order the cycle prescribes.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTest>
+
+#include "app/plot_view.h"
+#include "app/sa.h"
+#include "display/markers.h"
+#include "reference_plot.h"
+#include "window_fixture.h"
+
+namespace kalvaro {
+namespace {
+
+const QString NoAnswer = "Oszilloskop reagiert nicht";
+const QString WrongMode = "Scope bitte im Digitalmode betreiben";
+
+int CountColour(const TSpec& spec, TColor colour) {
+  int n = 0;
+  for (int y = 0; y < PlotHeight; ++y) {
+    for (int x = 0; x < PlotWidth; ++x) n += spec.Plot1.Image1.Pixel(x, y) == colour;
+  }
+  return n;
+}
+
+class WindowCycleTest : public WindowFixture {
+ protected:
+  void ChooseMode(int mode) { spec->ModeRadioGroup->findChildren<QRadioButton*>()[mode]->click(); }
+  void PressStart() {
+    dialogs.whileBoxOpen = [this](const RecordingDialogs::Box&) {
+      EXPECT_FALSE(spec->FFTButton->isEnabled()) << "Start must stay disabled during the cycle";
+    };
+    QTest::mouseClick(spec->FFTButton, Qt::LeftButton);
+    EXPECT_TRUE(spec->FFTButton->isEnabled());
+  }
+};
+
+TEST_F(WindowCycleTest, StartDrawsTheChannelsOfEachMode) {
+  struct Case {
+    int mode;
+    bool green, red;
+  };
+  const Case cases[] = {{ModeCh1, true, false},
+                        {ModeCh2, false, true},
+                        {ModeBoth, true, true},
+                        {ModeDifference, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    Recreate();
+    ChooseMode(c.mode);
+    PressStart();
+    EXPECT_TRUE(dialogs.boxes.empty());
+
+    Reference ref(SimArgs());
+    ref.Grid();
+    switch (c.mode) {
+      case ModeCh1:
+        ref.Analyse(1);
+        ref.Draw(1);
+        break;
+      case ModeCh2:
+        ref.Analyse(2);
+        ref.Draw(2);
+        break;
+      case ModeBoth:
+        ref.Analyse(1);
+        ref.Analyse(2);
+        ref.Draw(1);
+        ref.Draw(2);
+        break;
+      case ModeDifference:
+        ref.Analyse(1);
+        ref.Analyse(2);
+        ref.Difference();
+        ref.Draw(1);
+        break;
+    }
+    EXPECT_TRUE(spec->PlotImage() == ref.Image());
+    EXPECT_EQ(spec->TrackBar1->value(), ref.bar.Position());
+    EXPECT_EQ(CountColour(*spec, Channel1Color) > 0, c.green);
+    EXPECT_EQ(CountColour(*spec, Channel2Color) > 0, c.red);
+  }
+}
+
+TEST_F(WindowCycleTest, AnalogueModeDrawsTheGridAlone) {
+  StartSimulator({"--analog", "--timebase", "9"});
+  Recreate();
+  ChooseMode(ModeBoth);
+  PressStart();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, WrongMode);
+  EXPECT_EQ(dialogs.boxes[0].caption, "Falscher Scope-Mode");
+  Reference ref({"--timebase", "9"});
+  ref.Grid();
+  EXPECT_TRUE(spec->PlotImage() == ref.Image());
+  EXPECT_EQ(spec->Spectrum1, ComplexBuffer{});
+}
+
+TEST_F(WindowCycleTest, SilentOscilloscopeAtTheFirstStart) {
+  StartSimulator({"--fault", "silent"});
+  Recreate();
+  PressStart();
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[0].text, NoAnswer);
+  EXPECT_EQ(dialogs.boxes[0].caption, "Kommunikationsfehler");
+  EXPECT_EQ(dialogs.boxes[1].text, WrongMode);
+  Reference ref;
+  ref.Grid(0);
+  EXPECT_TRUE(spec->PlotImage() == ref.Image());
+  EXPECT_EQ(spec->Samples1, SampleBlock{});
+}
+
+TEST_F(WindowCycleTest, NoAnswerAfterAGoodMeasurementDrawsTheOldSamplesAgain) {
+  PressStart();
+  const QImage good = spec->PlotImage();
+  EXPECT_GT(CountColour(*spec, Channel1Color), 0);
+
+  // "Port" switches the open port over to an oscilloscope that stays silent.
+  ScopeSimProcess silent({"--fault", "silent"});
+  ASSERT_TRUE(silent.ok()) << silent.error();
+  dialogs.portAnswer = [&](PortSettings& settings) {
+    settings.Port = silent.device();
+    return true;
+  };
+  spec->Port1->trigger();
+  ASSERT_TRUE(dialogs.boxes.empty());
+  PressStart();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, NoAnswer);
+  EXPECT_TRUE(spec->PlotImage() == good);
+
+  // The device disappears: the port's error ends the cycle before anything
+  // is drawn, and Start is enabled again.
+  dialogs.boxes.clear();
+  silent.stop();
+  PressStart();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].error);
+  EXPECT_TRUE(spec->PlotImage() == good);
+}
+
+TEST_F(WindowCycleTest, TrackBarRedrawsTheStoredSpectraForTheModeChosenNow) {
+  ChooseMode(ModeBoth);
+  PressStart();
+  const int regulated = spec->TrackBar1->value();
+
+  // With AAR on, a move of the track bar redraws nothing.
+  const QImage measured = spec->PlotImage();
+  spec->TrackBar1->setValue(regulated == 1 ? 2 : 1);
+  EXPECT_TRUE(spec->PlotImage() == measured);
+
+  spec->AvrCheckBox->click();
+  ChooseMode(ModeCh2);
+  QTest::keyClick(spec->TrackBar1, Qt::Key_Down);  // one step down: a smaller factor
+  const int position = spec->TrackBar1->value();
+
+  Reference ref(SimArgs());
+  ref.Analyse(1);
+  ref.Analyse(2);
+  ref.bar.SetPosition(position);
+  ref.Grid();
+  ref.Draw(2, false);
+  EXPECT_TRUE(spec->PlotImage() == ref.Image());
+  EXPECT_EQ(CountColour(*spec, Channel1Color), 0);
+  EXPECT_EQ(spec->TrackBar1->value(), position);
+}
+
+TEST_F(WindowCycleTest, ChannelNeverMeasuredIsDrawnFlat) {
+  PressStart();  // channel 1 only
+  spec->AvrCheckBox->click();
+  ChooseMode(ModeCh2);
+  spec->TrackBar1->setValue(5);
+  // The last segment ends at x = 510, which it leaves unpainted.
+  for (int x = 0; x < 510; ++x) EXPECT_EQ(spec->Plot1.Image1.Pixel(x, 298), Channel2Color) << x;
+}
+
+TEST_F(WindowCycleTest, MouseButtonsPlaceTheirMarkers) {
+  PressStart();
+  QTest::mouseClick(spec->Image1, Qt::LeftButton, {}, QPoint(100, 150));
+  QTest::mouseClick(spec->Image1, Qt::RightButton, {}, QPoint(300, 20));
+  const QImage marked = spec->PlotImage();
+  QTest::mouseClick(spec->Image1, Qt::MiddleButton, {}, QPoint(200, 150));
+  EXPECT_TRUE(spec->PlotImage() == marked);
+  EXPECT_EQ(spec->Plot1.Markers.MarkerLeftX, 100);
+  EXPECT_EQ(spec->Plot1.Markers.MarkerRightX, 300);
+  EXPECT_EQ(spec->Plot1.Image1.Pixel(100, 299), LeftMarkerColor);
+  EXPECT_EQ(spec->Plot1.Image1.Pixel(300, 31), RightMarkerColor);
+
+  // The window hands the presses on unchanged: the same presses on a copy of
+  // the picture give the same result.
+  QTest::mouseClick(spec->Image1, Qt::LeftButton, {}, QPoint(120, 5));
+  EXPECT_EQ(spec->Plot1.Markers.MarkerLeftX, 120);
+  EXPECT_NE(spec->Plot1.Image1.Pixel(100, 299), LeftMarkerColor);
+}
+
+TEST_F(WindowCycleTest, DifferenceOfIdenticalChannelsIsZero) {
+  StartSimulator({"--ch1", "twotone:700:2100:60", "--ch2", "twotone:700:2100:60"});
+  Recreate();
+  ChooseMode(ModeDifference);
+  PressStart();
+  EXPECT_TRUE(dialogs.boxes.empty());
+  ASSERT_NE(spec->Spectrum2[20].re, 0.0);
+  for (int i = 0; i < 512; ++i) EXPECT_EQ(spec->Spectrum1[i].re, 0.0) << i;
+  EXPECT_EQ(spec->Spectrum1[20].im, spec->Spectrum2[20].im);
+}
+
+TEST_F(WindowCycleTest, PortThatCannotBeOpenedIsReportedAtStartAndAtEachStart) {
+  WriteSettings(config.filePath("no-such-port"));
+  Recreate();
+  ASSERT_EQ(startupBoxes.size(), 1u);
+  EXPECT_TRUE(startupBoxes[0].error);
+  EXPECT_TRUE(startupBoxes[0].text.startsWith("Unable to open com port"));
+  EXPECT_TRUE(spec->isVisible());
+
+  PressStart();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].error);
+  EXPECT_TRUE(spec->PlotImage().isNull()) << "the cycle ends where the error occurs";
+}
+
+TEST_F(WindowCycleTest, FirstRunShowsThePortSetupBeforeTheWindowAndStoresIt) {
+  QFile::remove(config.filePath("kalvaro/morvane.ini"));
+  const std::string device = sim->device();
+  dialogs.portAnswer = [&](PortSettings& settings) {
+    EXPECT_EQ(settings.BaudRate, TBaudRate::br115200);
+    EXPECT_FALSE(spec) << "the window must not exist yet";
+    settings.Port = device;
+    return true;
+  };
+  Recreate();
+  EXPECT_EQ(dialogs.portSetups, 1);
+  EXPECT_TRUE(startupBoxes.empty());
+  QFile ini(config.filePath("kalvaro/morvane.ini"));
+  ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(ini.readAll().contains(("Port=" + device).c_str()));
+  PressStart();
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_GT(CountColour(*spec, Channel1Color), 0);
+
+  Recreate();
+  EXPECT_EQ(dialogs.portSetups, 1) << "the next start shows no dialog";
+}
+
+}  // namespace
+}  // namespace kalvaro

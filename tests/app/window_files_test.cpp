@@ -1,0 +1,158 @@
+// "Save" and "Load" of the File menu, with the file dialogs answered by the test.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include "app/sa.h"
+#include "files/waveform_file.h"
+#include "reference_plot.h"
+#include "window_fixture.h"
+
+namespace kalvaro {
+namespace {
+
+class WindowFilesTest : public WindowFixture {
+ protected:
+  QString PathOf(const QString& name) const { return dir.filePath(name); }
+  static QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+  static QByteArray Pattern(int size) {
+    QByteArray b(size, 0);
+    for (int i = 0; i < size; ++i) b[i] = static_cast<char>(i * 31 + i / 7);
+    return b;
+  }
+
+  QTemporaryDir dir;
+};
+
+TEST_F(WindowFilesTest, SaveBeforeAnyMeasurementWritesZeros) {
+  dialogs.fileAnswers = {PathOf("first.hmg")};
+  spec->Save1->trigger();
+  ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+  const auto& shown = dialogs.fileDialogs[0];
+  EXPECT_TRUE(shown.save);
+  EXPECT_EQ(shown.setup.filter, "*.hmg");
+  EXPECT_EQ(shown.setup.initialName, "*.hmg");
+  EXPECT_EQ(shown.setup.title, "");
+  EXPECT_EQ(Read(PathOf("first.hmg")), QByteArray(2049, 0));
+  EXPECT_EQ(spec->StatusText(), PathOf("first.hmg"));
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(WindowFilesTest, SaveUnderThePatternWritesNothing) {
+  for (const QString& name : {QString("*.hmg"), PathOf("*.hmg")}) {
+    SCOPED_TRACE(name.toStdString());
+    dialogs.fileAnswers = {name};
+    spec->Save1->trigger();
+    EXPECT_EQ(spec->StatusText(), "!! file save ERROR !!");
+    EXPECT_FALSE(QFile::exists(name));
+  }
+  // A name without the extension is taken exactly as typed.
+  dialogs.fileAnswers = {PathOf("plain")};
+  spec->Save1->trigger();
+  EXPECT_EQ(spec->StatusText(), PathOf("plain"));
+  EXPECT_EQ(Read(PathOf("plain")).size(), 2049);
+}
+
+TEST_F(WindowFilesTest, CancelledDialogsChangeNothing) {
+  spec->Save1->trigger();
+  spec->Load1->trigger();
+  EXPECT_EQ(dialogs.fileDialogs.size(), 2u);
+  EXPECT_EQ(spec->StatusText(), "");
+  EXPECT_TRUE(spec->PlotImage().isNull());
+}
+
+TEST_F(WindowFilesTest, LoadTakesTheRecordAndSaveWritesItBackByteForByte) {
+  const QByteArray original = Pattern(2049);
+  Write(PathOf("in.hmg"), original);
+  dialogs.fileAnswers = {PathOf("in.hmg"), PathOf("out.hmg")};
+  spec->Load1->trigger();
+  ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+  EXPECT_FALSE(dialogs.fileDialogs[0].save);
+  EXPECT_EQ(dialogs.fileDialogs[0].setup.title, "Oszi file");
+  EXPECT_EQ(dialogs.fileDialogs[0].setup.filter, "*.hmg");
+  EXPECT_EQ(dialogs.fileDialogs[0].setup.initialName, "*.hmg");
+  EXPECT_EQ(spec->StatusText(), PathOf("in.hmg"));
+  EXPECT_EQ(spec->Status[TimebaseByte], static_cast<std::uint8_t>(original[0]));
+  EXPECT_EQ(spec->Samples1[2047], static_cast<std::uint8_t>(original[2048]));
+  EXPECT_FALSE(spec->PlotImage().isNull());
+
+  spec->Save1->trigger();
+  EXPECT_EQ(Read(PathOf("out.hmg")), original);
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+TEST_F(WindowFilesTest, LoadDrawsChannelOneWhateverTheModeAndTheStatus) {
+  const QString file = PathOf("sine.hmg");
+  ASSERT_EQ(RunScopeSim(
+                {"--ch1", "sine:1000:100", "--timebase", "13", "--write-file", file.toStdString()}),
+            0);
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeCh2]->click();
+  dialogs.fileAnswers = {file};
+  spec->Load1->trigger();
+  EXPECT_TRUE(dialogs.boxes.empty());  // no test of the digital-mode bit
+
+  const QByteArray bytes = Read(file);
+  Reference ref;
+  ref.SetChannel1(static_cast<std::uint8_t>(bytes[0]),
+                  reinterpret_cast<const std::uint8_t*>(bytes.constData() + 1));
+  ref.Grid();
+  ref.Analyse(1);
+  ref.Draw(1);
+  EXPECT_TRUE(spec->PlotImage() == ref.Image());
+  EXPECT_EQ(spec->Spectrum2, ComplexBuffer{});
+}
+
+TEST_F(WindowFilesTest, ShortFileChangesNothingAndSaysWhy) {
+  dialogs.fileAnswers = {PathOf("good.hmg"), PathOf("short.hmg")};
+  Write(PathOf("good.hmg"), Pattern(2049));
+  spec->Load1->trigger();
+  const ScopeStatus status = spec->Status;
+  const SampleBlock samples = spec->Samples1;
+  const QImage plot = spec->PlotImage();
+
+  Write(PathOf("short.hmg"), QByteArray(1000, 7));
+  spec->Load1->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].error);
+  EXPECT_TRUE(dialogs.boxes[0].text.contains(PathOf("short.hmg")));
+  EXPECT_TRUE(dialogs.boxes[0].text.contains("1000"));
+  EXPECT_EQ(spec->Status, status);
+  EXPECT_EQ(spec->Samples1, samples);
+  EXPECT_EQ(spec->PlotImage(), plot);
+  EXPECT_EQ(spec->StatusText(), PathOf("good.hmg"));
+}
+
+TEST_F(WindowFilesTest, UnopenableFileIsReportedInTheStatusBar) {
+  dialogs.fileAnswers = {PathOf("missing.hmg"), dir.path()};
+  for (int i = 0; i < 2; ++i) {
+    spec->Load1->trigger();
+    EXPECT_EQ(spec->StatusText(), "!! file load ERROR !!");
+  }
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(spec->PlotImage().isNull());
+}
+
+TEST_F(WindowFilesTest, FailedSaveShowsTheErrorAndKeepsTheStatusText) {
+  dialogs.fileAnswers = {PathOf("ok.hmg"), dir.path()};
+  spec->Save1->trigger();
+  spec->Save1->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].error);
+  EXPECT_TRUE(dialogs.boxes[0].text.contains(dir.path()));
+  EXPECT_EQ(spec->StatusText(), PathOf("ok.hmg"));
+}
+
+}  // namespace
+}  // namespace kalvaro
