@@ -1,7 +1,7 @@
 // Any text as the settings file: loading must never crash, what is stored from
 // the loaded settings must load back to the same settings (a round trip), and
-// storing them again must not make the file grow (the program stores at every
-// first run and every "Port" dialog, so growth would never end).
+// storing them a second time must change nothing (the program stores at every
+// first run and every "Port" dialog).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -48,11 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadPortSettingsFromText(stored, again);
     Check(again == loaded);
 
-    const std::string storedAgain = StorePortSettingsToText(stored, loaded);
-    Check(storedAgain.size() <= stored.size());
-    PortSettings third = Start(which);
-    LoadPortSettingsFromText(storedAgain, third);
-    Check(third == loaded);
+    Check(StorePortSettingsToText(stored, loaded) == stored);
   }
   return 0;
 }
