@@ -10,6 +10,10 @@ PlotView::PlotView(QWidget* parent) : QWidget(parent) {}
 
 void PlotView::SetImage(const QImage* image) {
   image_ = image;
+  // An image as large as the view hides everything beneath it, so that need
+  // not be painted first; without one the background must show.
+  setAttribute(Qt::WA_OpaquePaintEvent,
+               image_ != nullptr && image_->width() >= width() && image_->height() >= height());
   update();
 }
 

@@ -55,10 +55,7 @@ QString FromLocal(const std::string& text) {
 
 }  // namespace
 
-TSpec::TSpec(DialogHost& dialogs, QWidget* parent)
-    : QMainWindow(parent),
-      dialogs_(dialogs),
-      printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {
+TSpec::TSpec(DialogHost& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
   setWindowTitle("Kalvaro V0.2");
   QFont font;
   font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Sans Serif"});
@@ -293,17 +290,25 @@ void TSpec::End1Click() {
   close();
 }
 
+QPrinter& TSpec::Printer() {
+  // Made at first use: a printer asks the print system (CUPS) for its
+  // default printer, which would otherwise hold up every start.
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
 void TSpec::Print1Click() {
-  if (!dialogs_.ExecPrintDialog(this, *printer_)) return;
-  if (!PrintImage(*printer_, ClientImage())) {
+  QPrinter& printer = Printer();
+  if (!dialogs_.ExecPrintDialog(this, printer)) return;
+  if (!PrintImage(printer, ClientImage())) {
     const QString target =
-        printer_->outputFileName().isEmpty() ? printer_->printerName() : printer_->outputFileName();
+        printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
     dialogs_.ShowError(this, QString("Could not print on \"%1\".").arg(target));
   }
 }
 
 void TSpec::Printer1Click() {
-  dialogs_.ExecPageSetupDialog(this, *printer_);
+  dialogs_.ExecPageSetupDialog(this, Printer());
 }
 
 void TSpec::Save1Click() {

@@ -73,7 +73,8 @@ class TSpec : public QMainWindow {
   // The plot's picture; null until something has been drawn.
   QImage PlotImage() const { return plotShown_ ? Plot1.Image1.Image() : QImage(); }
   QString StatusText() const;
-  QPrinter& Printer() { return *printer_; }
+  // The printer that "Printer" sets up and "Print" prints on, kept for the run.
+  QPrinter& Printer();
 
   // The measurement state, kept for the whole run.
   SampleBlock Samples1{};

@@ -35,6 +35,8 @@ TEST(TerminationSignals, EndTheMainLoopAndANestedOne) {
 }  // namespace kalvaro
 
 int main(int argc, char** argv) {
+  // Listing the tests at build time must not need a display either.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -4,10 +4,12 @@
 // the samples the simulator sends, in the order the cycle prescribes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTest>
 
@@ -145,6 +147,34 @@ TEST_F(WindowCycleTest, NoAnswerAfterAGoodMeasurementDrawsTheOldSamplesAgain) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_TRUE(dialogs.boxes[0].error);
   EXPECT_TRUE(spec->PlotImage() == good);
+}
+
+// What the screen shows where the plot is: the window's background until
+// something is drawn, then the plot's picture pixel for pixel, after every cycle.
+TEST_F(WindowCycleTest, ScreenShowsThePlotOnceDrawn) {
+  const auto onScreen = [this] {
+    QApplication::processEvents();
+    const QPoint at = spec->Image1->mapTo(spec.get(), QPoint(0, 0));
+    return spec->screen()
+        ->grabWindow(spec->winId(), at.x(), at.y(), PlotWidth, PlotHeight)
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage empty = onScreen();
+  ASSERT_EQ(empty.size(), QSize(PlotWidth, PlotHeight));
+  const QRgb background = spec->palette().color(QPalette::Window).rgb();
+  int other = 0;
+  for (int y = 0; y < PlotHeight; ++y) {
+    for (int x = 0; x < PlotWidth; ++x) other += empty.pixel(x, y) != background;
+  }
+  EXPECT_EQ(other, 0) << "the empty plot must show the window's background";
+
+  ChooseMode(ModeBoth);
+  for (int cycle = 0; cycle < 2; ++cycle) {
+    SCOPED_TRACE(cycle);
+    PressStart();
+    EXPECT_TRUE(onScreen() == spec->PlotImage().convertToFormat(QImage::Format_RGB32));
+  }
 }
 
 TEST_F(WindowCycleTest, TrackBarRedrawsTheStoredSpectraForTheModeChosenNow) {

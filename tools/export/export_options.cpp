@@ -1,0 +1,190 @@
+#include "export_options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace kalvaro {
+namespace {
+
+constexpr int MinPosition = 1;
+constexpr int MaxPosition = 10;
+constexpr int MaxJobs = 256;
+
+std::optional<int> ParseInt(std::string_view text, int min, int max) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, value);
+  if (text.empty() || r.ec != std::errc() || r.ptr != end || value < min || value > max) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& args,
+                                             std::string* error) {
+  ExportOptions o;
+  bool positionGiven = false;
+  bool manualGiven = false;
+  bool onlyFiles = false;
+  auto fail = [&](std::string message) -> std::optional<ExportOptions> {
+    if (error != nullptr) *error = std::move(message);
+    return std::nullopt;
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
+      o.Inputs.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      onlyFiles = true;
+      continue;
+    }
+    // "--name=value" or "--name value" for the options that take a value.
+    std::string name = arg;
+    std::optional<std::string> inlineValue;
+    if (arg.starts_with("-j") && arg.size() > 2) {  // -j4, as make has it
+      name = "-j";
+      inlineValue = arg.substr(2);
+    } else if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      inlineValue = arg.substr(eq + 1);
+    }
+    auto value = [&]() -> std::optional<std::string> {
+      if (inlineValue) return inlineValue;
+      if (i + 1 < args.size()) return args[++i];
+      return std::nullopt;
+    };
+    auto flag = [&](bool& target, bool v) -> bool {
+      if (inlineValue) return false;
+      target = v;
+      return true;
+    };
+
+    bool ok = true;
+    if (name == "-h" || name == "--help") {
+      ok = flag(o.Help, true);
+    } else if (name == "--png") {
+      ok = flag(o.Png, true);
+    } else if (name == "--csv") {
+      ok = flag(o.Csv, true);
+    } else if (name == "-f" || name == "--force") {
+      ok = flag(o.Force, true);
+    } else if (name == "--input-avr") {
+      ok = flag(o.Road.Options.InputAVR, true);
+    } else if (name == "--no-input-avr") {
+      ok = flag(o.Road.Options.InputAVR, false);
+    } else if (name == "--remove-dc") {
+      ok = flag(o.Road.Options.RemoveDC, true);
+    } else if (name == "--no-remove-dc") {
+      ok = flag(o.Road.Options.RemoveDC, false);
+    } else if (name == "--high-pass") {
+      ok = flag(o.Road.Options.HighPass, true);
+    } else if (name == "--no-high-pass") {
+      ok = flag(o.Road.Options.HighPass, false);
+    } else if (name == "-o" || name == "--out") {
+      const auto v = value();
+      if (!v || v->empty()) return fail(name + " needs a folder");
+      o.OutDir = *v;
+    } else if (name == "--position" || name == "--manual") {
+      const auto v = value();
+      const auto n = v ? ParseInt(*v, MinPosition, MaxPosition) : std::nullopt;
+      if (!n) return fail(name + " needs a track bar position from 1 to 10");
+      (name == "--manual" ? manualGiven : positionGiven) = true;
+      o.Road.Position = *n;
+      if (name == "--manual") o.Road.Aar = false;
+    } else if (name == "-j" || name == "--jobs") {
+      const auto v = value();
+      const auto n = v ? ParseInt(*v, 1, MaxJobs) : std::nullopt;
+      if (!n) return fail(name + " needs a number of threads from 1 to " + std::to_string(MaxJobs));
+      o.Jobs = *n;
+    } else {
+      return fail("unknown option " + arg);
+    }
+    if (!ok) return fail(name + " takes no value");
+  }
+
+  if (o.Help) return o;
+  if (positionGiven && manualGiven) {
+    return fail("--position and --manual both set the position: give one of them");
+  }
+  if (!o.Png && !o.Csv) return fail("nothing to write: give --png, --csv or both");
+  if (o.Inputs.empty()) return fail("no waveform file or folder given");
+  return o;
+}
+
+std::string ExportHelpText() {
+  return R"(Usage: kalvaro-export [options] FILE_OR_FOLDER...
+
+Analyses waveform files (*.hmg: the timebase code and channel 1's 2048
+samples, as "File" > "Save" writes them) without a window, exactly as
+"File" > "Load" does in Kalvaro: the grid for the file's timebase, the
+analysis of channel 1 with the Setup options, and the trace of channel 1
+with the amplitude regulation. A folder stands for the *.hmg files in it
+(any letter case, not its subfolders), in name order.
+
+Every file starts from the same fresh state, as at program start: the track
+bar at position 8 (or the one given) and no markers. So what is written for
+a file never depends on the files before it, nor on their order, nor on
+--jobs.
+
+Outputs (at least one):
+  --png            FOO.png: the 513 x 300 plot, pixel for pixel as the window
+                   shows it after "Load" of FOO.hmg (the grid labels use the
+                   decimal separator of your locale, as the window does)
+  --csv            FOO.csv: one row per drawn bin, 256 rows (bins 0..255),
+                   after the header "bin,frequency_hz,magnitude": the bin,
+                   its frequency in Hz (bin x bin width of the timebase) and
+                   the folded magnitude that is drawn, before the amplitude
+                   factor. "." is the decimal separator whatever the locale;
+                   numbers are in their shortest exact form (17426.5, 1e-05).
+
+Where to:
+  -o, --out FOLDER write the outputs into FOLDER (made if missing) instead
+                   of beside each input. Outputs are named after the inputs:
+                   FOO.hmg gives FOO.png and FOO.csv.
+  -f, --force      replace outputs that exist. Without it an existing output
+                   is left alone, with a message, and its file still counts
+                   as done. An input whose output another input would also
+                   write, or whose output would be an input, fails.
+
+Analysis (the Setup menu and the amplitude controls; defaults as at start):
+  --no-input-avr   "Input-AVR" off (normalisation; on by default)
+  --no-remove-dc   "remove DC" off (on by default)
+  --high-pass      "high pass filter" on (off by default)
+  --input-avr, --remove-dc, --no-high-pass
+                   the defaults, stated explicitly
+  --position N     "AAR" on, regulating from track bar position N (1..10;
+                   default 8)
+  --manual N       "AAR" off: every trace drawn at track bar position N
+
+Running:
+  -j, --jobs N     analyse N files at a time (default: one per processor);
+                   the outputs are the same for every N
+  -h, --help       this text
+  --               every argument after it is a file or folder, even one
+                   that starts with "-"
+
+An output takes its name only once it is complete, so an interrupted run
+leaves no half-written output. Ctrl-C finishes the files in hand and stops;
+a second Ctrl-C stops at once.
+
+Problems with a file (missing, unreadable, not a file, shorter than 2049
+bytes, an output that cannot be written) are reported on stderr, one line
+naming the file, and the batch goes on. On a terminal, a progress line shows
+while a batch takes longer than a moment.
+
+Exit status: 0 every file done (outputs written or left as they were),
+1 some file failed, 2 bad usage.
+
+Examples:
+  kalvaro-export --png --csv capture.hmg
+  kalvaro-export --csv --out spectra/ captures/
+  kalvaro-export --png --manual 6 --force --out plots/ a.hmg b.hmg
+)";
+}
+
+}  // namespace kalvaro

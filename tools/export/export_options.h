@@ -1,0 +1,32 @@
+// The command line of kalvaro-export: which files, which outputs, where to,
+// and the window settings the "Load" road runs with.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "load_road.h"
+
+namespace kalvaro {
+
+struct ExportOptions {
+  std::vector<std::string> Inputs;  // files and folders, as given
+  bool Png = false;
+  bool Csv = false;
+  std::string OutDir;  // empty: beside each input
+  bool Force = false;
+  int Jobs = 0;  // 0: one per processor
+  RoadSettings Road;
+  bool Help = false;
+};
+
+// The options, or nothing with the reason in `error` (a usage error). --help
+// alone is valid and leaves everything else at its default.
+std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& args,
+                                             std::string* error);
+
+// The text --help prints.
+std::string ExportHelpText();
+
+}  // namespace kalvaro

@@ -1,0 +1,41 @@
+#include "load_road.h"
+
+#include <utility>
+
+#include "display/grid.h"
+#include "display/trace.h"
+
+namespace kalvaro {
+
+LoadRoad::LoadRoad(const RoadSettings& settings, QString decimalSeparator)
+    : settings_(settings),
+      engine_(std::make_unique<FftEngine>()),
+      separator_(std::move(decimalSeparator)),
+      trackBar_(1, 10, settings.Position) {
+  engine_->FFTinit(FFTorder);
+}
+
+LoadRoad::~LoadRoad() = default;
+
+void LoadRoad::Load(std::uint8_t timebaseCode, const SampleBlock& samples) {
+  // The window carries the track bar from one load to the next; here every
+  // file starts where the program starts, so no file depends on another.
+  if (!plot_) plot_.emplace(separator_);
+  trackBar_.SetPosition(settings_.Position);
+  Gitter(*plot_, timebaseCode);
+  binWidth_ = plot_->BinWidth;
+  Analyse(*engine_, samples, settings_.Options, spectrum1_);
+  Grafik(*plot_, 1, spectrum1_, spectrum2_, engine_->WorkData, trackBar_, settings_.Aar);
+}
+
+void LoadRoad::LoadSpectrum(std::uint8_t timebaseCode, const SampleBlock& samples) {
+  binWidth_ = BinWidthForCode(timebaseCode);
+  Analyse(*engine_, samples, settings_.Options, spectrum1_);
+}
+
+const QImage& LoadRoad::Image() const {
+  static const QImage none;
+  return plot_ ? plot_->Image1.Image() : none;
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,134 @@
+#include "output_file.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace kalvaro {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Quoted(const std::string& path) {
+  return "\"" + path + "\"";
+}
+
+WriteResult Failure(const std::string& path, int err) {
+  return {WriteOutcome::Failed, "Could not write " + Quoted(path) + ": " +
+                                    std::error_code(err, std::generic_category()).message()};
+}
+
+WriteResult ExistsResult(const std::string& path) {
+  return {WriteOutcome::Exists, Quoted(path) + " exists; not replaced (--force replaces it)"};
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A fresh temporary file beside the target; the leading dot keeps it out of
+// listings and out of a folder of *.hmg or *.csv files.
+int CreateTemporary(const fs::path& target, std::string& tmp) {
+  static std::atomic<unsigned> counter{0};
+  static const std::string pid = std::to_string(::getpid());
+  fs::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tmp = (dir / ("." + target.filename().string() + "." + pid + "." + std::to_string(counter++) +
+                  ".tmp"))
+              .string();
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// An unnamed file in the folder of `path`; -1 with errno set where the file
+// system offers none.
+int CreateUnnamed(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "."
+                          : slash == 0               ? "/"
+                                                     : path.substr(0, slash);
+  return ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+}
+
+// Gives `tmp` the name `path` unless that name is taken. Where the file system
+// cannot rename without replacing, a hard link does the same.
+int RenameNoReplace(const std::string& tmp, const std::string& path) {
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(tmp.c_str(), path.c_str()) != 0) return errno;
+  ::unlink(tmp.c_str());
+  return 0;
+}
+
+}  // namespace
+
+WriteResult WriteOutputFile(const std::string& path, std::span<const char> bytes, bool replace) {
+  if (!replace) {
+    // A file with no name until it is complete: nothing can be left behind,
+    // whatever ends the program, and the link refuses a name that is taken.
+    const int fd = CreateUnnamed(path);
+    if (fd >= 0) {
+      int err = WriteAll(fd, bytes.data(), bytes.size()) ? 0 : errno;
+      bool linked = false;
+      if (err == 0) {
+        char self[40];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        linked = ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked) err = errno;
+      }
+      if (::close(fd) != 0 && err == 0) {
+        err = errno;
+        if (linked) ::unlink(path.c_str());
+      }
+      if (err == 0) return {};
+      if (err == EEXIST) return ExistsResult(path);
+      // Without /proc the link cannot be made; the named route below can.
+      if (err != ENOENT || linked) return Failure(path, err);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      return Failure(path, errno);
+    }
+  }
+
+  std::string tmp;
+  const int fd = CreateTemporary(fs::path(path), tmp);
+  if (fd < 0) return Failure(path, errno);
+  int err = 0;
+  if (!WriteAll(fd, bytes.data(), bytes.size())) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0) {
+    if (replace) {
+      if (::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
+    } else {
+      err = RenameNoReplace(tmp, path);
+    }
+  }
+  if (err != 0) {
+    ::unlink(tmp.c_str());
+    return err == EEXIST ? ExistsResult(path) : Failure(path, err);
+  }
+  return {};
+}
+
+}  // namespace kalvaro
