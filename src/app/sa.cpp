@@ -384,6 +384,10 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
 
 bool TSpec::ReadHameg(int channels) {
   try {
+    // A closed port (it could not be opened at start, or its device went away
+    // during an earlier exchange) is opened here with the current settings, so
+    // that a replugged USB adapter needs no restart of the program.
+    if (!ComPort1.IsOpen()) ComPort1.OpenPort(ComPortSettings);
     const HamegResult result = kalvaro::ReadHameg(ComPort1, channels, Samples1, Samples2, Status);
     if (result != HamegResult::Ok) {
       const std::string_view text = ResultText(result);
@@ -393,6 +397,9 @@ bool TSpec::ReadHameg(int channels) {
     }
     return true;
   } catch (const EComPort& error) {
+    // A port whose transfer failed is of no further use (typically its device
+    // is gone): closing it lets the next "Start" open it afresh.
+    ComPort1.ClosePort();
     ShowComPortError(error);
     return false;
   }

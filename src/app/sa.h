@@ -59,7 +59,8 @@ class TSpec : public QMainWindow {
   void Image1MouseDown(Qt::MouseButton button, int x, int y);
 
   // The operations of the measurement cycle; ReadHameg is false when an error
-  // of the serial port ended it (the error box has been shown).
+  // of the serial port ended it (the error box has been shown). ReadHameg
+  // opens a closed port first, and closes the port after a serial error.
   bool ReadHameg(int channels);
   void Gitter();
   void Analyse(int channel);

@@ -111,6 +111,14 @@ FileResult SaveWaveformFile(const std::string& path, std::uint8_t timebaseCode,
 
   struct stat old {};
   const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // A file the user protected against writing is refused, as writing it in
+  // place would be: the rename below would replace it all the same. The probe
+  // opens it without truncating, so nothing changes.
+  if (replacing) {
+    const int probe = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    if (probe < 0) return Failure(FileStatus::Failed, "Could not save", path, errno);
+    ::close(probe);
+  }
 
   fs::path tmp;
   const int fd = CreateTemporary(dir, target.filename().string(), tmp);

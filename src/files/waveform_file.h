@@ -39,7 +39,8 @@ FileResult DecodeWaveform(std::span<const std::uint8_t> bytes, std::string_view 
 
 // Writes the file under exactly `path`, replacing an existing one without a
 // question. The bytes go to a temporary file beside it that replaces the target
-// only once complete, so a failure leaves an existing file as it was.
+// only once complete, so a failure leaves an existing file as it was. An
+// existing file that may not be written is refused, not replaced.
 FileResult SaveWaveformFile(const std::string& path, std::uint8_t timebaseCode,
                             const SampleBlock& samples);
 

@@ -74,6 +74,13 @@ std::string_view LineBreakOf(std::string_view text) {
   return nl != std::string_view::npos && nl > 0 && text[nl - 1] == '\r' ? "\r\n" : "\n";
 }
 
+// The break that ends an unfinished last line: a line that already ends in
+// the CR of a CR LF break only lacks the LF, or the next store would find a
+// stray CR there and write the file differently each time.
+std::string_view EndOfLastLine(std::string_view text, std::string_view lineBreak) {
+  return lineBreak == "\r\n" && text.ends_with('\r') ? "\n" : lineBreak;
+}
+
 template <typename E, std::size_t N>
 void ReadChoice(std::string_view text, std::string_view key,
                 const std::array<std::string_view, N>& texts, E& setting) {
@@ -105,7 +112,7 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
   Line header;
   const auto body = SectionBody(text, section, &header);
   if (!body) {
-    if (!out.empty() && out.back() != '\n') out += lineBreak;
+    if (!out.empty() && out.back() != '\n') out += EndOfLastLine(out, lineBreak);
     out += "[" + std::string(section) + "]";
     out += lineBreak;
     out += entry;
@@ -126,7 +133,7 @@ std::string SetIniValue(std::string_view text, std::string_view section, std::st
     if (!Trim(content).empty()) last = *line;
   }
   std::string inserted;
-  if (!last.hasNewline) inserted += lineBreak;
+  if (!last.hasNewline) inserted += EndOfLastLine(text.substr(0, last.end), lineBreak);
   inserted += entry;
   inserted += lineBreak;
   out.insert(last.next, inserted);

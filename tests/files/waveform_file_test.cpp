@@ -13,6 +13,9 @@
 #include <iterator>
 #include <vector>
 
+#include "enforced_access_rights.h"
+#include "small_disk.h"
+
 namespace kalvaro {
 namespace {
 
@@ -180,28 +183,66 @@ TEST_F(WaveformFileTest, SaveOntoAFolderFailsAndLeavesNothingBehind) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"chosen.hmg"});
 }
 
+// Refused by access rights: a folder the user may not write in, and a file
+// the user protected against writing, which must not be replaced behind its
+// back through the temporary file either. Root is held to the rights here as
+// any other user is.
 TEST_F(WaveformFileTest, RefusedWriteLeavesTheExistingFileIntact) {
-  const std::string path = PathOf("keep.hmg");
   const Bytes original = Pattern(2049, 42);
-  WriteAll(path, original);
-  ::chmod(dir_.c_str(), 0555);
-  // root is not held back by access rights: the case cannot be made then.
-  const std::string probe = PathOf("probe");
-  if (std::ofstream(probe).is_open()) {
-    fs::remove(probe);
-    GTEST_SKIP() << "access rights are not enforced for this user";
+  struct Case {
+    const char* name;
+    fs::perms folder;
+    fs::perms file;
+  };
+  const Case cases[] = {{"read-only folder", fs::perms(0555), fs::perms(0644)},
+                        {"write-protected file", fs::perms(0755), fs::perms(0444)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = PathOf("keep.hmg");
+    fs::permissions(dir_, fs::perms::owner_all);
+    fs::remove(path);
+    WriteAll(path, original);
+    fs::permissions(path, c.file);
+    fs::permissions(dir_, c.folder);
+    FileResult r;
+    {
+      test::EnforcedAccessRights rights;
+      if (!rights.enforced()) GTEST_SKIP() << "the system would not drop root's access override";
+      r = SaveWaveformFile(path, 3, Ramp(9));
+    }
+    EXPECT_EQ(r.status, FileStatus::Failed);
+    EXPECT_EQ(r.message, "Could not save \"" + path + "\": Permission denied");
+    EXPECT_EQ(ReadAll(path), original);
+    EXPECT_EQ(fs::status(path).permissions(), c.file);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"keep.hmg"});
   }
-  const FileResult r = SaveWaveformFile(path, 3, Ramp(9));
-  EXPECT_EQ(r.status, FileStatus::Failed);
-  EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
-  EXPECT_EQ(ReadAll(path), original);
-  EXPECT_EQ(Listing(), std::vector<std::string>{"keep.hmg"});
 }
 
-// A full disk, made with a file size limit in a child process: the write of
-// the record fails part-way, and neither an existing file nor a new name may
-// be left half-written.
+// A real full disk, a tmpfs of 8 KiB, where the test may mount one.
 TEST_F(WaveformFileTest, FullDiskLeavesTheExistingFileIntact) {
+  const std::string disk = PathOf("disk");
+  fs::create_directory(disk);
+  test::SmallDisk small(disk, 8192);
+  if (!small.mounted()) GTEST_SKIP() << "no tmpfs (" << small.why() << "); see the next test";
+  const std::string keep = disk + "/keep.hmg";
+  const Bytes original = Pattern(2049, 17);
+  WriteAll(keep, original);
+  WriteAll(disk + "/filler", Bytes(4096, 1));  // the rest of the disk
+  for (const std::string& path : {keep, disk + "/new.hmg"}) {
+    SCOPED_TRACE(path);
+    const FileResult r = SaveWaveformFile(path, 3, Ramp(9));
+    EXPECT_EQ(r.status, FileStatus::Failed);
+    EXPECT_EQ(r.message, "Could not save \"" + path + "\": No space left on device");
+    EXPECT_EQ(ReadAll(keep), original);
+    EXPECT_FALSE(fs::exists(disk + "/new.hmg"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(disk), {}), 2);
+  }
+}
+
+// A full disk, made with a file size limit in a child process, wherever a
+// tmpfs cannot be mounted: the write of the record fails part-way, and neither
+// an existing file nor a new name may be left half-written.
+TEST_F(WaveformFileTest, FileSizeLimitLeavesTheExistingFileIntact) {
   const Bytes original = Pattern(2049, 17);
   WriteAll(PathOf("keep.hmg"), original);
   for (const std::string& path : {PathOf("keep.hmg"), PathOf("new.hmg")}) {

@@ -131,6 +131,14 @@ TEST(StorePortSettingsToTextTest, WritesKeysInOrderAndKeepsEverythingElseInPlace
       {"CR LF lines and no final line break", "[ComPort1]\r\nPort=COM2\r\nStopBits=1", defaults,
        "[ComPort1]\r\nPort=COM1\r\nStopBits=2\r\nBaudRate=115200\r\nDataBits=8\r\nParity=None\r\n"
        "FlowControl=Hardware\r\n"},
+      // Found by fuzzing: the LF of the last line's CR LF break was missing,
+      // and each store wrote the file differently.
+      {"a CR LF file cut after the last line's CR", "[ComPort1]\r\nport = COM2\r", defaults,
+       "[ComPort1]\r\nPort=COM1\r\nBaudRate=115200\r\nStopBits=2\r\nDataBits=8\r\n"
+       "Parity=None\r\nFlowControl=Hardware\r\n"},
+      {"the same without the section", "[Other]\r\na=1\r", defaults,
+       "[Other]\r\na=1\r\n[ComPort1]\r\nPort=COM1\r\nBaudRate=115200\r\nStopBits=2\r\n"
+       "DataBits=8\r\nParity=None\r\nFlowControl=Hardware\r\n"},
       {"section appended after other text", "[Other]\na=1", defaults,
        "[Other]\na=1\n[ComPort1]\nPort=COM1\nBaudRate=115200\nStopBits=2\nDataBits=8\n"
        "Parity=None\nFlowControl=Hardware\n"},

@@ -1,0 +1,141 @@
+// Soak of the measurement cycle: `soak [cycles]` (default 10000) presses
+// "Start" in the mode "CH1 u 2" that many times, unpaced, against the
+// simulated oscilloscope, through the main window as the user would, and
+// prints:
+//   soak_cycles, soak_errors, rss_after_100_kb, rss_after_last_kb,
+//   rss_growth_kb, soak_seconds
+// A cycle is an error when it shows any box or leaves other data than the
+// simulator sent. The exit code is 0 when there was no error and resident
+// memory grew by less than 1 MB from cycle 100 to the last.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/dialog_host.h"
+#include "app/sa.h"
+#include "scope_sim_process.h"
+#include "sim_options.h"
+#include "sim_status.h"
+
+namespace {
+
+using namespace kalvaro;
+
+// Answers every dialog at once and counts the boxes.
+class CountingDialogs final : public DialogHost {
+ public:
+  int boxes = 0;
+  QString last;
+  void ShowMessage(QWidget*, const QString& text, const QString&) override { Count(text); }
+  void ShowError(QWidget*, const QString& message) override { Count(message); }
+  std::optional<QString> GetOpenFileName(QWidget*, const FileDialogSetup&) override { return {}; }
+  std::optional<QString> GetSaveFileName(QWidget*, const FileDialogSetup&) override { return {}; }
+  bool ExecPrintDialog(QWidget*, QPrinter&) override { return false; }
+  void ExecPageSetupDialog(QWidget*, QPrinter&) override {}
+  bool ExecPortSetup(QWidget*, PortSettings&) override { return false; }
+
+ private:
+  void Count(const QString& text) {
+    ++boxes;
+    last = text;
+  }
+};
+
+long ResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  const long cycles = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 10000;
+  if (cycles < 100) {
+    std::fprintf(stderr, "usage: soak [cycles, at least 100]\n");
+    return 2;
+  }
+  // A settings file of its own, naming the simulator's port.
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  QApplication application(argc, argv);
+
+  ScopeSimProcess sim({});
+  if (!sim.ok()) {
+    std::fprintf(stderr, "scope-sim: %s\n", sim.error().c_str());
+    return 2;
+  }
+  QDir().mkpath(config.filePath("kalvaro"));
+  QFile ini(config.filePath("kalvaro/morvane.ini"));
+  if (!ini.open(QIODevice::WriteOnly)) return 2;
+  ini.write(("[ComPort1]\nPort=" + sim.device() +
+             "\nBaudRate=115200\nStopBits=2\nDataBits=8\nParity=None\nFlowControl=None\n")
+                .c_str());
+  ini.close();
+
+  const sim::SimOptions options;
+  const sim::SampleRecord ch1 = sim::ChannelSamples(options, 1);
+  const sim::SampleRecord ch2 = sim::ChannelSamples(options, 2);
+  const ScopeStatus status = sim::MakeStatus(options.timebase, options.digital);
+
+  CountingDialogs dialogs;
+  TSpec spec(dialogs);
+  spec.show();
+  spec.ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->setChecked(true);
+  QApplication::processEvents();
+  if (dialogs.boxes != 0) {
+    std::fprintf(stderr, "start-up: %s\n", qPrintable(dialogs.last));
+    return 2;
+  }
+
+  long errors = 0;
+  long rssAfter100 = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (long cycle = 1; cycle <= cycles; ++cycle) {
+    // Marks the data so that a cycle that does not replace them shows.
+    spec.Samples1.fill(0);
+    spec.Samples2.fill(0);
+    spec.Status.fill(0);
+    const int boxesBefore = dialogs.boxes;
+    spec.FFTButtonClick();
+    // What the event loop would do between two presses: paint, tidy up.
+    QApplication::processEvents();
+    const bool ok = dialogs.boxes == boxesBefore && spec.FFTButton->isEnabled() &&
+                    std::equal(ch1.begin(), ch1.end(), spec.Samples1.begin()) &&
+                    std::equal(ch2.begin(), ch2.end(), spec.Samples2.begin()) &&
+                    spec.Status == status;
+    if (!ok) {
+      if (errors == 0 && dialogs.boxes != boxesBefore) {
+        std::fprintf(stderr, "cycle %ld: %s\n", cycle, qPrintable(dialogs.last));
+      }
+      ++errors;
+    }
+    if (cycle == 100) rssAfter100 = ResidentKb();
+  }
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const long rssAfterLast = ResidentKb();
+  const long growth = rssAfterLast - rssAfter100;
+
+  std::printf("soak_cycles: %ld\n", cycles);
+  std::printf("soak_errors: %ld\n", errors);
+  std::printf("rss_after_100_kb: %ld\n", rssAfter100);
+  std::printf("rss_after_last_kb: %ld\n", rssAfterLast);
+  std::printf("rss_growth_kb: %ld\n", growth);
+  std::printf("soak_seconds: %.1f\n", seconds);
+  return errors == 0 && growth < 1024 ? 0 : 1;
+}
