@@ -131,12 +131,16 @@ FileResult SaveWaveformFile(const std::string& path, std::uint8_t timebaseCode,
 
 FileResult LoadWaveformFile(const std::string& path, std::uint8_t& timebaseCode,
                             SampleBlock& samples) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so a named pipe or a device cannot hold the window; only a
+  // regular file is a waveform file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return Failure(FileStatus::CannotOpen, "Could not open", path, errno);
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool folder = S_ISDIR(info.st_mode);
     ::close(fd);
-    return Failure(FileStatus::CannotOpen, "Could not open", path, EISDIR);
+    if (folder) return Failure(FileStatus::CannotOpen, "Could not open", path, EISDIR);
+    return {FileStatus::CannotOpen, "Could not open " + Quoted(path) + ": not a regular file"};
   }
   WaveformBytes bytes{};
   const ssize_t got = ReadUpTo(fd, bytes.data(), bytes.size());

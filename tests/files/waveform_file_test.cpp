@@ -140,7 +140,10 @@ TEST_F(WaveformFileTest, LoadTakesTheFirst2049BytesAndRejectsShorterFiles) {
 
 TEST_F(WaveformFileTest, LoadOfWhatCannotBeOpenedChangesNothing) {
   fs::create_directory(PathOf("folder.hmg"));
-  for (const std::string& path : {PathOf("missing.hmg"), PathOf("folder.hmg")}) {
+  // A named pipe with no writer would block an ordinary open for ever.
+  ASSERT_EQ(::mkfifo(PathOf("pipe.hmg").c_str(), 0600), 0);
+  for (const std::string& path :
+       {PathOf("missing.hmg"), PathOf("folder.hmg"), PathOf("pipe.hmg")}) {
     SCOPED_TRACE(path);
     std::uint8_t code = 4;
     SampleBlock samples = Ramp(1);
