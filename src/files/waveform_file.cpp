@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/write_all.h"
+
 namespace kalvaro {
 namespace {
 
@@ -22,23 +24,6 @@ std::string Quoted(std::string_view path) {
 
 FileResult Failure(FileStatus status, std::string_view what, std::string_view path, int err) {
   return {status, std::string(what) + " " + Quoted(path) + ": " + std::strerror(err)};
-}
-
-bool WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // Reads until `size` bytes or the end of the file; -1 on a read error.

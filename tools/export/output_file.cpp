@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/write_all.h"
+
 namespace kalvaro {
 namespace {
 
@@ -26,23 +28,6 @@ WriteResult Failure(const std::string& path, int err) {
 
 WriteResult ExistsResult(const std::string& path) {
   return {WriteOutcome::Exists, Quoted(path) + " exists; not replaced (--force replaces it)"};
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 // A fresh temporary file beside the target; the leading dot keeps it out of
