@@ -198,7 +198,7 @@ void TSpec::FormCreate() {
   ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A failure here leaves the port closed; the window opens all the same and
-  // each "Start" then reports the closed port.
+  // each "Start" tries to open the port again (see ReadHameg).
   try {
     SerialStartup(ComPortSettings, SettingsFilePath(), ComPort1, SetupDialog());
   } catch (const EComPort& error) {
