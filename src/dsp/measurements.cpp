@@ -9,6 +9,7 @@ namespace {
 
 constexpr int Nyquist = SoundBins - 1;  // bin 1024
 constexpr int Harmonics = 10;           // the 2nd to the 10th
+constexpr int SkirtBins = 4;            // bins each side just outside a lobe
 
 // Power of bin k in the units of the figures: a tone's bins sum to A^2 / 2.
 double BinPower(const SoundSpectrum& s, int k, double noiseBandwidth) {
@@ -107,21 +108,6 @@ void Measure(const SoundSpectrum& s, double binHz, bool clipped, Measurements& o
   out.HasFundamental = true;
   out.Fundamental = PeakAt(s, k1, binHz);
   const double f1 = out.Fundamental.Bin;
-  const double offGrid = std::fabs(f1 - k1);
-  if (offGrid > info.LeakageToleranceBins) {
-    // The window with the narrowest noise bandwidth that takes this offset.
-    WindowKind better = WindowKind::BlackmanHarris;
-    double bandwidth = 1e9;
-    for (WindowKind w : AllWindows) {
-      const WindowInfo& candidate = InfoOf(w);
-      if (candidate.LeakageToleranceBins >= offGrid && candidate.NoiseBandwidth < bandwidth) {
-        better = w;
-        bandwidth = candidate.NoiseBandwidth;
-      }
-    }
-    Warn(out, {WarningKind::Leakage, f1, out.Fundamental.Hz, offGrid, better});
-  }
-
   // Which bins are whose: the fundamental's and each harmonic's peak bin with
   // `lobe` bins either side, each bin to the first that claims it.
   std::array<std::uint8_t, SoundBins> owner{};  // 0 noise, 1 fundamental, h harmonic h
@@ -166,6 +152,33 @@ void Measure(const SoundSpectrum& s, double binHz, bool clipped, Measurements& o
   }
   const double perBin = noiseBins > 0 ? noiseSum / noiseBins : 0;
   const double noise = perBin * (SoundPoints / 2);
+
+  // Leakage: the fundamental lies further off the grid than the window takes,
+  // and its skirt shows: the bins just outside its lobe hold more than twice the
+  // noise.
+  const double offGrid = std::fabs(f1 - k1);
+  double skirt = 0;
+  int skirtBins = 0;
+  for (int d = lobe + 1; d <= lobe + SkirtBins; ++d) {
+    for (int k : {k1 - d, k1 + d}) {
+      if (k < first || k >= Nyquist) continue;
+      skirt += BinPower(s, k, enbw);
+      ++skirtBins;
+    }
+  }
+  if (offGrid > info.LeakageToleranceBins && skirtBins > 0 && skirt > 2 * perBin * skirtBins) {
+    // The window with the narrowest noise bandwidth that takes this offset.
+    WindowKind better = WindowKind::BlackmanHarris;
+    double bandwidth = 1e9;
+    for (WindowKind w : AllWindows) {
+      const WindowInfo& candidate = InfoOf(w);
+      if (candidate.LeakageToleranceBins >= offGrid && candidate.NoiseBandwidth < bandwidth) {
+        better = w;
+        bandwidth = candidate.NoiseBandwidth;
+      }
+    }
+    Warn(out, {WarningKind::Leakage, f1, out.Fundamental.Hz, offGrid, better});
+  }
 
   // What 8 bits resolve: the quantisation noise that falls into the same bins.
   const double q = QuantisationNoisePower();
