@@ -194,7 +194,26 @@ def measure(samples, name):
     }
 
 
+def t_quantile(df):
+    """The 0.975 quantile of Student's t, by integrating its density."""
+    scale = math.exp(math.lgamma((df + 1) / 2) - math.lgamma(df / 2)) / math.sqrt(df * math.pi)
+
+    t = np.linspace(0, 20, 40001)
+    y = scale * (1 + t ** 2 / df) ** (-(df + 1) / 2)
+    cdf = 0.5 + np.concatenate(([0.0], np.cumsum((y[1:] + y[:-1]) / 2 * np.diff(t))))
+    return float(np.interp(0.975, cdf, t))
+
+
 def compute(inputs, args):
+    if args and args[0] == "spread":
+        # Mean and half width of the 95 % interval of the mean of each array
+        # named v..., and the t quantiles for the degrees of freedom in "df".
+        out = {"t": [t_quantile(int(df)) for df in inputs["df"]]}
+        for key, v in inputs.items():
+            if key.startswith("v"):
+                n = len(v)
+                out[key] = [v.mean(), t_quantile(n - 1) * v.std(ddof=1) / math.sqrt(n)]
+        return out
     out = {}
     for key, samples in inputs.items():
         if not key.startswith("r"):

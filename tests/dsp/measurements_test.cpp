@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -187,6 +188,180 @@ TEST(Measurements, AgreeWithNumpyAndWithTheTruth) {
         EXPECT_EQ(FigureText(m, id), std::string(FigureName(id)) + " invalid");
     }
   }
+}
+
+// A spectrum with a lone, clean tone and nothing else: every figure lies beyond
+// what 8 bits resolve and is shown as a bound, at the quantisation noise of the
+// bins it is formed from.
+TEST(Measurements, FiguresBeyondEightBitsAreBounds) {
+  SoundSpectrum s;
+  s.Window = WindowKind::Hann;
+  s.Magnitude.fill(1e-7);
+  s.Magnitude[99] = s.Magnitude[101] = 0.5;
+  s.Magnitude[100] = 1.0;
+  Measurements m;
+  Measure(s, 1000.0, false, m);
+  ASSERT_TRUE(m.Valid);
+  EXPECT_EQ(m.HarmonicCount, 9);
+  const double enbw = InfoOf(WindowKind::Hann).NoiseBandwidth;
+  const double p1 = (0.25 + 1 + 0.25) / (2 * enbw);
+  const double q = 1.0 / 12 / (127.5 * 127.5);  // one count of rounding, full scale 127.5
+  const double thdFloor = 10 * std::log10(9 * 5 * q / 1024 / p1);
+  struct Expect {
+    FigureId id;
+    Figure::Kind kind;
+    double value;
+    const char* text;
+  };
+  char buffer[5][64];
+  std::snprintf(buffer[0], 64, "THD < %.2g %%", 100 * std::pow(10, thdFloor / 20));
+  std::snprintf(buffer[1], 64, "THD+N < %.2g %%", 100 * std::sqrt(q / p1));
+  std::snprintf(buffer[2], 64, "SNR > %.1f dB", 10 * std::log10(p1 / q));
+  std::snprintf(buffer[3], 64, "ENOB > %.2f bits", (10 * std::log10(p1 / q) - 1.76) / 6.02);
+  const double sfdr = 20 * std::log10(1.0 / std::sqrt(q / 1024 * 2 * enbw));
+  std::snprintf(buffer[4], 64, "SFDR > %.1f dB", sfdr);
+  const Expect expected[] = {
+      {FigureId::Thd, Figure::Kind::Below, thdFloor, buffer[0]},
+      {FigureId::Thdn, Figure::Kind::Below, 10 * std::log10(q / p1), buffer[1]},
+      {FigureId::Snr, Figure::Kind::Above, 10 * std::log10(p1 / q), buffer[2]},
+      {FigureId::Sinad, Figure::Kind::Above, 10 * std::log10(p1 / q), nullptr},
+      {FigureId::Enob, Figure::Kind::Above, (10 * std::log10(p1 / q) - 1.76) / 6.02, buffer[3]},
+      {FigureId::Sfdr, Figure::Kind::Above, sfdr, buffer[4]},
+  };
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(FigureName(e.id));
+    EXPECT_EQ(FigureOf(m, e.id).Is, e.kind);
+    EXPECT_NEAR(FigureOf(m, e.id).Value, e.value, 1e-9);
+    if (e.text) {
+      EXPECT_EQ(FigureText(m, e.id), e.text);
+    }
+  }
+  // An exact figure reads with its number; a missing one with a dash.
+  m.ThdDb = {Figure::Kind::Exact, -40};
+  EXPECT_EQ(FigureText(m, FigureId::Thd), "THD 1 % (-40.0 dB)");
+  m.SfdrDb = {};
+  EXPECT_EQ(FigureText(m, FigureId::Sfdr), "SFDR -");
+}
+
+TEST(Measurements, FrequenciesCarryTheDigitsTheBinWidthJustifies) {
+  struct Case {
+    double hz;
+    double binHz;
+    const char* text;
+  };
+  const Case cases[] = {
+      {97656.25, 1953.125, "97.7 kHz"}, {1500, 10, "1.500 kHz"},      {250, 100, "250 Hz"},
+      {2.5e6, 1953.125, "2.5000 MHz"},  {12.3456, 0.05, "12.346 Hz"}, {0, 1953.125, "0 Hz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatHz(c.hz, c.binHz), c.text);
+}
+
+// Mean and 95 % interval over the last records, against numpy's, with Student's
+// t from its density; one record says so.
+TEST(Measurements, SpreadOverTheLastRecords) {
+  const std::vector<double> snr = {40.1, 40.5, 39.8, 40.9, 40.2, 41.0, 39.5};
+  FigureHistory history(4);
+  Measurements m;
+  m.Valid = true;
+  std::vector<double> df;
+  for (int d = 1; d <= 70; ++d) df.push_back(d);
+  const auto numpy = numpy::Run(
+      numpy::Script("measurements_numpy.py"),
+      {{"df", df}, {"v3", {snr.begin(), snr.begin() + 3}}, {"v4", {snr.end() - 4, snr.end()}}},
+      {"spread"});
+  for (int d = 1; d <= 70; ++d) EXPECT_NEAR(StudentT95(d), numpy.at("t")[d - 1], 2e-3) << d;
+
+  EXPECT_EQ(SpreadText(history.Of(FigureId::Snr), FigureId::Snr), "single record");
+  for (std::size_t i = 0; i < snr.size(); ++i) {
+    m.SnrDb = {Figure::Kind::Exact, snr[i]};
+    history.Add(m);
+    const auto spread = history.Of(FigureId::Snr);
+    if (i == 0) {
+      EXPECT_EQ(spread.Count, 1);
+      EXPECT_EQ(SpreadText(spread, FigureId::Snr), "single record");
+    }
+    if (i == 2 || i == snr.size() - 1) {
+      const auto& expected = numpy.at(i == 2 ? "v3" : "v4");
+      EXPECT_EQ(spread.Count, i == 2 ? 3 : 4);
+      EXPECT_NEAR(spread.Mean, expected[0], 1e-9);
+      EXPECT_NEAR(spread.HalfWidth, expected[1], 1e-3);
+    }
+  }
+  // Bounds, invalid records and other figures do not enter.
+  m.SnrDb = {Figure::Kind::Above, 50};
+  history.Add(m);
+  m.Valid = false;
+  m.SnrDb = {Figure::Kind::Exact, 10};
+  history.Add(m);
+  EXPECT_NEAR(history.Of(FigureId::Snr).Mean, numpy.at("v4")[0], 1e-9);
+  EXPECT_EQ(history.Of(FigureId::Thd).Count, 0);
+  history.Clear();
+  EXPECT_EQ(history.Of(FigureId::Snr).Count, 0);
+}
+
+SoundSpectrum Flat(double v, WindowKind w = WindowKind::Hann) {
+  SoundSpectrum s;
+  s.Window = w;
+  s.Magnitude.fill(v);
+  return s;
+}
+
+// Each mode against its definition on records whose bins all read v_i = i: the
+// linear modes the power mean of the last N, the exponential one the power mean
+// weighted 1/n up to 1/16, max hold the largest.
+TEST(Measurements, AveragingAndHold) {
+  SpectrumAverager averager;
+  SoundSpectrum out;
+  const int records = 70;
+  for (AverageMode mode : AllAverageModes) {
+    SCOPED_TRACE(AverageCaption(mode));
+    averager.SetMode(mode);
+    double exponential = 0;
+    for (int i = 1; i <= records; ++i) {
+      averager.Add(Flat(i), false, out);
+      exponential += (double(i) * i - exponential) / std::min(i, ExponentialRecords);
+      int n = 0;
+      double expected = 0;
+      switch (mode) {
+        case AverageMode::Off:
+          n = 1, expected = i;
+          break;
+        case AverageMode::MaxHold:
+          n = i, expected = i;
+          break;
+        case AverageMode::Exponential:
+          n = i, expected = std::sqrt(exponential);
+          break;
+        default: {
+          const int size = mode == AverageMode::Linear4    ? 4
+                           : mode == AverageMode::Linear16 ? 16
+                                                           : 64;
+          n = std::min(i, size);
+          double squares = 0;
+          for (int j = i - n + 1; j <= i; ++j) squares += double(j) * j;
+          expected = std::sqrt(squares / n);
+        }
+      }
+      ASSERT_EQ(averager.Count(), n) << "record " << i;
+      ASSERT_NEAR(out.Magnitude[0], expected, 1e-9 * expected) << "record " << i;
+      ASSERT_EQ(out.Magnitude[SoundBins - 1], out.Magnitude[0]);
+    }
+  }
+  // A clipped record marks the average while it is held; another window clears.
+  averager.SetMode(AverageMode::Linear4);
+  averager.Add(Flat(1), true, out);
+  for (int i = 0; i < 3; ++i) {
+    averager.Add(Flat(1), false, out);
+    EXPECT_TRUE(averager.Clipped());
+  }
+  averager.Add(Flat(1), false, out);
+  EXPECT_FALSE(averager.Clipped());
+  averager.Add(Flat(3, WindowKind::FlatTop), false, out);
+  EXPECT_EQ(averager.Count(), 1);
+  EXPECT_EQ(out.Magnitude[7], 3);
+  EXPECT_EQ(out.Window, WindowKind::FlatTop);
+  averager.Clear();
+  EXPECT_EQ(averager.Count(), 0);
 }
 
 }  // namespace
