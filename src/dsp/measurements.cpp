@@ -72,11 +72,16 @@ void Measure(const SoundSpectrum& s, double binHz, bool clipped, Measurements& o
 
   // The peak table: the highest local maxima, none inside the main lobe of a
   // higher one.
+  std::array<int, SoundBins> maxima;  // the local maxima above DC, in bin order
+  int maximaCount = 0;
+  for (int k = first; k <= Nyquist; ++k)
+    if (IsPeak(s, k)) maxima[maximaCount++] = k;
   std::array<int, 5> peaks{};
   for (int n = 0; n < 5; ++n) {
     int best = -1;
-    for (int k = first; k <= Nyquist; ++k) {
-      if (!IsPeak(s, k) || (best >= 0 && m[k] <= m[best])) continue;
+    for (int i = 0; i < maximaCount; ++i) {
+      const int k = maxima[i];
+      if (best >= 0 && m[k] <= m[best]) continue;
       bool shadowed = false;
       for (int i = 0; i < n; ++i) shadowed = shadowed || std::abs(peaks[i] - k) <= lobe;
       if (!shadowed) best = k;
@@ -93,8 +98,10 @@ void Measure(const SoundSpectrum& s, double binHz, bool clipped, Measurements& o
   if (const auto above = StrongContentAboveSpan(s))
     Warn(out, {WarningKind::AboveSpan, above->Bin, above->Bin * binHz, 0, s.Window});
   int top = -1;
-  for (int k = TopTenthBin; k <= Nyquist; ++k)
-    if (IsPeak(s, k) && (top < 0 || m[k] > m[top])) top = k;
+  for (int i = 0; i < maximaCount; ++i) {
+    const int k = maxima[i];
+    if (k >= TopTenthBin && (top < 0 || m[k] > m[top])) top = k;
+  }
   if (top >= 0 && Strong(Dbfs(m[top]), Dbfs(inSpan))) {
     const SpectrumPeak p = PeakAt(s, top, binHz);
     Warn(out, {WarningKind::NearNyquist, p.Bin, p.Hz, 0, s.Window});
@@ -145,7 +152,10 @@ void Measure(const SoundSpectrum& s, double binHz, bool clipped, Measurements& o
       ++noiseBins;
     }
     if (k < Nyquist && owner[k] > 1) ++harmonicBins;
-    if (std::abs(k - k1) > lobe && IsPeak(s, k) && m[k] > spur) {
+  }
+  for (int i = 0; i < maximaCount; ++i) {
+    const int k = maxima[i];
+    if (std::abs(k - k1) > lobe && m[k] > spur) {
       spur = m[k];
       spurBin = k;
     }
