@@ -125,7 +125,7 @@ TEST_F(MarkerTest, MarkersStayThroughANewPicture) {
   Image1MouseDown(plot, MouseButton::Left, 40);
   Image1MouseDown(plot, MouseButton::Right, 400);
   DrawPicture();
-  EXPECT_EQ(CountInColumn(plot.Image1, 40, 31, 300, LeftMarkerColor), 0) << "wiped by Gitter";
+  EXPECT_FALSE(MarkerLineAt(40, LeftMarkerColor)) << "wiped by Gitter";
   ShowMarkers(plot);
   EXPECT_TRUE(MarkerLineAt(40, LeftMarkerColor));
   EXPECT_TRUE(MarkerLineAt(400, RightMarkerColor));
@@ -135,7 +135,7 @@ TEST_F(MarkerTest, MarkersStayThroughANewPicture) {
   for (int i = 0; i < 256; ++i) spectrum[i].re = 60.0 * 256;
   Grafik(plot, 2, spectrum, spectrum, work, bar, false);
   const QImage picture = plot.Image1.Image().copy();
-  EXPECT_EQ(CountInColumn(plot.Image1, 40, 31, 300, LeftMarkerColor), 0);
+  EXPECT_FALSE(MarkerLineAt(40, LeftMarkerColor));
   ShowMarkers(plot);
   EXPECT_TRUE(MarkerLineAt(40, LeftMarkerColor));
   RemoveMarker(plot, MouseButton::Left);
