@@ -16,15 +16,23 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <cmath>
+#include <span>
 
+#include "app/analysis_menu.h"
 #include "app/dialog_host.h"
 #include "app/plot_view.h"
 #include "app/window_print.h"
+#include "display/db_grid.h"
 #include "display/grid.h"
+#include "display/marker_readout.h"
 #include "display/markers.h"
 #include "display/trace.h"
 #include "dsp/analyse.h"
 #include "files/waveform_file.h"
+#include "output_file.h"
+#include "plot_png.h"
+#include "sound_csv.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
 #include "scope/settings_file.h"
@@ -147,6 +155,16 @@ void TSpec::BuildControls() {
   statusPanel_->setMinimumWidth(50);
   // A single panel spans the bar, as the last panel of a status bar does.
   StatusBar1->addWidget(statusPanel_, 1);
+  // Shown only once there is something to read: the bar looks as it always
+  // did until a marker is set or the dB view finds content above the band.
+  aboveBandPanel_ = new QLabel(StatusBar1);
+  aboveBandPanel_->setObjectName("AboveBandPanel");
+  aboveBandPanel_->hide();
+  StatusBar1->addPermanentWidget(aboveBandPanel_);
+  readoutPanel_ = new QLabel(StatusBar1);
+  readoutPanel_->setObjectName("ReadoutPanel");
+  readoutPanel_->hide();
+  StatusBar1->addPermanentWidget(readoutPanel_);
   setStatusBar(StatusBar1);
 
   setTabOrder(ScrollBox1, TrackBar1);
@@ -190,6 +208,12 @@ void TSpec::BuildMenus() {
       {removeDC1, "removeDC1"}, {Highpassfilter1, "Highpassfilter1"},
       {Printer1, "Printer1"}};
   for (const auto& [object, name] : names) object->setObjectName(name);
+
+  Analysis1 = new AnalysisMenu(MainMenu1, this);
+  connect(Analysis1, &AnalysisMenu::ViewChanged, this, &TSpec::AnalysisViewChange);
+  connect(Analysis1, &AnalysisMenu::WindowChanged, this, &TSpec::AnalysisWindowChange);
+  connect(Analysis1, &AnalysisMenu::RemoveMarkersChosen, this, &TSpec::RemoveMarkersClick);
+  connect(Analysis1, &AnalysisMenu::ExportChosen, this, &TSpec::ExportSpectrumClick);
 }
 
 void TSpec::FormCreate() {
@@ -250,6 +274,8 @@ void TSpec::FFTButtonClick() {
           Analyse(1);
           Analyse(2);
           for (std::size_t i = 0; i < 512; ++i) Spectrum1[i].re -= Spectrum2[i].re;
+          AnalyseSound(3);
+          spectrum1IsDifference_ = true;
           Grafik(1);
           break;
       }
@@ -279,7 +305,15 @@ void TSpec::TrackBar1Change() {
 }
 
 void TSpec::AvrCheckBoxClick() {
-  TrackBar1->setEnabled(!AvrCheckBox->isChecked());
+  UpdateAmplitudeControls();
+}
+
+// The amplitude regulation and the track bar act on the linear view only; in
+// the dB view both are disabled and the scale is fixed.
+void TSpec::UpdateAmplitudeControls() {
+  const bool db = Analysis1 != nullptr && Analysis1->DbView();
+  AvrCheckBox->setEnabled(!db);
+  TrackBar1->setEnabled(!db && !AvrCheckBox->isChecked());
 }
 
 void TSpec::Button2Click() {
@@ -362,6 +396,49 @@ ShowSetupDialog TSpec::SetupDialog() {
   return [this](PortSettings& settings) { return dialogs_.ExecPortSetup(this, settings); };
 }
 
+void TSpec::ExportSpectrumClick() {
+  if (drawn_.empty()) {
+    dialogs_.ShowError(this, "There is no spectrum to export yet.");
+    return;
+  }
+  const std::optional<QString> name =
+      dialogs_.GetSaveFileName(this, {"*.csv", "spectrum.csv", "Export spectrum"});
+  if (!name) return;
+  QString csvPath = *name;
+  if (!csvPath.endsWith(".csv", Qt::CaseInsensitive)) csvPath += ".csv";
+  const QString pngPath = csvPath.left(csvPath.size() - 4) + ".png";
+
+  SoundCsvSetup setup;
+  setup.Window = Analysis1->Window();
+  setup.Options = {.InputAVR = InputAVR1->isChecked(),
+                   .HighPass = Highpassfilter1->isChecked(),
+                   .RemoveDC = removeDC1->isChecked()};
+  setup.TimebaseCode = Status[TimebaseByte];
+  setup.BinWidth = Plot1.BinWidth;
+  setup.View = Analysis1->DbView()
+                   ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
+                   : "linear";
+  const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
+  for (const int channel : drawn_) setup.Channels.push_back({names[channel], &SoundOf(channel)});
+  if (!AboveBandText().isEmpty()) setup.Notes.push_back(AboveBandText().toStdString());
+  const std::string csv = FormatSoundCsv(setup);
+  PlotPngEncoder encoder;
+  const QByteArray& png = encoder.Encode(Plot1.Image1.Image());
+
+  const std::pair<QString, std::span<const char>> outputs[] = {
+      {csvPath, std::span<const char>(csv.data(), csv.size())},
+      {pngPath, std::span<const char>(png.constData(), png.size())}};
+  for (const auto& [path, bytes] : outputs) {
+    const WriteResult result =
+        WriteOutputFile(QFile::encodeName(path).toStdString(), bytes, /*replace=*/true);
+    if (result.outcome != WriteOutcome::Written) {
+      dialogs_.ShowError(this, FromLocal(result.message));
+      return;
+    }
+  }
+  SetStatusText(csvPath);
+}
+
 void TSpec::ShowComPortError(const std::exception& error) {
   dialogs_.ShowError(this, QString::fromUtf8(error.what()));
 }
@@ -378,8 +455,119 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
     default:
       return;  // the middle and any further buttons place no marker
   }
+  if (Analysis1->Snap() && !drawn_.empty()) {
+    // The highest bin of the first channel shown within 3 bins of the click.
+    const int channel = drawn_.front();
+    const bool db = Analysis1->DbView();
+    const SoundSpectrum& sound = SoundOf(channel);
+    const ComplexBuffer& linear = channel == 2 ? Spectrum2 : Spectrum1;
+    const int bin = SnapToPeak(static_cast<int>(std::nearbyint(x / 2.0)), TraceBins, [&](int k) {
+      return db ? sound.Magnitude[k] : linear[k].re;
+    });
+    x = 2 * bin;
+  }
   kalvaro::Image1MouseDown(Plot1, which, x);
+  UpdateReadouts();
   PlotChanged();
+}
+
+void TSpec::RemoveMarkersClick() {
+  kalvaro::RemoveMarker(Plot1, MouseButton::Left);
+  kalvaro::RemoveMarker(Plot1, MouseButton::Right);
+  UpdateReadouts();
+  PlotChanged();
+}
+
+const SoundSpectrum& TSpec::SoundOf(int channel) const {
+  if (channel == 2) return Sound2;
+  if (channel == 3) return SoundDifference;
+  return Sound1;
+}
+
+void TSpec::AnalyseSound(int channel) {
+  const WindowKind window = Analysis1->Window();
+  if (channel == 1) {
+    Sound.Analyse(Samples1, window, Sound1);
+  } else if (channel == 2) {
+    Sound.Analyse(Samples2, window, Sound2);
+  } else {
+    Sound.AnalyseDifference(Samples1, Samples2, window, SoundDifference);
+  }
+}
+
+void TSpec::Redraw() {
+  if (!plotShown_) return;
+  const std::vector<int> channels = drawn_;
+  Gitter();
+  for (const int channel : channels) Grafik(channel == 3 ? 1 : channel);
+}
+
+void TSpec::AnalysisViewChange() {
+  UpdateAmplitudeControls();
+  Redraw();
+}
+
+void TSpec::AnalysisWindowChange() {
+  // The stored records analysed again with the new window.
+  AnalyseSound(1);
+  AnalyseSound(2);
+  if (spectrum1IsDifference_) AnalyseSound(3);
+  Redraw();
+}
+
+void TSpec::UpdateReadouts() {
+  const bool db = Analysis1->DbView();
+  const int channel = drawn_.empty() ? 1 : drawn_.front();
+  const ReadingSource source{.Sound = &SoundOf(channel),
+                             .Linear = channel == 2 ? &Spectrum2 : &Spectrum1,
+                             .BinWidth = Plot1.BinWidth,
+                             .Db = db};
+  const QString& separator = Plot1.DecimalSeparator;
+  std::optional<MarkerReading> reading[2];
+  const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
+  const int column[2] = {Plot1.Markers.MarkerLeftX, Plot1.Markers.MarkerRightX};
+  for (int i = 0; i < 2; ++i) {
+    Plot1.Overlay.Frequency[i].clear();
+    Plot1.Overlay.Readout[i].clear();
+    if (!set[i]) continue;
+    reading[i] = ReadMarker(column[i], source);
+    // The linear view keeps its markers' labels as they always were; the dB
+    // view writes the refined frequency and the level into the plot.
+    if (db) {
+      Plot1.Overlay.Frequency[i] = ReadingFrequencyText(*reading[i], separator);
+      Plot1.Overlay.Readout[i] = ReadingLevelText(*reading[i], separator);
+    }
+  }
+  const QString text = kalvaro::ReadoutText(reading[0], reading[1], separator);
+  readoutPanel_->setText(text);
+  readoutPanel_->setVisible(!text.isEmpty());
+  ShowMarkers(Plot1);
+}
+
+QString TSpec::ReadoutText() const {
+  return readoutPanel_->isVisible() || !readoutPanel_->text().isEmpty() ? readoutPanel_->text()
+                                                                        : QString();
+}
+
+QString TSpec::AboveBandText() const {
+  return aboveBandPanel_->text();
+}
+
+void TSpec::UpdateAboveBand() {
+  QString text;
+  if (Analysis1->DbView()) {
+    for (const int channel : drawn_) {
+      const std::optional<AboveBand> above = FindAboveBand(SoundOf(channel));
+      if (!above) continue;
+      text = QString("strong content above the band: %1 (%2)")
+                 .arg(FrequencyLabel(above->Bin * Plot1.BinWidth, 3, Plot1.DecimalSeparator)
+                          .ToQString(),
+                      DbfsText(Dbfs(above->Magnitude), Plot1.DecimalSeparator));
+      break;
+    }
+  }
+  aboveBandPanel_->setText(text);
+  aboveBandPanel_->setVisible(!text.isEmpty());
 }
 
 bool TSpec::ReadHameg(int channels) {
@@ -406,7 +594,12 @@ bool TSpec::ReadHameg(int channels) {
 }
 
 void TSpec::Gitter() {
-  kalvaro::Gitter(Plot1, Status[TimebaseByte]);
+  drawn_.clear();
+  if (Analysis1->DbView()) {
+    DbGitter(Plot1, Status[TimebaseByte], Analysis1->DbPerDivision());
+  } else {
+    kalvaro::Gitter(Plot1, Status[TimebaseByte]);
+  }
   PlotChanged();
 }
 
@@ -417,15 +610,30 @@ void TSpec::Analyse(int channel) {
                                .RemoveDC = removeDC1->isChecked()};
   kalvaro::Analyse(Engine, channel == 1 ? Samples1 : Samples2, options,
                    channel == 1 ? Spectrum1 : Spectrum2);
+  if (channel == 1) spectrum1IsDifference_ = false;
+  AnalyseSound(channel);
 }
 
 void TSpec::Grafik(int channel) {
-  kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
-                  AvrCheckBox->isChecked());
+  const int shown = channel == 1 && spectrum1IsDifference_ ? 3 : channel;
+  if (Analysis1->DbView()) {
+    std::array<double, TraceBins> levels;
+    const SoundSpectrum& sound = SoundOf(shown);
+    for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
+    DbGrafik(Plot1, levels, channel == 2 ? Channel2Color : Channel1Color,
+             Analysis1->DbPerDivision());
+  } else {
+    kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
+                    AvrCheckBox->isChecked());
+  }
+  drawn_.push_back(shown);
   PlotChanged();
 }
 
 void TSpec::PlotChanged() {
+  // The markers lie over every new picture, with readouts of its data.
+  if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) UpdateReadouts();
+  UpdateAboveBand();
   if (!plotShown_) {
     plotShown_ = true;
     Image1->SetImage(&Plot1.Image1.Image());

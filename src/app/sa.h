@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QMainWindow>
 #include <memory>
+#include <vector>
 
 #include "app/slider_track_bar.h"
 #include "display/plot.h"
 #include "dsp/fft_engine.h"
+#include "dsp/sound_spectrum.h"
 #include "kalvaro/types.h"
 #include "scope/port_settings.h"
 #include "scope/serial_port_link.h"
@@ -30,6 +32,7 @@ class QStatusBar;
 
 namespace kalvaro {
 
+class AnalysisMenu;
 class DialogHost;
 class PlotView;
 
@@ -57,6 +60,11 @@ class TSpec : public QMainWindow {
   void Load1Click();
   void Port1Click();
   void Image1MouseDown(Qt::MouseButton button, int x, int y);
+  // The "Analysis" menu's handlers.
+  void AnalysisViewChange();
+  void AnalysisWindowChange();
+  void RemoveMarkersClick();
+  void ExportSpectrumClick();
 
   // The operations of the measurement cycle; ReadHameg is false when an error
   // of the serial port ended it (the error box has been shown). ReadHameg
@@ -73,6 +81,10 @@ class TSpec : public QMainWindow {
   // The plot's picture; null until something has been drawn.
   QImage PlotImage() const { return plotShown_ ? Plot1.Image1.Image() : QImage(); }
   QString StatusText() const;
+  // The marker readout beside the status text (empty while no marker is set)
+  // and the notice of strong content above the displayed band.
+  QString ReadoutText() const;
+  QString AboveBandText() const;
   // The printer that "Printer" sets up and "Print" prints on, kept for the run.
   QPrinter& Printer();
 
@@ -86,6 +98,12 @@ class TSpec : public QMainWindow {
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
   PortSettings ComPortSettings;
   SerialPortLink ComPort1;
+  // The sound analysis of the same records, for the dB view, the marker
+  // readouts and the export; SoundDifference is that of channel 1 minus 2.
+  SoundAnalyser Sound;
+  SoundSpectrum Sound1;
+  SoundSpectrum Sound2;
+  SoundSpectrum SoundDifference;
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -108,6 +126,7 @@ class TSpec : public QMainWindow {
   QAction* removeDC1 = nullptr;
   QGroupBox* ModeRadioGroup = nullptr;
   QPushButton* FFTButton = nullptr;
+  AnalysisMenu* Analysis1 = nullptr;
 
  private:
   void BuildControls();
@@ -118,13 +137,28 @@ class TSpec : public QMainWindow {
   ShowSetupDialog SetupDialog();
   // Marks the plot as drawn so that it shows from now on.
   void PlotChanged();
+  // Sound analysis of a channel's samples (3: the difference of the two).
+  void AnalyseSound(int channel);
+  // The picture of the last drawing again, in the view chosen now.
+  void Redraw();
+  // The readouts of the markers, in the plot and beside the status text.
+  void UpdateReadouts();
+  void UpdateAboveBand();
+  const SoundSpectrum& SoundOf(int channel) const;
+  void UpdateAmplitudeControls();
 
   DialogHost& dialogs_;
   QButtonGroup* modeButtons_ = nullptr;
   QLabel* statusPanel_ = nullptr;
   std::unique_ptr<QPrinter> printer_;
   SliderTrackBar trackBar_{TrackBar1};
+  QLabel* readoutPanel_ = nullptr;
+  QLabel* aboveBandPanel_ = nullptr;
   bool plotShown_ = false;
+  // The channels drawn since the last Gitter, in order (3: the difference).
+  std::vector<int> drawn_;
+  // Spectrum1 holds channel 1 minus channel 2 (set by the cycle).
+  bool spectrum1IsDifference_ = false;
   bool destroyed_ = false;
 };
 

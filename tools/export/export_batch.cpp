@@ -24,6 +24,7 @@
 #include "load_road.h"
 #include "output_file.h"
 #include "plot_png.h"
+#include "sound_csv.h"
 #include "spectrum_csv.h"
 
 namespace kalvaro {
@@ -377,13 +378,28 @@ class Worker {
         Write(item.PngPath, std::span<const char>(png.constData(), png.size()), out);
       }
     }
-    if (wantCsv) {
+    if (wantCsv && options_.Road.SoundColumns()) {
+      const std::string csv = FormatSoundCsv(SoundSetup(code));
+      Write(item.CsvPath, std::span<const char>(csv.data(), csv.size()), out);
+    } else if (wantCsv) {
       Write(item.CsvPath, csv_->Format(road_.Spectrum1(), road_.BinWidth()), out);
     }
     return out;
   }
 
  private:
+  // What the window's "Export spectrum..." writes after "Load" of the file.
+  SoundCsvSetup SoundSetup(std::uint8_t code) const {
+    SoundCsvSetup setup;
+    setup.Window = road_.Window();
+    setup.Options = options_.Road.Options;
+    setup.TimebaseCode = code;
+    setup.BinWidth = road_.BinWidth();
+    setup.View = options_.Road.Db ? "dB, 10 dB/div" : "linear";
+    setup.Channels.push_back({"ch1", &road_.Sound1()});
+    return setup;
+  }
+
   void Write(const std::string& path, std::span<const char> bytes, ItemOutcome& out) {
     WriteResult r = WriteOutputFile(path, bytes, options_.Force);
     if (r.outcome == WriteOutcome::Written) return;

@@ -85,6 +85,15 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
       ok = flag(o.Road.Options.HighPass, true);
     } else if (name == "--no-high-pass") {
       ok = flag(o.Road.Options.HighPass, false);
+    } else if (name == "--db") {
+      ok = flag(o.Road.Db, true);
+    } else if (name == "--window") {
+      const auto v = value();
+      const auto kind = v ? WindowByName(*v) : std::nullopt;
+      if (!kind) {
+        return fail(name + " needs one of: rectangular, hann, flattop, blackman-harris");
+      }
+      o.Road.Window = *kind;
     } else if (name == "-o" || name == "--out") {
       const auto v = value();
       if (!v || v->empty()) return fail(name + " needs a folder");
@@ -160,6 +169,17 @@ Analysis (the Setup menu and the amplitude controls; defaults as at start):
   --position N     "AAR" on, regulating from track bar position N (1..10;
                    default 8)
   --manual N       "AAR" off: every trace drawn at track bar position N
+
+The "Analysis" menu (the sound analysis: all 2048 samples, a window, true
+magnitudes; 0 dBFS is a sine from 0 to 255):
+  --db             the plot in the dB view, 10 dB/div from 0 to -60 dBFS
+                   (the amplitude options above do not apply to it)
+  --window NAME    the window of the sound analysis: rectangular, hann
+                   (default), flattop or blackman-harris
+  With --db or --window the CSV is that of "Export spectrum...": "#" comment
+  lines (window, options, timebase, view), then the header
+  "bin,frequency_hz,ch1_magnitude,ch1_dbfs" and 256 rows: the linear
+  magnitude (1 is a full-scale sine) and the level in dBFS.
 
 Running:
   -j, --jobs N     analyse N files at a time (default: one per processor);
