@@ -65,7 +65,8 @@ struct DbFixture {
   DbFixture() {
     for (int k = 0; k < 256; ++k) {
       magnitude1[k] = 1e-4 * (1.5 + std::sin(k * 0.37)) + std::exp(-(k - 40.0) * (k - 40.0) / 4);
-      magnitude2[k] = 1e-5 * (1.5 + std::sin(k * 1.91)) + 0.1 * std::exp(-(k - 120.0) * (k - 120.0) / 4);
+      magnitude2[k] =
+          1e-5 * (1.5 + std::sin(k * 1.91)) + 0.1 * std::exp(-(k - 120.0) * (k - 120.0) / 4);
     }
     plot.Markers = {80, 240, true, true};
   }

@@ -33,10 +33,10 @@
 #include "files/waveform_file.h"
 #include "output_file.h"
 #include "plot_png.h"
-#include "sound_csv.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
 #include "scope/settings_file.h"
+#include "sound_csv.h"
 
 namespace kalvaro {
 namespace {
@@ -416,9 +416,8 @@ void TSpec::ExportSpectrumClick() {
                    .RemoveDC = removeDC1->isChecked()};
   setup.TimebaseCode = Status[TimebaseByte];
   setup.BinWidth = Plot1.BinWidth;
-  setup.View = Analysis1->DbView()
-                   ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
-                   : "linear";
+  setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
+                                   : "linear";
   const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
   for (const int channel : drawn_) setup.Channels.push_back({names[channel], &SoundOf(channel)});
   const std::string csv = FormatSoundCsv(setup);
@@ -461,9 +460,8 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
     const bool db = Analysis1->DbView();
     const SoundSpectrum& sound = SoundOf(channel);
     const ComplexBuffer& linear = channel == 2 ? Spectrum2 : Spectrum1;
-    const int bin = SnapToPeak(static_cast<int>(std::nearbyint(x / 2.0)), TraceBins, [&](int k) {
-      return db ? sound.Magnitude[k] : linear[k].re;
-    });
+    const int bin = SnapToPeak(static_cast<int>(std::nearbyint(x / 2.0)), TraceBins,
+                               [&](int k) { return db ? sound.Magnitude[k] : linear[k].re; });
     x = 2 * bin;
   }
   kalvaro::Image1MouseDown(Plot1, which, x);

@@ -7,9 +7,9 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
-#include <QPushButton>
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QSlider>
@@ -39,8 +39,7 @@ struct Shown {
 };
 
 Shown ParseMarker(const QString& readout, const QString& name) {
-  static const QRegularExpression re(
-      R"((\w) (-?[0-9.]+) (MHz|kHz|Hz|mHz) (-?[0-9.]+|-inf) dBFS)");
+  static const QRegularExpression re(R"((\w) (-?[0-9.]+) (MHz|kHz|Hz|mHz) (-?[0-9.]+|-inf) dBFS)");
   Shown s;
   for (auto it = re.globalMatch(readout); it.hasNext();) {
     const auto m = it.next();
@@ -105,9 +104,9 @@ TEST_F(WindowAnalysisTest, MarkersReadTheLevelsAndFrequenciesOfTones) {
     double tolerance;  // dB around the tone's own level
   };
   const Case cases[] = {
-      {20, WindowKind::Rectangular, 0.2},   {20, WindowKind::Hann, 0.2},
-      {20, WindowKind::FlatTop, 0.2},       {20, WindowKind::BlackmanHarris, 0.2},
-      {57.5, WindowKind::FlatTop, 0.1},     {31.3, WindowKind::Hann, 1.43},
+      {20, WindowKind::Rectangular, 0.2},      {20, WindowKind::Hann, 0.2},
+      {20, WindowKind::FlatTop, 0.2},          {20, WindowKind::BlackmanHarris, 0.2},
+      {57.5, WindowKind::FlatTop, 0.1},        {31.3, WindowKind::Hann, 1.43},
       {31.3, WindowKind::BlackmanHarris, 0.83}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.bins) + " " + InfoOf(c.window).Name);
@@ -174,8 +173,8 @@ TEST_F(WindowAnalysisTest, FortyDbDownReadsMinusForty) {
 
 // Both markers set: the difference of the right one to the left one.
 TEST_F(WindowAnalysisTest, TwoMarkersShowTheirDifference) {
-  StartSimulator({"--ch1", "twotone:" + std::to_string(20 * Bin) + ":" +
-                               std::to_string(60 * Bin) + ":60"});
+  StartSimulator(
+      {"--ch1", "twotone:" + std::to_string(20 * Bin) + ":" + std::to_string(60 * Bin) + ":60"});
   Recreate();
   SetDbView(true);
   spec->Analysis1->Snap1->trigger();
@@ -187,8 +186,8 @@ TEST_F(WindowAnalysisTest, TwoMarkersShowTheirDifference) {
   const Shown right = ParseMarker(text, "R");
   EXPECT_NEAR(left.frequency, 20 * Bin, Bin / 10);
   EXPECT_NEAR(right.frequency, 60 * Bin, Bin / 10);
-  static const QRegularExpression delta(QString::fromUtf8(
-      "\u0394f \\+([0-9.]+) kHz  \u0394L (-?[0-9.]+) dB"));
+  static const QRegularExpression delta(
+      QString::fromUtf8("\u0394f \\+([0-9.]+) kHz  \u0394L (-?[0-9.]+) dB"));
   const auto m = delta.match(text);
   ASSERT_TRUE(m.hasMatch()) << text.toStdString();
   EXPECT_NEAR(m.captured(1).toDouble() * 1000, 40 * Bin, Bin / 10);
