@@ -24,6 +24,7 @@
 #include "app/plot_view.h"
 #include "app/window_print.h"
 #include "display/db_grid.h"
+#include "display/frequency_label.h"
 #include "display/grid.h"
 #include "display/marker_readout.h"
 #include "display/markers.h"
@@ -32,10 +33,10 @@
 #include "files/waveform_file.h"
 #include "output_file.h"
 #include "plot_png.h"
-#include "sound_csv.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
 #include "scope/settings_file.h"
+#include "sound_csv.h"
 
 namespace kalvaro {
 namespace {
@@ -415,12 +416,10 @@ void TSpec::ExportSpectrumClick() {
                    .RemoveDC = removeDC1->isChecked()};
   setup.TimebaseCode = Status[TimebaseByte];
   setup.BinWidth = Plot1.BinWidth;
-  setup.View = Analysis1->DbView()
-                   ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
-                   : "linear";
+  setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
+                                   : "linear";
   const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
   for (const int channel : drawn_) setup.Channels.push_back({names[channel], &SoundOf(channel)});
-  if (!AboveBandText().isEmpty()) setup.Notes.push_back(AboveBandText().toStdString());
   const std::string csv = FormatSoundCsv(setup);
   PlotPngEncoder encoder;
   const QByteArray& png = encoder.Encode(Plot1.Image1.Image());
@@ -461,9 +460,8 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
     const bool db = Analysis1->DbView();
     const SoundSpectrum& sound = SoundOf(channel);
     const ComplexBuffer& linear = channel == 2 ? Spectrum2 : Spectrum1;
-    const int bin = SnapToPeak(static_cast<int>(std::nearbyint(x / 2.0)), TraceBins, [&](int k) {
-      return db ? sound.Magnitude[k] : linear[k].re;
-    });
+    const int bin = SnapToPeak(static_cast<int>(std::nearbyint(x / 2.0)), TraceBins,
+                               [&](int k) { return db ? sound.Magnitude[k] : linear[k].re; });
     x = 2 * bin;
   }
   kalvaro::Image1MouseDown(Plot1, which, x);
@@ -491,7 +489,14 @@ void TSpec::AnalyseSound(int channel) {
   } else if (channel == 2) {
     Sound.Analyse(Samples2, window, Sound2);
   } else {
-    Sound.AnalyseDifference(Samples1, Samples2, window, SoundDifference);
+    // Half the difference fits the 8-bit range without clipping; the
+    // magnitudes are doubled back.
+    SampleBlock half{};
+    for (int i = 0; i < SoundPoints; ++i) {
+      half[i] = static_cast<std::uint8_t>((Samples1[i] - Samples2[i] + 255) / 2);
+    }
+    Sound.Analyse(half, window, SoundDifference);
+    for (double& m : SoundDifference.Magnitude) m *= 2;
   }
 }
 
@@ -545,8 +550,7 @@ void TSpec::UpdateReadouts() {
 }
 
 QString TSpec::ReadoutText() const {
-  return readoutPanel_->isVisible() || !readoutPanel_->text().isEmpty() ? readoutPanel_->text()
-                                                                        : QString();
+  return readoutPanel_->text();
 }
 
 QString TSpec::AboveBandText() const {
@@ -557,7 +561,7 @@ void TSpec::UpdateAboveBand() {
   QString text;
   if (Analysis1->DbView()) {
     for (const int channel : drawn_) {
-      const std::optional<AboveBand> above = FindAboveBand(SoundOf(channel));
+      const std::optional<RefinedPeak> above = StrongContentAboveSpan(SoundOf(channel));
       if (!above) continue;
       text = QString("strong content above the band: %1 (%2)")
                  .arg(FrequencyLabel(above->Bin * Plot1.BinWidth, 3, Plot1.DecimalSeparator)

@@ -26,7 +26,8 @@ QString SignedFrequency(double df, int digits, const QString& separator) {
 
 int JustifiedDigits(double f, double resolution) {
   if (!(f > 0) || !(resolution > 0)) return 3;
-  const int digits = static_cast<int>(std::floor(std::log10(f)) - std::floor(std::log10(resolution))) + 1;
+  const int digits =
+      static_cast<int>(std::floor(std::log10(f)) - std::floor(std::log10(resolution))) + 1;
   return std::clamp(digits, 3, 9);
 }
 
@@ -92,7 +93,8 @@ QString ReadoutText(const std::optional<MarkerReading>& left,
     } else {
       dl = "-";
     }
-    parts << QString::fromUtf8("\u0394f %1  \u0394L %2").arg(SignedFrequency(df, digits, separator), dl);
+    parts << QString::fromUtf8("\u0394f %1  \u0394L %2")
+                 .arg(SignedFrequency(df, digits, separator), dl);
   }
   return parts.join("   ");
 }

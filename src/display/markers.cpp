@@ -78,8 +78,7 @@ void ShowMarkers(Plot& plot) {
     if (!markers[i].set) continue;
     MarkerLine(canvas, markers[i].x, markers[i].colour);
     if (overlay.Frequency[i].isEmpty()) {
-      frequency[i] =
-          FrequencyLabel((markers[i].x * plot.BinWidth) / 2, 3, plot.DecimalSeparator);
+      frequency[i] = FrequencyLabel((markers[i].x * plot.BinWidth) / 2, 3, plot.DecimalSeparator);
     } else {
       frequency[i].Append(overlay.Frequency[i]);
     }
@@ -93,8 +92,7 @@ void ShowMarkers(Plot& plot) {
     size[i] = QSize(w, h);
   }
 
-  const std::array<QRect, 2> box =
-      PlaceMarkerLabels(column, size, canvas.Width(), canvas.Height());
+  const std::array<QRect, 2> box = PlaceMarkerLabels(column, size, canvas.Width(), canvas.Height());
   canvas.SetBrushColor(BackgroundColor);
   for (int i = 0; i < 2; ++i) {
     if (!markers[i].set) continue;

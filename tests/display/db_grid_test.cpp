@@ -23,9 +23,9 @@ TEST(DbRow, LevelsLieOnTheirGridLinesAndInsideThePicture) {
     double dbfs;
     int perDivision;
     int row;
-  } cases[] = {{-10, 10, 48},   {-20, 10, 98},  {-50, 10, 248}, {-60, 10, 298}, {-35, 10, 173},
-               {-40, 20, 98},   {-120, 20, 298}, {-20, 20, 48},  {-60, 20, 148}, {-0.2, 10, 0},
-               {0, 10, 0},      {6, 10, 0},     {-61, 10, 298}, {-200, 20, 298}, {nan, 10, 298},
+  } cases[] = {{-10, 10, 48},   {-20, 10, 98},   {-50, 10, 248}, {-60, 10, 298},  {-35, 10, 173},
+               {-40, 20, 98},   {-120, 20, 298}, {-20, 20, 48},  {-60, 20, 148},  {-0.2, 10, 0},
+               {0, 10, 0},      {6, 10, 0},      {-61, 10, 298}, {-200, 20, 298}, {nan, 10, 298},
                {-10.2, 10, 49}, {-9.8, 10, 47}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.dbfs) + " at " + std::to_string(c.perDivision));
@@ -52,7 +52,8 @@ TEST(DbGitter, AddsLevelLabelsToTheGrid) {
       const int y = lines[i] - db.Image1.TextHeight();
       EXPECT_TRUE(CellShows(db.Image1, x, y, text, LabelColor, BackgroundColor)) << i;
       for (int py = y; py < y + db.Image1.TextHeight(); ++py) {
-        for (int px = x; px < x + w; ++px) expected.setPixel(px, py, db.Image1.Image().pixel(px, py));
+        for (int px = x; px < x + w; ++px)
+          expected.setPixel(px, py, db.Image1.Image().pixel(px, py));
       }
     }
     EXPECT_TRUE(db.Image1.Image() == expected) << "anything beyond the labels differs";

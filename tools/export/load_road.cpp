@@ -1,8 +1,7 @@
 #include "load_road.h"
 
-#include <utility>
-
 #include <array>
+#include <utility>
 
 #include "display/db_grid.h"
 #include "display/grid.h"

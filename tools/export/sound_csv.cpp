@@ -45,6 +45,16 @@ std::string FormatSoundCsv(const SoundCsvSetup& setup) {
   AppendNumber(out, FullScaleAmplitude);
   out += " counts (0 to 255)\n";
   for (const std::string& note : setup.Notes) out += "# " + note + "\n";
+  for (const SoundCsvChannel& c : setup.Channels) {
+    // Content above the rows of the table, which the linear view folds in.
+    if (const std::optional<RefinedPeak> above = StrongContentAboveSpan(*c.Spectrum)) {
+      out += "# " + c.Name + ": strong content above the displayed band at ";
+      AppendNumber(out, above->Bin * setup.BinWidth);
+      out += " Hz, magnitude ";
+      AppendNumber(out, above->Magnitude);
+      out += "\n";
+    }
+  }
 
   out += "bin,frequency_hz";
   for (const SoundCsvChannel& c : setup.Channels) {

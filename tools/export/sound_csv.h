@@ -1,5 +1,6 @@
 // The spectrum of the sound analysis as a table: comment lines ("# ...")
-// with the window, the Setup options and the timebase, then one row per bin
+// with the window, the Setup options, the timebase and any strong content
+// above the displayed band, then one row per bin
 // the plot shows with its frequency and, per channel shown, the linear
 // magnitude (1 is a full-scale sine) and the level in dBFS. "." is the
 // decimal separator whatever the locale; numbers in their shortest exact form.
