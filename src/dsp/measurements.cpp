@@ -358,6 +358,34 @@ std::string SpreadText(const FigureHistory::Spread& s, FigureId id) {
          std::to_string(s.Count) + " records)";
 }
 
+std::string MeasurementsReport(const std::string& channel, const Measurements& m,
+                               const FigureHistory& history) {
+  std::string out = channel;
+  if (!m.Valid) out += m.Has(WarningKind::Clipping) ? ": INVALID (clipping)" : ": no figures";
+  out += "\n";
+  for (int i = 0; i < m.WarningCount; ++i)
+    out += "warning: " + WarningText(m.Warnings[i], m.BinHz) + "\n";
+  if (!m.HasFundamental) return out;
+  out += "fundamental " + FormatHz(m.Fundamental.Hz, m.BinHz) +
+         Printf(", %.2f dBFS", m.Fundamental.Dbfs) + "\n";
+  for (FigureId id : AllFigures) {
+    out += FigureText(m, id);
+    if (m.Valid && FigureOf(m, id).Is == Figure::Kind::Exact) {
+      const FigureHistory::Spread s = history.Of(id);
+      if (s.Count >= 2)
+        out += Printf(id == FigureId::Enob ? ", mean %.2f bits " : ", mean %.1f dB ", s.Mean) +
+               SpreadText(s, id);
+      else
+        out += ", single record";
+    }
+    out += "\n";
+  }
+  out += "peaks:\n";
+  for (int p = 0; p < m.PeakCount; ++p)
+    out += "  " + FormatHz(m.Peaks[p].Hz, m.BinHz) + Printf("  %.2f dBFS", m.Peaks[p].Dbfs) + "\n";
+  return out;
+}
+
 const char* AverageCaption(AverageMode mode) {
   static constexpr const char* Captions[] = {"Off",       "Linear 4",    "Linear 16",
                                              "Linear 64", "Exponential", "Max hold"};

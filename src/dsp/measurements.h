@@ -118,6 +118,12 @@ double StudentT95(int degreesOfFreedom);
 // "+/- 0.12 dB (16 records)" or "single record".
 std::string SpreadText(const FigureHistory::Spread& s, FigureId id);
 
+// The measurements panel's text for one channel: a heading (with "INVALID" and
+// the reason when the figures are invalid), one line per warning, the
+// fundamental, each figure with its spread over the history, the peak table.
+std::string MeasurementsReport(const std::string& channel, const Measurements& m,
+                               const FigureHistory& history);
+
 // Averaging and hold of the spectra of one channel.
 enum class AverageMode { Off, Linear4, Linear16, Linear64, Exponential, MaxHold };
 inline constexpr std::array<AverageMode, 6> AllAverageModes{

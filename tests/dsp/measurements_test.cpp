@@ -299,6 +299,39 @@ TEST(Measurements, SpreadOverTheLastRecords) {
   EXPECT_EQ(history.Of(FigureId::Snr).Count, 0);
 }
 
+// The panel's text: every figure, its spread or "single record", each warning
+// with its frequency, and "invalid" throughout for a clipped record.
+TEST(Measurements, ReportOfAChannel) {
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  FigureHistory history;
+  const auto measure = [&](const SampleBlock& record) {
+    analyser->Analyse(record, WindowKind::BlackmanHarris, spectrum);
+    Measure(spectrum, BinHz(), TouchesRail(record), m);
+    history.Add(m);
+    return MeasurementsReport("Channel 1", m, history);
+  };
+  const std::string single = measure(Record(SineAt(50, kKnown), 1));
+  EXPECT_TRUE(single.starts_with("Channel 1\nfundamental 97.7 kHz, -2.1")) << single;
+  for (FigureId id : AllFigures)
+    EXPECT_NE(single.find("\n" + FigureText(m, id) + ", single record\n"), std::string::npos)
+        << single;
+  EXPECT_NE(single.find("peaks:\n  97.7 kHz  -2.1"), std::string::npos) << single;
+  std::string more;
+  for (std::uint64_t seed = 2; seed <= 5; ++seed) more = measure(Record(SineAt(50, kKnown), seed));
+  EXPECT_NE(more.find(SpreadText(history.Of(FigureId::Snr), FigureId::Snr)), std::string::npos);
+  EXPECT_NE(more.find("(5 records)"), std::string::npos) << more;
+
+  const std::string clipped = measure(Record(SineAt(50, ":128,noise=0.5")));
+  EXPECT_TRUE(clipped.starts_with("Channel 1: INVALID (clipping)\nwarning: clipping")) << clipped;
+  for (FigureId id : AllFigures)
+    EXPECT_NE(clipped.find(std::string("\n") + FigureName(id) + " invalid\n"), std::string::npos);
+  const std::string above = measure(Record(SineAt(400, ":90,noise=0.5")));
+  EXPECT_NE(above.find("warning: strong content above the plot's span at 781."), std::string::npos)
+      << above;
+}
+
 SoundSpectrum Flat(double v, WindowKind w = WindowKind::Hann) {
   SoundSpectrum s;
   s.Window = w;
