@@ -42,6 +42,10 @@ AnalysisMenu::AnalysisMenu(QMenuBar* bar, QObject* parent) : QObject(parent) {
   RemoveMarkers1 = Menu->addAction("Remove markers", this, &AnalysisMenu::RemoveMarkersChosen);
   RemoveMarkers1->setObjectName("RemoveMarkers1");
   Menu->addSeparator();
+  Measurements1 = Menu->addAction("Measurements");
+  Measurements1->setObjectName("Measurements1");
+  Measurements1->setCheckable(true);
+  connect(Measurements1, &QAction::toggled, this, &AnalysisMenu::MeasurementsToggled);
   ExportSpectrum1 = Menu->addAction("Export spectrum...", this, &AnalysisMenu::ExportChosen);
   ExportSpectrum1->setObjectName("ExportSpectrum1");
 }

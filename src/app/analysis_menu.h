@@ -34,6 +34,7 @@ class AnalysisMenu : public QObject {
   std::array<QAction*, AllWindows.size()> Windows{};
   QAction* Snap1 = nullptr;
   QAction* RemoveMarkers1 = nullptr;
+  QAction* Measurements1 = nullptr;  // checkable: the measurements panel shown
   QAction* ExportSpectrum1 = nullptr;
 
  signals:
@@ -42,6 +43,7 @@ class AnalysisMenu : public QObject {
   void WindowChanged();
   void RemoveMarkersChosen();
   void ExportChosen();
+  void MeasurementsToggled(bool shown);
 
  private:
   QActionGroup* windowGroup_ = nullptr;

@@ -16,11 +16,13 @@
 #include <QSlider>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <span>
 
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
+#include "app/measurements_panel.h"
 #include "app/plot_view.h"
 #include "app/window_print.h"
 #include "display/db_grid.h"
@@ -215,6 +217,9 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::WindowChanged, this, &TSpec::AnalysisWindowChange);
   connect(Analysis1, &AnalysisMenu::RemoveMarkersChosen, this, &TSpec::RemoveMarkersClick);
   connect(Analysis1, &AnalysisMenu::ExportChosen, this, &TSpec::ExportSpectrumClick);
+  measurementsPanel_ = new MeasurementsPanel(this);
+  addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
+  connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
 }
 
 void TSpec::FormCreate() {
@@ -498,6 +503,49 @@ void TSpec::AnalyseSound(int channel) {
     Sound.Analyse(half, window, SoundDifference);
     for (double& m : SoundDifference.Magnitude) m *= 2;
   }
+  // The figures of the new record; a new timebase starts their history afresh.
+  const int code = Status[TimebaseByte];
+  if (code != measuredTimebase_) {
+    for (FigureHistory& h : MeasuredHistory) h.Clear();
+    measuredTimebase_ = code;
+  }
+  const bool clipped =
+      (channel != 2 && TouchesRail(Samples1)) || (channel != 1 && TouchesRail(Samples2));
+  Measure(SoundOf(channel), BinWidthForCode(Status[TimebaseByte]), clipped, Measured[channel]);
+  MeasuredHistory[channel].Add(Measured[channel]);
+}
+
+void TSpec::MeasurementsToggle(bool shown) {
+  if (shown == measurementsPanel_->isVisible()) return;
+  // The window grows by the panel's width, so that the plot and the controls
+  // keep their places, and shrinks back when it goes.
+  const int width = measurementsPanel_->sizeHint().width();
+  if (shown) {
+    resize(this->width() + width, height());
+    measurementsPanel_->show();
+    UpdateMeasurements();
+  } else {
+    measurementsPanel_->hide();
+    resize(this->width() - width, height());
+  }
+}
+
+QString TSpec::MeasurementsText() const {
+  return measurementsPanel_->isVisible() ? measurementsPanel_->Text() : QString();
+}
+
+void TSpec::UpdateMeasurements() {
+  if (measurementsPanel_ == nullptr || !measurementsPanel_->isVisible()) return;
+  std::string text;
+  std::vector<int> shown;
+  for (const int channel : drawn_) {
+    if (std::find(shown.begin(), shown.end(), channel) != shown.end()) continue;
+    shown.push_back(channel);
+    static const char* const Names[] = {"", "Channel 1", "Channel 2", "Channel 1 - 2"};
+    if (!text.empty()) text += "\n";
+    text += MeasurementsReport(Names[channel], Measured[channel], MeasuredHistory[channel]);
+  }
+  measurementsPanel_->SetText(text.empty() ? "No record analysed yet." : text);
 }
 
 void TSpec::Redraw() {
@@ -513,6 +561,7 @@ void TSpec::AnalysisViewChange() {
 }
 
 void TSpec::AnalysisWindowChange() {
+  for (FigureHistory& h : MeasuredHistory) h.Clear();
   // The stored records analysed again with the new window.
   AnalyseSound(1);
   AnalyseSound(2);
@@ -638,6 +687,7 @@ void TSpec::PlotChanged() {
   // The markers lie over every new picture, with readouts of its data.
   if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) UpdateReadouts();
   UpdateAboveBand();
+  UpdateMeasurements();
   if (!plotShown_) {
     plotShown_ = true;
     Image1->SetImage(&Plot1.Image1.Image());

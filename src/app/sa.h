@@ -5,12 +5,14 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "app/slider_track_bar.h"
 #include "display/plot.h"
 #include "dsp/fft_engine.h"
+#include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
 #include "kalvaro/types.h"
 #include "scope/port_settings.h"
@@ -33,6 +35,7 @@ class QStatusBar;
 namespace kalvaro {
 
 class AnalysisMenu;
+class MeasurementsPanel;
 class DialogHost;
 class PlotView;
 
@@ -65,6 +68,7 @@ class TSpec : public QMainWindow {
   void AnalysisWindowChange();
   void RemoveMarkersClick();
   void ExportSpectrumClick();
+  void MeasurementsToggle(bool shown);
 
   // The operations of the measurement cycle; ReadHameg is false when an error
   // of the serial port ended it (the error box has been shown). ReadHameg
@@ -85,6 +89,8 @@ class TSpec : public QMainWindow {
   // and the notice of strong content above the displayed band.
   QString ReadoutText() const;
   QString AboveBandText() const;
+  // The measurements panel's text; empty while it is hidden.
+  QString MeasurementsText() const;
   // The printer that "Printer" sets up and "Print" prints on, kept for the run.
   QPrinter& Printer();
 
@@ -104,6 +110,10 @@ class TSpec : public QMainWindow {
   SoundSpectrum Sound1;
   SoundSpectrum Sound2;
   SoundSpectrum SoundDifference;
+  // The figures of each record's sound analysis (index 1, 2; 3 the difference)
+  // and their last records, cleared by a change of timebase or window.
+  std::array<Measurements, 4> Measured{};
+  std::array<FigureHistory, 4> MeasuredHistory{};
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -144,6 +154,7 @@ class TSpec : public QMainWindow {
   // The readouts of the markers, in the plot and beside the status text.
   void UpdateReadouts();
   void UpdateAboveBand();
+  void UpdateMeasurements();
   const SoundSpectrum& SoundOf(int channel) const;
   void UpdateAmplitudeControls();
 
@@ -154,6 +165,8 @@ class TSpec : public QMainWindow {
   SliderTrackBar trackBar_{TrackBar1};
   QLabel* readoutPanel_ = nullptr;
   QLabel* aboveBandPanel_ = nullptr;
+  MeasurementsPanel* measurementsPanel_ = nullptr;
+  int measuredTimebase_ = -1;
   bool plotShown_ = false;
   // The channels drawn since the last Gitter, in order (3: the difference).
   std::vector<int> drawn_;

@@ -94,7 +94,9 @@ std::string WarningText(const MeasureWarning& w, double binHz);
 class FigureHistory {
  public:
   static constexpr int MaxRecords = 64;
-  explicit FigureHistory(int records = 16);
+  static constexpr int DefaultRecords = 16;
+  FigureHistory() : FigureHistory(DefaultRecords) {}
+  explicit FigureHistory(int records);
   void Clear();
   // Only valid, exact figures are kept.
   void Add(const Measurements& m);
