@@ -17,10 +17,11 @@ MeasurementsPanel::MeasurementsPanel(QWidget* parent) : QDockWidget("Measurement
   text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   text_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
   text_->setMargin(4);
+  text_->setWordWrap(true);
   text_->setText("No record analysed yet.");
   scroll->setWidget(text_);
   scroll->setWidgetResizable(true);
-  scroll->setMinimumWidth(330);
+  scroll->setMinimumWidth(340);
   setWidget(scroll);
   hide();
 }

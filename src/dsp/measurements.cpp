@@ -373,7 +373,8 @@ std::string MeasurementsReport(const std::string& channel, const Measurements& m
     if (m.Valid && FigureOf(m, id).Is == Figure::Kind::Exact) {
       const FigureHistory::Spread s = history.Of(id);
       if (s.Count >= 2)
-        out += Printf(id == FigureId::Enob ? ", mean %.2f bits " : ", mean %.1f dB ", s.Mean) +
+        out += Printf(id == FigureId::Enob ? "\n    mean %.2f bits, " : "\n    mean %.1f dB, ",
+                      s.Mean) +
                SpreadText(s, id);
       else
         out += ", single record";

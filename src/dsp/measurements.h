@@ -122,7 +122,8 @@ std::string SpreadText(const FigureHistory::Spread& s, FigureId id);
 
 // The measurements panel's text for one channel: a heading (with "INVALID" and
 // the reason when the figures are invalid), one line per warning, the
-// fundamental, each figure with its spread over the history, the peak table.
+// fundamental, each figure (its spread over the history on a line below), the
+// peak table.
 std::string MeasurementsReport(const std::string& channel, const Measurements& m,
                                const FigureHistory& history);
 
