@@ -7,6 +7,7 @@
 #include <QObject>
 #include <array>
 
+#include "dsp/measurements.h"
 #include "dsp/window_function.h"
 
 class QAction;
@@ -35,6 +36,10 @@ class AnalysisMenu : public QObject {
   QAction* Snap1 = nullptr;
   QAction* RemoveMarkers1 = nullptr;
   QAction* Measurements1 = nullptr;  // checkable: the measurements panel shown
+  QMenu* Averaging1 = nullptr;
+  std::array<QAction*, AllAverageModes.size()> Averages{};
+  QAction* ClearAverage1 = nullptr;
+  AverageMode Average() const;
   QAction* ExportSpectrum1 = nullptr;
 
  signals:
@@ -44,9 +49,13 @@ class AnalysisMenu : public QObject {
   void RemoveMarkersChosen();
   void ExportChosen();
   void MeasurementsToggled(bool shown);
+  // An averaging mode was chosen, or "Clear average".
+  void AverageChanged();
+  void ClearAverageChosen();
 
  private:
   QActionGroup* windowGroup_ = nullptr;
+  QActionGroup* averageGroup_ = nullptr;
 };
 
 }  // namespace kalvaro

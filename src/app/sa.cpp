@@ -164,6 +164,10 @@ void TSpec::BuildControls() {
   aboveBandPanel_->setObjectName("AboveBandPanel");
   aboveBandPanel_->hide();
   StatusBar1->addPermanentWidget(aboveBandPanel_);
+  averagePanel_ = new QLabel(StatusBar1);
+  averagePanel_->setObjectName("AveragePanel");
+  averagePanel_->hide();
+  StatusBar1->addPermanentWidget(averagePanel_);
   readoutPanel_ = new QLabel(StatusBar1);
   readoutPanel_->setObjectName("ReadoutPanel");
   readoutPanel_->hide();
@@ -220,6 +224,11 @@ void TSpec::BuildMenus() {
   measurementsPanel_ = new MeasurementsPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
+  connect(Analysis1, &AnalysisMenu::AverageChanged, this, &TSpec::AverageChange);
+  connect(Analysis1, &AnalysisMenu::ClearAverageChosen, this, [this] {
+    ClearMeasurementRun();
+    UpdateAverageText();
+  });
 }
 
 void TSpec::FormCreate() {
@@ -503,16 +512,55 @@ void TSpec::AnalyseSound(int channel) {
     Sound.Analyse(half, window, SoundDifference);
     for (double& m : SoundDifference.Magnitude) m *= 2;
   }
-  // The figures of the new record; a new timebase starts their history afresh.
+  // The figures of the new record; a new timebase or channel mode starts their
+  // history and the averages afresh.
   const int code = Status[TimebaseByte];
-  if (code != measuredTimebase_) {
-    for (FigureHistory& h : MeasuredHistory) h.Clear();
+  if (code != measuredTimebase_ || Mode() != measuredMode_) {
+    ClearMeasurementRun();
     measuredTimebase_ = code;
+    measuredMode_ = Mode();
   }
-  const bool clipped =
-      (channel != 2 && TouchesRail(Samples1)) || (channel != 1 && TouchesRail(Samples2));
+  bool clipped = (channel != 2 && TouchesRail(Samples1)) || (channel != 1 && TouchesRail(Samples2));
+  // The averaged spectrum takes the record's place: the trace, the markers and
+  // the figures show it.
+  SpectrumAverager& averager = Averagers[channel];
+  if (averager.Mode() != Analysis1->Average()) averager.SetMode(Analysis1->Average());
+  if (averager.Mode() != AverageMode::Off) {
+    SoundSpectrum& sound = channel == 1 ? Sound1 : channel == 2 ? Sound2 : SoundDifference;
+    averager.Add(sound, clipped, sound);
+    clipped = averager.Clipped();
+  }
+  UpdateAverageText();
   Measure(SoundOf(channel), BinWidthForCode(Status[TimebaseByte]), clipped, Measured[channel]);
   MeasuredHistory[channel].Add(Measured[channel]);
+}
+
+void TSpec::ClearMeasurementRun() {
+  for (FigureHistory& h : MeasuredHistory) h.Clear();
+  for (SpectrumAverager& a : Averagers) a.Clear();
+}
+
+void TSpec::AverageChange() {
+  for (SpectrumAverager& a : Averagers) a.SetMode(Analysis1->Average());
+  for (FigureHistory& h : MeasuredHistory) h.Clear();
+  UpdateAverageText();
+}
+
+QString TSpec::AverageText() const {
+  return averagePanel_->isHidden() ? QString() : averagePanel_->text();
+}
+
+void TSpec::UpdateAverageText() {
+  const AverageMode mode = Analysis1->Average();
+  QString text;
+  if (mode != AverageMode::Off) {
+    const int channel = drawn_.empty() ? (Mode() == ModeCh2 ? 2 : 1) : drawn_.front();
+    const int count = Averagers[channel].Count();
+    text =
+        QString("%1: %2 record%3").arg(AverageCaption(mode)).arg(count).arg(count == 1 ? "" : "s");
+  }
+  averagePanel_->setText(text);
+  averagePanel_->setVisible(!text.isEmpty());
 }
 
 void TSpec::MeasurementsToggle(bool shown) {
@@ -561,7 +609,7 @@ void TSpec::AnalysisViewChange() {
 }
 
 void TSpec::AnalysisWindowChange() {
-  for (FigureHistory& h : MeasuredHistory) h.Clear();
+  ClearMeasurementRun();
   // The stored records analysed again with the new window.
   AnalyseSound(1);
   AnalyseSound(2);

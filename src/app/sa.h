@@ -69,6 +69,10 @@ class TSpec : public QMainWindow {
   void RemoveMarkersClick();
   void ExportSpectrumClick();
   void MeasurementsToggle(bool shown);
+  void AverageChange();
+  // The records the averaged spectra hold, as the status bar shows them ("Linear
+  // 16: 3 records"); empty while averaging is off.
+  QString AverageText() const;
 
   // The operations of the measurement cycle; ReadHameg is false when an error
   // of the serial port ended it (the error box has been shown). ReadHameg
@@ -114,6 +118,8 @@ class TSpec : public QMainWindow {
   // and their last records, cleared by a change of timebase or window.
   std::array<Measurements, 4> Measured{};
   std::array<FigureHistory, 4> MeasuredHistory{};
+  // Averaging and hold of each channel's sound spectra (index as above).
+  std::array<SpectrumAverager, 4> Averagers;
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -167,6 +173,10 @@ class TSpec : public QMainWindow {
   QLabel* aboveBandPanel_ = nullptr;
   MeasurementsPanel* measurementsPanel_ = nullptr;
   int measuredTimebase_ = -1;
+  int measuredMode_ = -1;
+  QLabel* averagePanel_ = nullptr;
+  void ClearMeasurementRun();
+  void UpdateAverageText();
   bool plotShown_ = false;
   // The channels drawn since the last Gitter, in order (3: the difference).
   std::vector<int> drawn_;

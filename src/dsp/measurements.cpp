@@ -410,10 +410,16 @@ int RingSize(AverageMode mode) {
 
 }  // namespace
 
-SpectrumAverager::SpectrumAverager() : Ring_(64), RingClipped_(64) {}
+SpectrumAverager::SpectrumAverager() = default;
 
 void SpectrumAverager::SetMode(AverageMode mode) {
   Mode_ = mode;
+  // The records of a linear mode are kept from its choice on, not per record.
+  const std::size_t ring = static_cast<std::size_t>(RingSize(mode));
+  if (Ring_.size() < ring) {
+    Ring_.resize(ring);
+    RingClipped_.resize(ring);
+  }
   Clear();
 }
 

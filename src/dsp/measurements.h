@@ -140,7 +140,7 @@ inline constexpr int ExponentialRecords = 16;
 class SpectrumAverager {
  public:
   SpectrumAverager();
-  void SetMode(AverageMode mode);  // clears
+  void SetMode(AverageMode mode);  // clears; a linear mode's records are allocated here
   AverageMode Mode() const { return Mode_; }
   void Clear();
   // Adds a record's spectrum and writes the averaged one (power averages:

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
@@ -80,6 +81,37 @@ TEST_F(WindowMeasurementsTest, PanelBesideThePlotWithFiguresAndTheirSpread) {
   toggle->trigger();
   EXPECT_EQ(spec->MeasurementsText(), "");
   EXPECT_EQ(spec->size(), size);
+}
+
+// Averaging over the records: the status bar says how many it holds; a new
+// mode, "Clear average" and another window start it afresh, "Off" hides it.
+TEST_F(WindowMeasurementsTest, AveragingCountsItsRecords) {
+  AnalysisMenu* menu = spec->Analysis1;
+  EXPECT_EQ(spec->AverageText(), "");
+  menu->Averages[1]->trigger();  // Linear 4
+  for (int i = 1; i <= 5; ++i) {
+    Start();
+    EXPECT_EQ(spec->AverageText(),
+              QString("Linear 4: %1 record%2").arg(std::min(i, 4)).arg(i == 1 ? "" : "s"));
+  }
+  // Equal records average to themselves: the level is the single record's.
+  numpy::Arrays inputs{
+      {"r0", std::vector<double>(spec->Samples1.begin(), spec->Samples1.begin() + SoundPoints)}};
+  const auto n = numpy::Run(numpy::Script("sound_spectrum_numpy.py"), inputs, {"spectrum", "hann"});
+  EXPECT_NEAR(spec->Sound1.Magnitude[50], n.at("r0.hann")[50], 1e-12);
+
+  menu->Averages[5]->trigger();  // Max hold
+  Start();
+  EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
+  Start();
+  menu->ClearAverage1->trigger();
+  Start();
+  EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
+  Start();
+  menu->Windows[2]->trigger();  // flat top: the stored record again, alone
+  EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
+  menu->Averages[0]->trigger();
+  EXPECT_EQ(spec->AverageText(), "");
 }
 
 // A clipped record: every figure of the channel says it is invalid.
