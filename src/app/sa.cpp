@@ -501,7 +501,7 @@ void TSpec::AnalyseSound(int channel) {
 }
 
 void TSpec::Redraw() {
-  if (!plotShown_) return;
+  if (!gridDrawn_) return;  // nothing drawn yet but markers
   const std::vector<int> channels = drawn_;
   Gitter();
   for (const int channel : channels) Grafik(channel == 3 ? 1 : channel);
@@ -599,6 +599,7 @@ bool TSpec::ReadHameg(int channels) {
 
 void TSpec::Gitter() {
   drawn_.clear();
+  gridDrawn_ = true;
   if (Analysis1->DbView()) {
     DbGitter(Plot1, Status[TimebaseByte], Analysis1->DbPerDivision());
   } else {

@@ -155,6 +155,7 @@ class TSpec : public QMainWindow {
   QLabel* readoutPanel_ = nullptr;
   QLabel* aboveBandPanel_ = nullptr;
   bool plotShown_ = false;
+  bool gridDrawn_ = false;
   // The channels drawn since the last Gitter, in order (3: the difference).
   std::vector<int> drawn_;
   // Spectrum1 holds channel 1 minus channel 2 (set by the cycle).
