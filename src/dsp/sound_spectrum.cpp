@@ -16,6 +16,8 @@ constexpr int OffsetSteps = 1024;
 struct Lobe {
   std::array<double, OffsetSteps + 1> LogRatio{};  // ln |W(1-d)| - ln |W(-1-d)|, increasing in d
   std::array<double, OffsetSteps + 1> Response{};  // |W(-d)| / |W(0)|
+  // |W(1-d)| / |W(d)| for d = 0..0.5 (the upper half of the steps), increasing.
+  std::array<double, OffsetSteps / 2 + 1> Neighbour{};
 };
 
 double Offset(int i) {
@@ -34,6 +36,7 @@ struct LobeTable {
         // Both neighbours vanish only for a rectangle on its bin: the ratio tends to 1.
         lobe.LogRatio[i] = up < 1e-12 && down < 1e-12 ? 0.0 : std::log(up) - std::log(down);
         lobe.Response[i] = WindowResponse(kind, -d);
+        if (i >= OffsetSteps / 2) lobe.Neighbour[i - OffsetSteps / 2] = up / lobe.Response[i];
       }
     }
   }
@@ -109,27 +112,28 @@ RefinedPeak RefinePeak(const SoundSpectrum& s, int k) {
   const Lobe& lobe = LobeOf(s.Window);
   const double up = m[k + 1];
   const double down = m[k - 1];
-  double offset = 0;
-  double response = 1;
-  if (up > 0 && down > 0) {
-    const double ratio = std::log(up) - std::log(down);
-    const auto& r = lobe.LogRatio;
-    if (ratio <= r.front()) {
-      offset = Offset(0);
-      response = lobe.Response.front();
-    } else if (ratio >= r.back()) {
-      offset = Offset(OffsetSteps);
-      response = lobe.Response.back();
-    } else {
-      const int i = static_cast<int>(std::upper_bound(r.begin(), r.end(), ratio) - r.begin()) - 1;
-      const double f = (ratio - r[i]) / (r[i + 1] - r[i]);
-      offset = Offset(i) + f / OffsetSteps;
-      response = lobe.Response[i] + f * (lobe.Response[i + 1] - lobe.Response[i]);
-    }
+  // Where x falls in the increasing table, as a fractional index.
+  const auto locate = [](const auto& table, double x) {
+    if (x <= table.front()) return 0.0;
+    if (x >= table.back()) return static_cast<double>(table.size() - 1);
+    const auto i = std::upper_bound(table.begin(), table.end(), x) - table.begin() - 1;
+    return static_cast<double>(i) + (x - table[i]) / (table[i + 1] - table[i]);
+  };
+  double at = OffsetSteps / 2;  // index into the offset steps
+  if (s.Window == WindowKind::Rectangular) {
+    // On its bin a tone leaves the neighbours to the noise, so their ratio says
+    // nothing; the larger one against the peak does.
+    const double found = locate(lobe.Neighbour, std::max(up, down) / m[k]);
+    at = up >= down ? OffsetSteps / 2 + found : OffsetSteps / 2 - found;
+  } else if (up > 0 && down > 0) {
+    at = locate(lobe.LogRatio, std::log(up) - std::log(down));
   } else if (up > 0 || down > 0) {
-    offset = up > 0 ? 0.5 : -0.5;
-    response = up > 0 ? lobe.Response.back() : lobe.Response.front();
+    at = up > 0 ? OffsetSteps : 0;
   }
+  const int i = std::min(static_cast<int>(at), OffsetSteps - 1);
+  const double f = at - i;
+  const double offset = Offset(i) + f / OffsetSteps;
+  const double response = lobe.Response[i] + f * (lobe.Response[i + 1] - lobe.Response[i]);
   return {k + offset, m[k] / response};
 }
 

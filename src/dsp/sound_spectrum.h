@@ -57,6 +57,9 @@ double Dbfs(double magnitude);
 // at which the window's response reproduces the ratio of bins k+1 and k-1,
 // |W(1-d)| / |W(-1-d)| = m[k+1] / m[k-1], and the level m[k] / |W(-d)| (W
 // normalised to 1 at 0). Exact for a lone tone, better than a parabola on dB.
+// Under the rectangular window, whose neighbours hold only noise when a tone
+// sits on its bin, the larger neighbour against the peak gives d instead:
+// |W(1-|d|)| / |W(|d|)| = max(m[k-1], m[k+1]) / m[k], towards the larger one.
 // At bins 0 and 1024, or where k is no local maximum, the bin itself.
 struct RefinedPeak {
   double Bin;

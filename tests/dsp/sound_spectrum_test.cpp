@@ -169,11 +169,8 @@ TEST_F(SoundSpectrumTest, SineLevelsInDbfs) {
       EXPECT_NEAR(raw, 20 * std::log10(NumpyBins(numpy, r, kind)[k]), 1e-9);
       const RefinedPeak peak = RefinePeak(spectrum, k);
       EXPECT_NEAR(Dbfs(peak.Magnitude), c.dbfs, c.tolerance);
-      // Rectangular on a bin has only quantisation noise beside the peak.
-      if (kind != WindowKind::Rectangular || offset != 0) {
-        // The noise beside a small tone moves the fitted position a little.
-        EXPECT_NEAR(peak.Bin, c.bin, c.dbfs == 0 ? 0.02 : 0.2);
-      }
+      // The noise beside a small tone moves the fitted position a little.
+      EXPECT_NEAR(peak.Bin, c.bin, c.dbfs == 0 ? 0.02 : 0.2);
     }
   }
   EXPECT_LE(InfoOf(WindowKind::FlatTop).MaxScallopLossDb, 0.1);

@@ -20,6 +20,8 @@
 #include <unordered_set>
 
 #include "display/frequency_label.h"
+#include "dsp/measurement_csv.h"
+#include "dsp/measurements.h"
 #include "files/waveform_file.h"
 #include "load_road.h"
 #include "output_file.h"
@@ -206,14 +208,16 @@ int ProcessorCount() {
 // What happened to one item; printed in input order.
 struct ItemOutcome {
   std::vector<std::string> Messages;
+  std::string Rows;  // --measure: the file's CSV rows
   bool Failed = false;
 };
 
 // Keeps the messages in input order and the progress line out of their way.
 class Reporter {
  public:
-  Reporter(std::FILE* err, bool progress, std::size_t total)
+  Reporter(std::FILE* err, std::FILE* rows, bool progress, std::size_t total)
       : err_(err),
+        rows_(rows),
         progress_(progress && total > 1),
         outcomes_(total),
         done_(total, false),
@@ -227,6 +231,10 @@ class Reporter {
     while (printed_ < done_.size() && done_[printed_]) {
       ItemOutcome& o = outcomes_[printed_];
       if (o.Failed) ++failed_;
+      if (!o.Rows.empty()) {
+        std::fputs(o.Rows.c_str(), rows_);
+        std::fflush(rows_);
+      }
       if (!o.Messages.empty()) {
         ClearProgress();
         for (const std::string& m : o.Messages)
@@ -279,6 +287,7 @@ class Reporter {
   }
 
   std::FILE* err_;
+  std::FILE* rows_;
   bool progress_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -358,7 +367,7 @@ class Worker {
                                " exists; not replaced (--force replaces it)");
         wantCsv = false;
       }
-      if (!wantPng && !wantCsv) return out;
+      if (!wantPng && !wantCsv && !options_.Measure) return out;
     }
 
     std::uint8_t code = 0;
@@ -377,6 +386,11 @@ class Worker {
       } else {
         Write(item.PngPath, std::span<const char>(png.constData(), png.size()), out);
       }
+    }
+    if (options_.Measure) {
+      Measurements figures;
+      Measure(road_.Sound1(), road_.BinWidth(), TouchesRail(samples_), figures);
+      out.Rows = MeasureCsvRow(item.Input, "ch1", code, figures);
     }
     if (wantCsv && options_.Road.SoundColumns()) {
       const std::string csv = FormatSoundCsv(SoundSetup(code));
@@ -476,7 +490,7 @@ void PlanOutputs(std::vector<BatchItem>& items, const ExportOptions& options) {
 }
 
 BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items, std::FILE* err,
-                      bool progress, const std::atomic<int>& stop) {
+                      bool progress, const std::atomic<int>& stop, std::FILE* rows) {
   BatchSummary summary;
   summary.Files = static_cast<int>(items.size());
   if (items.empty()) return summary;
@@ -484,7 +498,11 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
   const QString separator = SystemDecimalSeparator();
   const std::size_t jobs = std::min<std::size_t>(
       items.size(), static_cast<std::size_t>(options.Jobs > 0 ? options.Jobs : ProcessorCount()));
-  Reporter reporter(err, progress, items.size());
+  if (options.Measure) {
+    std::fputs(MeasureCsvHeader().c_str(), rows);
+    std::fflush(rows);
+  }
+  Reporter reporter(err, rows, progress, items.size());
   std::atomic<std::size_t> next{0};
 
   auto work = [&] {

@@ -42,7 +42,7 @@ void LoadRoad::Load(std::uint8_t timebaseCode, const SampleBlock& samples) {
 }
 
 void LoadRoad::AnalyseSound(const SampleBlock& samples) {
-  if (!settings_.SoundColumns()) return;
+  if (!settings_.SoundColumns() && !settings_.Measure) return;
   if (!sound_) sound_ = std::make_unique<SoundAnalyser>();
   sound_->Analyse(samples, Window(), sound1_);
 }

@@ -28,6 +28,8 @@ struct RoadSettings {
   // analysis; given either, the CSV holds the sound analysis' columns.
   bool Db = false;
   std::optional<WindowKind> Window;
+  // The measurements need the sound analysis whatever the CSV holds.
+  bool Measure = false;
   bool SoundColumns() const { return Db || Window.has_value(); }
 };
 
