@@ -82,7 +82,8 @@ class TSpec : public QMainWindow {
   QImage PlotImage() const { return plotShown_ ? Plot1.Image1.Image() : QImage(); }
   QString StatusText() const;
   // The marker readout beside the status text (empty while no marker is set)
-  // and the notice of strong content above the displayed band.
+  // and the notice of strong content above the displayed band that the dB
+  // view writes into the plot.
   QString ReadoutText() const;
   QString AboveBandText() const;
   // The printer that "Printer" sets up and "Print" prints on, kept for the run.
@@ -153,7 +154,7 @@ class TSpec : public QMainWindow {
   std::unique_ptr<QPrinter> printer_;
   SliderTrackBar trackBar_{TrackBar1};
   QLabel* readoutPanel_ = nullptr;
-  QLabel* aboveBandPanel_ = nullptr;
+  QString aboveBand_;
   bool plotShown_ = false;
   bool gridDrawn_ = false;
   // The channels drawn since the last Gitter, in order (3: the difference).
