@@ -160,16 +160,14 @@ void TSpec::BuildControls() {
   StatusBar1->addWidget(statusPanel_, 1);
   // Shown only once there is something to read: the bar looks as it always
   // did until a marker is set or the dB view finds content above the band.
-  aboveBandPanel_ = new QLabel(StatusBar1);
-  aboveBandPanel_->setObjectName("AboveBandPanel");
-  aboveBandPanel_->hide();
-  StatusBar1->addPermanentWidget(aboveBandPanel_);
   averagePanel_ = new QLabel(StatusBar1);
   averagePanel_->setObjectName("AveragePanel");
   averagePanel_->hide();
   StatusBar1->addPermanentWidget(averagePanel_);
   readoutPanel_ = new QLabel(StatusBar1);
   readoutPanel_->setObjectName("ReadoutPanel");
+  // A long readout is cut off rather than widening the window.
+  readoutPanel_->setMinimumWidth(1);
   readoutPanel_->hide();
   StatusBar1->addPermanentWidget(readoutPanel_);
   setStatusBar(StatusBar1);
@@ -597,7 +595,7 @@ void TSpec::UpdateMeasurements() {
 }
 
 void TSpec::Redraw() {
-  if (!plotShown_) return;
+  if (!gridDrawn_) return;  // nothing drawn yet but markers
   const std::vector<int> channels = drawn_;
   Gitter();
   for (const int channel : channels) Grafik(channel == 3 ? 1 : channel);
@@ -651,24 +649,19 @@ QString TSpec::ReadoutText() const {
 }
 
 QString TSpec::AboveBandText() const {
-  return aboveBandPanel_->text();
+  return aboveBand_;
 }
 
 void TSpec::UpdateAboveBand() {
-  QString text;
-  if (Analysis1->DbView()) {
-    for (const int channel : drawn_) {
-      const std::optional<RefinedPeak> above = StrongContentAboveSpan(SoundOf(channel));
-      if (!above) continue;
-      text = QString("strong content above the band: %1 (%2)")
-                 .arg(FrequencyLabel(above->Bin * Plot1.BinWidth, 3, Plot1.DecimalSeparator)
-                          .ToQString(),
-                      DbfsText(Dbfs(above->Magnitude), Plot1.DecimalSeparator));
-      break;
-    }
+  // In the dB view the picture says where strong content above the band lies,
+  // which the linear view folds into the plot.
+  aboveBand_.clear();
+  if (!Analysis1->DbView()) return;
+  for (const int channel : drawn_) {
+    aboveBand_ = AboveBandNotice(SoundOf(channel), Plot1.BinWidth, Plot1.DecimalSeparator);
+    if (!aboveBand_.isEmpty()) break;
   }
-  aboveBandPanel_->setText(text);
-  aboveBandPanel_->setVisible(!text.isEmpty());
+  DrawPlotNotice(Plot1, aboveBand_);
 }
 
 bool TSpec::ReadHameg(int channels) {
@@ -696,6 +689,7 @@ bool TSpec::ReadHameg(int channels) {
 
 void TSpec::Gitter() {
   drawn_.clear();
+  gridDrawn_ = true;
   if (Analysis1->DbView()) {
     DbGitter(Plot1, Status[TimebaseByte], Analysis1->DbPerDivision());
   } else {
@@ -733,8 +727,8 @@ void TSpec::Grafik(int channel) {
 
 void TSpec::PlotChanged() {
   // The markers lie over every new picture, with readouts of its data.
-  if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) UpdateReadouts();
   UpdateAboveBand();
+  if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) UpdateReadouts();
   UpdateMeasurements();
   if (!plotShown_) {
     plotShown_ = true;

@@ -90,7 +90,8 @@ class TSpec : public QMainWindow {
   QImage PlotImage() const { return plotShown_ ? Plot1.Image1.Image() : QImage(); }
   QString StatusText() const;
   // The marker readout beside the status text (empty while no marker is set)
-  // and the notice of strong content above the displayed band.
+  // and the notice of strong content above the displayed band that the dB
+  // view writes into the plot.
   QString ReadoutText() const;
   QString AboveBandText() const;
   // The measurements panel's text; empty while it is hidden.
@@ -170,7 +171,7 @@ class TSpec : public QMainWindow {
   std::unique_ptr<QPrinter> printer_;
   SliderTrackBar trackBar_{TrackBar1};
   QLabel* readoutPanel_ = nullptr;
-  QLabel* aboveBandPanel_ = nullptr;
+  QString aboveBand_;
   MeasurementsPanel* measurementsPanel_ = nullptr;
   int measuredTimebase_ = -1;
   int measuredMode_ = -1;
@@ -178,6 +179,7 @@ class TSpec : public QMainWindow {
   void ClearMeasurementRun();
   void UpdateAverageText();
   bool plotShown_ = false;
+  bool gridDrawn_ = false;
   // The channels drawn since the last Gitter, in order (3: the difference).
   std::vector<int> drawn_;
   // Spectrum1 holds channel 1 minus channel 2 (set by the cycle).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/frequency_label.h"
 #include "display/grid.h"
 #include "display/trace.h"
 
@@ -42,6 +43,24 @@ void DbGrafik(Plot& plot, std::span<const double> levels, TColor colour, int dbP
       canvas.LineTo(2 * k, y);
     }
   }
+}
+
+QString AboveBandNotice(const SoundSpectrum& spectrum, double binWidth,
+                        const QString& decimalSeparator) {
+  const std::optional<RefinedPeak> above = StrongContentAboveSpan(spectrum);
+  if (!above) return {};
+  return "above the band: " +
+         FrequencyLabel(above->Bin * binWidth, 3, decimalSeparator).ToQString() + " " +
+         DbfsText(Dbfs(above->Magnitude), decimalSeparator);
+}
+
+void DrawPlotNotice(Plot& plot, const QString& text) {
+  if (text.isEmpty()) return;
+  LiftMarkers(plot);
+  Canvas& canvas = plot.Image1;
+  canvas.SetBrushColor(BackgroundColor);
+  canvas.SetFontColor(LabelColor);
+  canvas.TextOut(5, canvas.Height() - 3 - canvas.TextHeight(), text);
 }
 
 QString DbfsText(double dbfs, const QString& decimalSeparator) {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "display/plot.h"
+#include "dsp/sound_spectrum.h"
 
 namespace kalvaro {
 
@@ -28,6 +29,15 @@ void DbGitter(Plot& plot, std::uint8_t timebaseCode, int dbPerDivision);
 // The trace of levels[k] (dBFS) at column 2k, for the bins the plot shows
 // (at most 256), in `colour`, over the picture.
 void DbGrafik(Plot& plot, std::span<const double> levels, TColor colour, int dbPerDivision);
+
+// The notice of strong content above the displayed band in a sound
+// spectrum: "above the band: 40 kHz -2.1 dBFS", or empty when there is none.
+QString AboveBandNotice(const SoundSpectrum& spectrum, double binWidth,
+                        const QString& decimalSeparator);
+
+// Writes a notice into the picture (under the markers) at its bottom left,
+// just above the bottom line.
+void DrawPlotNotice(Plot& plot, const QString& text);
 
 // A level as the labels show it: "-12.3 dBFS" (one decimal, the plot's
 // decimal separator; "-inf dBFS" below -199).

@@ -28,8 +28,9 @@ int SnapToPeak(int bin, int count, Value value, int reach = 3) {
 }
 
 // The significant digits that show a frequency f known to within
-// `resolution` Hz: the last digit shown is not finer than the resolution.
-// At least 3 (the marker label's own), at most 9.
+// `resolution` Hz: the last digit shown steps by the power of ten at or just
+// below the resolution, the one digit it leaves uncertain. At least 3 (the
+// marker label's own), at most 9.
 int JustifiedDigits(double f, double resolution);
 
 struct MarkerReading {

@@ -252,7 +252,10 @@ TEST_F(WindowAnalysisTest, ContentAboveTheBandIsNamedNotDrawn) {
   Start();
   EXPECT_EQ(spec->AboveBandText(), "") << "only the dB view looks above the band";
   SetDbView(true);
-  EXPECT_TRUE(spec->AboveBandText().contains("40 kHz")) << spec->AboveBandText().toStdString();
+  EXPECT_TRUE(spec->AboveBandText().startsWith("above the band: 40 kHz "))
+      << spec->AboveBandText().toStdString();
+  // The tone's own level, 100 of 127.5 counts.
+  EXPECT_NEAR(spec->AboveBandText().section(' ', 5, 5).toDouble(), Db(100 / 127.5), 0.2);
 
   const numpy::Arrays n = NumpySpectra(spec->Samples1);
   const std::vector<double>& m = n.at("rec.hann");

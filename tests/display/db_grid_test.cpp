@@ -81,6 +81,30 @@ TEST(DbGrafik, DrawsLevelsOnTheScaleAndNeverOutside) {
   EXPECT_EQ(plot.Image1.Pixel(40, 73), Channel1Color);
 }
 
+// Strong content above the band is named in the picture, at the bottom left
+// above the bottom line; weak content and content inside the band are not.
+TEST(AboveBand, IsNamedInThePicture) {
+  SoundSpectrum s;
+  s.Magnitude.fill(1e-6);
+  EXPECT_EQ(AboveBandNotice(s, 97.65625, "."), "");
+  s.Magnitude[100] = 0.9;  // inside the band
+  EXPECT_EQ(AboveBandNotice(s, 97.65625, "."), "");
+  s.Magnitude[400] = 0.5;  // 39062.5 Hz, -6.02 dBFS
+  const QString text = AboveBandNotice(s, 97.65625, ",");
+  EXPECT_EQ(text, "above the band: 39,1 kHz -6,0 dBFS");
+
+  Plot plot{QStringLiteral(".")};
+  DbGitter(plot, 13, 10);
+  const QImage grid = plot.Image1.Image().copy();
+  DrawPlotNotice(plot, text);
+  EXPECT_TRUE(CellShows(plot.Image1, 5, PlotHeight - 3 - plot.Image1.TextHeight(), text, LabelColor,
+                        BackgroundColor));
+  for (int x = 0; x < PlotWidth; ++x) {
+    ASSERT_EQ(plot.Image1.Image().pixel(x, PlotHeight - 2), grid.pixel(x, PlotHeight - 2))
+        << "the bottom line stays, at " << x;
+  }
+}
+
 TEST(DbfsText, OneDecimalWithTheSeparator) {
   EXPECT_EQ(DbfsText(-12.34, "."), "-12.3 dBFS");
   EXPECT_EQ(DbfsText(-0.04, ","), "0,0 dBFS");

@@ -36,6 +36,7 @@ void LoadRoad::Load(std::uint8_t timebaseCode, const SampleBlock& samples) {
     std::array<double, TraceBins> levels;
     for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound1_.Magnitude[k]);
     DbGrafik(*plot_, levels, Channel1Color, FineDbPerDivision);
+    DrawPlotNotice(*plot_, AboveBandNotice(sound1_, binWidth_, plot_->DecimalSeparator));
   } else {
     Grafik(*plot_, 1, spectrum1_, spectrum2_, engine_->WorkData, trackBar_, settings_.Aar);
   }
