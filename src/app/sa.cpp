@@ -249,8 +249,8 @@ void TSpec::FFTButtonClick() {
         case ModeDifference:
           Analyse(1);
           Analyse(2);
-          for (std::size_t i = 0; i < 512; ++i) Spectrum1[i].re -= Spectrum2[i].re;
-          Grafik(1);
+          kalvaro::Difference(Spectrum1, Spectrum2, DifferenceSpectrum);
+          GrafikDifference();
           break;
       }
     }
@@ -265,8 +265,10 @@ void TSpec::TrackBar1Change() {
   Gitter();
   switch (Mode()) {
     case ModeCh1:
-    case ModeDifference:
       Grafik(1);
+      break;
+    case ModeDifference:
+      GrafikDifference();
       break;
     case ModeCh2:
       Grafik(2);
@@ -322,7 +324,7 @@ void TSpec::Save1Click() {
     return;
   }
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Status[TimebaseByte], Samples1);
+      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Samples1Timebase, Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
@@ -344,6 +346,7 @@ void TSpec::Load1Click() {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
   }
+  Samples1Timebase = Status[TimebaseByte];
   Gitter();
   Analyse(1);
   Grafik(1);
@@ -389,13 +392,18 @@ bool TSpec::ReadHameg(int channels) {
     // that a replugged USB adapter needs no restart of the program.
     if (!ComPort1.IsOpen()) ComPort1.OpenPort(ComPortSettings);
     const HamegResult result = kalvaro::ReadHameg(ComPort1, channels, Samples1, Samples2, Status);
-    if (result != HamegResult::Ok) {
-      const std::string_view text = ResultText(result);
-      dialogs_.ShowMessage(this, QString::fromUtf8(text.data(), std::ssize(text)),
-                           QString::fromUtf8(CommunicationErrorCaption.data(),
-                                             std::ssize(CommunicationErrorCaption)));
+    if (result == HamegResult::Ok) {
+      StatusReceived = true;
+      if (FetchesChannel1(channels)) Samples1Timebase = Status[TimebaseByte];
+      return true;
     }
-    return true;
+    const std::string_view text = ResultText(result);
+    dialogs_.ShowMessage(
+        this, QString::fromUtf8(text.data(), std::ssize(text)),
+        QString::fromUtf8(CommunicationErrorCaption.data(), std::ssize(CommunicationErrorCaption)));
+    // Without any status record there is no mode to test and no timebase to
+    // draw a grid for: the message stands alone and the plot stays as it was.
+    return StatusReceived;
   } catch (const EComPort& error) {
     // A port whose transfer failed is of no further use (typically its device
     // is gone): closing it lets the next "Start" open it afresh.
@@ -421,6 +429,12 @@ void TSpec::Analyse(int channel) {
 
 void TSpec::Grafik(int channel) {
   kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
+                  AvrCheckBox->isChecked());
+  PlotChanged();
+}
+
+void TSpec::GrafikDifference() {
+  kalvaro::Grafik(Plot1, 1, DifferenceSpectrum, Spectrum2, Engine.WorkData, trackBar_,
                   AvrCheckBox->isChecked());
   PlotChanged();
 }
