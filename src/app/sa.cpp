@@ -19,6 +19,7 @@
 
 #include "app/dialog_host.h"
 #include "app/plot_view.h"
+#include "app/termination_signals.h"
 #include "app/window_print.h"
 #include "display/grid.h"
 #include "display/markers.h"
@@ -362,7 +363,12 @@ void TSpec::Port1Click() {
 }
 
 ShowSetupDialog TSpec::SetupDialog() {
-  return [this](PortSettings& settings) { return dialogs_.ExecPortSetup(this, settings); };
+  return [this](PortSettings& settings) {
+    const bool ok = dialogs_.ExecPortSetup(this, settings);
+    // A termination signal ends the dialog's loop: the user confirmed nothing.
+    if (TerminationRequested()) return SetupAnswer::Abandoned;
+    return ok ? SetupAnswer::Ok : SetupAnswer::Cancel;
+  };
 }
 
 void TSpec::ShowComPortError(const std::exception& error) {
