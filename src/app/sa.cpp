@@ -24,6 +24,7 @@
 #include "app/dialog_host.h"
 #include "app/measurements_panel.h"
 #include "app/plot_view.h"
+#include "app/termination_signals.h"
 #include "app/window_print.h"
 #include "display/db_grid.h"
 #include "display/frequency_label.h"
@@ -286,10 +287,10 @@ void TSpec::FFTButtonClick() {
         case ModeDifference:
           Analyse(1);
           Analyse(2);
-          for (std::size_t i = 0; i < 512; ++i) Spectrum1[i].re -= Spectrum2[i].re;
+          kalvaro::Difference(Spectrum1, Spectrum2, DifferenceSpectrum);
           AnalyseSound(3);
           spectrum1IsDifference_ = true;
-          Grafik(1);
+          GrafikDifference();
           break;
       }
     }
@@ -304,8 +305,10 @@ void TSpec::TrackBar1Change() {
   Gitter();
   switch (Mode()) {
     case ModeCh1:
-    case ModeDifference:
       Grafik(1);
+      break;
+    case ModeDifference:
+      GrafikDifference();
       break;
     case ModeCh2:
       Grafik(2);
@@ -369,7 +372,7 @@ void TSpec::Save1Click() {
     return;
   }
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Status[TimebaseByte], Samples1);
+      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Samples1Timebase, Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
@@ -391,6 +394,7 @@ void TSpec::Load1Click() {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
   }
+  Samples1Timebase = Status[TimebaseByte];
   Gitter();
   Analyse(1);
   Grafik(1);
@@ -406,7 +410,12 @@ void TSpec::Port1Click() {
 }
 
 ShowSetupDialog TSpec::SetupDialog() {
-  return [this](PortSettings& settings) { return dialogs_.ExecPortSetup(this, settings); };
+  return [this](PortSettings& settings) {
+    const bool ok = dialogs_.ExecPortSetup(this, settings);
+    // A termination signal ends the dialog's loop: the user confirmed nothing.
+    if (TerminationRequested()) return SetupAnswer::Abandoned;
+    return ok ? SetupAnswer::Ok : SetupAnswer::Cancel;
+  };
 }
 
 void TSpec::ExportSpectrumClick() {
@@ -598,7 +607,13 @@ void TSpec::Redraw() {
   if (!gridDrawn_) return;  // nothing drawn yet but markers
   const std::vector<int> channels = drawn_;
   Gitter();
-  for (const int channel : channels) Grafik(channel == 3 ? 1 : channel);
+  for (const int channel : channels) {
+    if (channel == 3) {
+      GrafikDifference();
+    } else {
+      Grafik(channel);
+    }
+  }
 }
 
 void TSpec::AnalysisViewChange() {
@@ -619,7 +634,9 @@ void TSpec::UpdateReadouts() {
   const bool db = Analysis1->DbView();
   const int channel = drawn_.empty() ? 1 : drawn_.front();
   const ReadingSource source{.Sound = &SoundOf(channel),
-                             .Linear = channel == 2 ? &Spectrum2 : &Spectrum1,
+                             .Linear = channel == 2   ? &Spectrum2
+                                       : channel == 3 ? &DifferenceSpectrum
+                                                      : &Spectrum1,
                              .BinWidth = Plot1.BinWidth,
                              .Db = db};
   const QString& separator = Plot1.DecimalSeparator;
@@ -671,13 +688,18 @@ bool TSpec::ReadHameg(int channels) {
     // that a replugged USB adapter needs no restart of the program.
     if (!ComPort1.IsOpen()) ComPort1.OpenPort(ComPortSettings);
     const HamegResult result = kalvaro::ReadHameg(ComPort1, channels, Samples1, Samples2, Status);
-    if (result != HamegResult::Ok) {
-      const std::string_view text = ResultText(result);
-      dialogs_.ShowMessage(this, QString::fromUtf8(text.data(), std::ssize(text)),
-                           QString::fromUtf8(CommunicationErrorCaption.data(),
-                                             std::ssize(CommunicationErrorCaption)));
+    if (result == HamegResult::Ok) {
+      StatusReceived = true;
+      if (FetchesChannel1(channels)) Samples1Timebase = Status[TimebaseByte];
+      return true;
     }
-    return true;
+    const std::string_view text = ResultText(result);
+    dialogs_.ShowMessage(
+        this, QString::fromUtf8(text.data(), std::ssize(text)),
+        QString::fromUtf8(CommunicationErrorCaption.data(), std::ssize(CommunicationErrorCaption)));
+    // Without any status record there is no mode to test and no timebase to
+    // draw a grid for: the message stands alone and the plot stays as it was.
+    return StatusReceived;
   } catch (const EComPort& error) {
     // A port whose transfer failed is of no further use (typically its device
     // is gone): closing it lets the next "Start" open it afresh.
@@ -710,7 +732,16 @@ void TSpec::Analyse(int channel) {
 }
 
 void TSpec::Grafik(int channel) {
-  const int shown = channel == 1 && spectrum1IsDifference_ ? 3 : channel;
+  DrawChannel(channel);
+}
+
+void TSpec::GrafikDifference() {
+  DrawChannel(3);
+}
+
+// Channel 1, 2 or 3 (the difference, traced in channel 1's colour).
+void TSpec::DrawChannel(int shown) {
+  const int channel = shown == 2 ? 2 : 1;
   if (Analysis1->DbView()) {
     std::array<double, TraceBins> levels;
     const SoundSpectrum& sound = SoundOf(shown);
@@ -718,8 +749,8 @@ void TSpec::Grafik(int channel) {
     DbGrafik(Plot1, levels, channel == 2 ? Channel2Color : Channel1Color,
              Analysis1->DbPerDivision());
   } else {
-    kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
-                    AvrCheckBox->isChecked());
+    kalvaro::Grafik(Plot1, channel, shown == 3 ? DifferenceSpectrum : Spectrum1, Spectrum2,
+                    Engine.WorkData, trackBar_, AvrCheckBox->isChecked());
   }
   drawn_.push_back(shown);
   PlotChanged();
