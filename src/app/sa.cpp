@@ -156,8 +156,8 @@ void TSpec::BuildControls() {
   statusPanel_->setMinimumWidth(50);
   // A single panel spans the bar, as the last panel of a status bar does.
   StatusBar1->addWidget(statusPanel_, 1);
-  // Shown only once there is something to read: the bar looks as it always
-  // did until a marker is set or the dB view finds content above the band.
+  // The marker readout, shown only while a marker is set: the bar looks as
+  // it always did until then.
   readoutPanel_ = new QLabel(StatusBar1);
   readoutPanel_->setObjectName("ReadoutPanel");
   // A long readout is cut off rather than widening the window.
