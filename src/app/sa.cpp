@@ -22,6 +22,7 @@
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
 #include "app/plot_view.h"
+#include "app/termination_signals.h"
 #include "app/window_print.h"
 #include "display/db_grid.h"
 #include "display/frequency_label.h"
@@ -272,10 +273,9 @@ void TSpec::FFTButtonClick() {
         case ModeDifference:
           Analyse(1);
           Analyse(2);
-          for (std::size_t i = 0; i < 512; ++i) Spectrum1[i].re -= Spectrum2[i].re;
+          kalvaro::Difference(Spectrum1, Spectrum2, DifferenceSpectrum);
           AnalyseSound(3);
-          spectrum1IsDifference_ = true;
-          Grafik(1);
+          GrafikDifference();
           break;
       }
     }
@@ -290,8 +290,10 @@ void TSpec::TrackBar1Change() {
   Gitter();
   switch (Mode()) {
     case ModeCh1:
-    case ModeDifference:
       Grafik(1);
+      break;
+    case ModeDifference:
+      GrafikDifference();
       break;
     case ModeCh2:
       Grafik(2);
@@ -355,7 +357,7 @@ void TSpec::Save1Click() {
     return;
   }
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Status[TimebaseByte], Samples1);
+      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Samples1Timebase, Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
@@ -377,6 +379,7 @@ void TSpec::Load1Click() {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
   }
+  Samples1Timebase = Status[TimebaseByte];
   Gitter();
   Analyse(1);
   Grafik(1);
@@ -392,7 +395,12 @@ void TSpec::Port1Click() {
 }
 
 ShowSetupDialog TSpec::SetupDialog() {
-  return [this](PortSettings& settings) { return dialogs_.ExecPortSetup(this, settings); };
+  return [this](PortSettings& settings) {
+    const bool ok = dialogs_.ExecPortSetup(this, settings);
+    // A termination signal ends the dialog's loop: the user confirmed nothing.
+    if (TerminationRequested()) return SetupAnswer::Abandoned;
+    return ok ? SetupAnswer::Ok : SetupAnswer::Cancel;
+  };
 }
 
 void TSpec::ExportSpectrumClick() {
@@ -457,7 +465,7 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
     const int channel = drawn_.front();
     const bool db = Analysis1->DbView();
     const SoundSpectrum& sound = SoundOf(channel);
-    const ComplexBuffer& linear = channel == 2 ? Spectrum2 : Spectrum1;
+    const ComplexBuffer& linear = LinearOf(channel);
     const int bin = SnapToPeak(static_cast<int>(std::nearbyint(x / 2.0)), TraceBins,
                                [&](int k) { return db ? sound.Magnitude[k] : linear[k].re; });
     x = 2 * bin;
@@ -502,7 +510,13 @@ void TSpec::Redraw() {
   if (!gridDrawn_) return;  // nothing drawn yet but markers
   const std::vector<int> channels = drawn_;
   Gitter();
-  for (const int channel : channels) Grafik(channel == 3 ? 1 : channel);
+  for (const int channel : channels) {
+    if (channel == 3) {
+      GrafikDifference();
+    } else {
+      Grafik(channel);
+    }
+  }
 }
 
 void TSpec::AnalysisViewChange() {
@@ -514,7 +528,7 @@ void TSpec::AnalysisWindowChange() {
   // The stored records analysed again with the new window.
   AnalyseSound(1);
   AnalyseSound(2);
-  if (spectrum1IsDifference_) AnalyseSound(3);
+  AnalyseSound(3);
   Redraw();
 }
 
@@ -522,7 +536,7 @@ void TSpec::UpdateReadouts() {
   const bool db = Analysis1->DbView();
   const int channel = drawn_.empty() ? 1 : drawn_.front();
   const ReadingSource source{.Sound = &SoundOf(channel),
-                             .Linear = channel == 2 ? &Spectrum2 : &Spectrum1,
+                             .Linear = &LinearOf(channel),
                              .BinWidth = Plot1.BinWidth,
                              .Db = db};
   const QString& separator = Plot1.DecimalSeparator;
@@ -574,13 +588,18 @@ bool TSpec::ReadHameg(int channels) {
     // that a replugged USB adapter needs no restart of the program.
     if (!ComPort1.IsOpen()) ComPort1.OpenPort(ComPortSettings);
     const HamegResult result = kalvaro::ReadHameg(ComPort1, channels, Samples1, Samples2, Status);
-    if (result != HamegResult::Ok) {
-      const std::string_view text = ResultText(result);
-      dialogs_.ShowMessage(this, QString::fromUtf8(text.data(), std::ssize(text)),
-                           QString::fromUtf8(CommunicationErrorCaption.data(),
-                                             std::ssize(CommunicationErrorCaption)));
+    if (result == HamegResult::Ok) {
+      StatusReceived = true;
+      if (FetchesChannel1(channels)) Samples1Timebase = Status[TimebaseByte];
+      return true;
     }
-    return true;
+    const std::string_view text = ResultText(result);
+    dialogs_.ShowMessage(
+        this, QString::fromUtf8(text.data(), std::ssize(text)),
+        QString::fromUtf8(CommunicationErrorCaption.data(), std::ssize(CommunicationErrorCaption)));
+    // Without any status record there is no mode to test and no timebase to
+    // draw a grid for: the message stands alone and the plot stays as it was.
+    return StatusReceived;
   } catch (const EComPort& error) {
     // A port whose transfer failed is of no further use (typically its device
     // is gone): closing it lets the next "Start" open it afresh.
@@ -608,24 +627,42 @@ void TSpec::Analyse(int channel) {
                                .RemoveDC = removeDC1->isChecked()};
   kalvaro::Analyse(Engine, channel == 1 ? Samples1 : Samples2, options,
                    channel == 1 ? Spectrum1 : Spectrum2);
-  if (channel == 1) spectrum1IsDifference_ = false;
   AnalyseSound(channel);
 }
 
 void TSpec::Grafik(int channel) {
-  const int shown = channel == 1 && spectrum1IsDifference_ ? 3 : channel;
   if (Analysis1->DbView()) {
-    std::array<double, TraceBins> levels;
-    const SoundSpectrum& sound = SoundOf(shown);
-    for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
-    DbGrafik(Plot1, levels, channel == 2 ? Channel2Color : Channel1Color,
-             Analysis1->DbPerDivision());
+    DbGrafikOf(channel);
   } else {
     kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
                     AvrCheckBox->isChecked());
   }
-  drawn_.push_back(shown);
+  drawn_.push_back(channel);
   PlotChanged();
+}
+
+void TSpec::GrafikDifference() {
+  if (Analysis1->DbView()) {
+    DbGrafikOf(3);
+  } else {
+    kalvaro::Grafik(Plot1, 1, DifferenceSpectrum, Spectrum2, Engine.WorkData, trackBar_,
+                    AvrCheckBox->isChecked());
+  }
+  drawn_.push_back(3);
+  PlotChanged();
+}
+
+void TSpec::DbGrafikOf(int channel) {
+  std::array<double, TraceBins> levels;
+  const SoundSpectrum& sound = SoundOf(channel);
+  for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
+  DbGrafik(Plot1, levels, channel == 2 ? Channel2Color : Channel1Color, Analysis1->DbPerDivision());
+}
+
+const ComplexBuffer& TSpec::LinearOf(int channel) const {
+  if (channel == 2) return Spectrum2;
+  if (channel == 3) return DifferenceSpectrum;
+  return Spectrum1;
 }
 
 void TSpec::PlotChanged() {
