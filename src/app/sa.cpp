@@ -159,8 +159,8 @@ void TSpec::BuildControls() {
   statusPanel_->setMinimumWidth(50);
   // A single panel spans the bar, as the last panel of a status bar does.
   StatusBar1->addWidget(statusPanel_, 1);
-  // Shown only once there is something to read: the bar looks as it always
-  // did until a marker is set or the dB view finds content above the band.
+  // The marker readout, shown only while a marker is set: the bar looks as
+  // it always did until then.
   averagePanel_ = new QLabel(StatusBar1);
   averagePanel_->setObjectName("AveragePanel");
   averagePanel_->hide();
@@ -289,7 +289,6 @@ void TSpec::FFTButtonClick() {
           Analyse(2);
           kalvaro::Difference(Spectrum1, Spectrum2, DifferenceSpectrum);
           AnalyseSound(3);
-          spectrum1IsDifference_ = true;
           GrafikDifference();
           break;
       }
@@ -480,7 +479,7 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
     const int channel = drawn_.front();
     const bool db = Analysis1->DbView();
     const SoundSpectrum& sound = SoundOf(channel);
-    const ComplexBuffer& linear = channel == 2 ? Spectrum2 : Spectrum1;
+    const ComplexBuffer& linear = LinearOf(channel);
     const int bin = SnapToPeak(static_cast<int>(std::nearbyint(x / 2.0)), TraceBins,
                                [&](int k) { return db ? sound.Magnitude[k] : linear[k].re; });
     x = 2 * bin;
@@ -626,7 +625,7 @@ void TSpec::AnalysisWindowChange() {
   // The stored records analysed again with the new window.
   AnalyseSound(1);
   AnalyseSound(2);
-  if (spectrum1IsDifference_) AnalyseSound(3);
+  AnalyseSound(3);
   Redraw();
 }
 
@@ -634,9 +633,7 @@ void TSpec::UpdateReadouts() {
   const bool db = Analysis1->DbView();
   const int channel = drawn_.empty() ? 1 : drawn_.front();
   const ReadingSource source{.Sound = &SoundOf(channel),
-                             .Linear = channel == 2   ? &Spectrum2
-                                       : channel == 3 ? &DifferenceSpectrum
-                                                      : &Spectrum1,
+                             .Linear = &LinearOf(channel),
                              .BinWidth = Plot1.BinWidth,
                              .Db = db};
   const QString& separator = Plot1.DecimalSeparator;
@@ -727,33 +724,42 @@ void TSpec::Analyse(int channel) {
                                .RemoveDC = removeDC1->isChecked()};
   kalvaro::Analyse(Engine, channel == 1 ? Samples1 : Samples2, options,
                    channel == 1 ? Spectrum1 : Spectrum2);
-  if (channel == 1) spectrum1IsDifference_ = false;
   AnalyseSound(channel);
 }
 
 void TSpec::Grafik(int channel) {
-  DrawChannel(channel);
+  if (Analysis1->DbView()) {
+    DbGrafikOf(channel);
+  } else {
+    kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
+                    AvrCheckBox->isChecked());
+  }
+  drawn_.push_back(channel);
+  PlotChanged();
 }
 
 void TSpec::GrafikDifference() {
-  DrawChannel(3);
+  if (Analysis1->DbView()) {
+    DbGrafikOf(3);
+  } else {
+    kalvaro::Grafik(Plot1, 1, DifferenceSpectrum, Spectrum2, Engine.WorkData, trackBar_,
+                    AvrCheckBox->isChecked());
+  }
+  drawn_.push_back(3);
+  PlotChanged();
 }
 
-// Channel 1, 2 or 3 (the difference, traced in channel 1's colour).
-void TSpec::DrawChannel(int shown) {
-  const int channel = shown == 2 ? 2 : 1;
-  if (Analysis1->DbView()) {
-    std::array<double, TraceBins> levels;
-    const SoundSpectrum& sound = SoundOf(shown);
-    for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
-    DbGrafik(Plot1, levels, channel == 2 ? Channel2Color : Channel1Color,
-             Analysis1->DbPerDivision());
-  } else {
-    kalvaro::Grafik(Plot1, channel, shown == 3 ? DifferenceSpectrum : Spectrum1, Spectrum2,
-                    Engine.WorkData, trackBar_, AvrCheckBox->isChecked());
-  }
-  drawn_.push_back(shown);
-  PlotChanged();
+void TSpec::DbGrafikOf(int channel) {
+  std::array<double, TraceBins> levels;
+  const SoundSpectrum& sound = SoundOf(channel);
+  for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
+  DbGrafik(Plot1, levels, channel == 2 ? Channel2Color : Channel1Color, Analysis1->DbPerDivision());
+}
+
+const ComplexBuffer& TSpec::LinearOf(int channel) const {
+  if (channel == 2) return Spectrum2;
+  if (channel == 3) return DifferenceSpectrum;
+  return Spectrum1;
 }
 
 void TSpec::PlotChanged() {

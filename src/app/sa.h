@@ -174,9 +174,10 @@ class TSpec : public QMainWindow {
   void UpdateReadouts();
   void UpdateAboveBand();
   void UpdateMeasurements();
-  // Grafik of channel 1 or 2, or 3 for the difference.
-  void DrawChannel(int shown);
   const SoundSpectrum& SoundOf(int channel) const;
+  const ComplexBuffer& LinearOf(int channel) const;
+  // The dB trace of a channel's sound analysis (3: the difference).
+  void DbGrafikOf(int channel);
   void UpdateAmplitudeControls();
 
   DialogHost& dialogs_;
@@ -196,9 +197,6 @@ class TSpec : public QMainWindow {
   bool gridDrawn_ = false;
   // The channels drawn since the last Gitter, in order (3: the difference).
   std::vector<int> drawn_;
-  // The cycle analysed channel 1 minus channel 2 (DifferenceSpectrum and
-  // SoundDifference) since channel 1 was last analysed.
-  bool spectrum1IsDifference_ = false;
   bool destroyed_ = false;
 };
 

@@ -171,6 +171,30 @@ TEST_F(WindowAnalysisTest, FortyDbDownReadsMinusForty) {
             Channel1Color);
 }
 
+// "CH1 - 2" in the dB view shows the spectrum of the difference of the two
+// records, as numpy finds it in channel 1 minus channel 2.
+TEST_F(WindowAnalysisTest, DifferenceModeShowsTheDifferenceSignal) {
+  const std::string tone = std::to_string(20 * Bin);
+  StartSimulator({"--ch1", "sine:" + tone + ":110", "--ch2", "sine:" + tone + ":50"});
+  Recreate();
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeDifference]->click();
+  SetDbView(true);
+  Start();
+  Click(Qt::LeftButton, 40);
+  std::vector<double> difference(SoundPoints);
+  for (int n = 0; n < SoundPoints; ++n) {
+    difference[n] = 128.0 + spec->Samples1[n] - spec->Samples2[n];
+  }
+  const numpy::Arrays n = numpy::Run(numpy::Script("sound_spectrum_numpy.py"),
+                                     {{"rec", difference}}, {"spectrum", "hann"});
+  const double expected = Db(n.at("rec.hann")[20]);
+  EXPECT_NEAR(expected, Db(60 / 127.5), 0.1);
+  EXPECT_NEAR(ParseMarker(spec->ReadoutText(), "L").level, expected, 0.1);
+  EXPECT_EQ(spec->Plot1.Image1.Pixel(
+                40, DbRow(Dbfs(spec->SoundDifference.Magnitude[20]), 10, PlotHeight)),
+            Channel1Color);
+}
+
 // Both markers set: the difference of the right one to the left one.
 TEST_F(WindowAnalysisTest, TwoMarkersShowTheirDifference) {
   StartSimulator(
