@@ -60,16 +60,24 @@ SoundAnalyser::SoundAnalyser() : Engine_(std::make_unique<FftEngine>()) {
 }
 
 void SoundAnalyser::Analyse(const SampleBlock& samples, WindowKind window, SoundSpectrum& out) {
-  double sum = 0;
-  for (int i = 0; i < SoundPoints; ++i) sum += samples[i];
-  const double mean = sum / SoundPoints;
   const auto& w = WindowSamples(window);
+  // The offset removed is the window's own estimate of it, the weighted mean:
+  // the record mean differs from it by whatever part of a period the record
+  // cuts off, and the window would turn that difference into a false tone at DC.
+  double sum = 0, weighted = 0, weights = 0;
+  for (int i = 0; i < SoundPoints; ++i) {
+    sum += samples[i];
+    weighted += w[i] * samples[i];
+    weights += w[i];
+  }
+  const double mean = sum / SoundPoints;
+  const double offset = weighted / weights;
 
   // Even samples as real parts, odd ones as imaginary parts of 1024 points.
   ComplexBuffer& z = Engine_->WorkData;
   for (int m = 0; m < Half; ++m) {
-    z[m].re = (samples[2 * m] - mean) * w[2 * m];
-    z[m].im = (samples[2 * m + 1] - mean) * w[2 * m + 1];
+    z[m].re = (samples[2 * m] - offset) * w[2 * m];
+    z[m].im = (samples[2 * m + 1] - offset) * w[2 * m + 1];
   }
   Engine_->Transform(SoundOrder);
 

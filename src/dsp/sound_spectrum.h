@@ -1,5 +1,5 @@
 // The sound analysis beside Analyse: every sample of a record as a real signal,
-// mean removed, windowed, a 2048-point real transform, true magnitudes in units of
+// window-weighted mean removed, windowed, a 2048-point real transform, true magnitudes in units of
 // the full-scale sine. It carries levels in dBFS, the window choice and the
 // measurements; the linear view keeps Analyse.
 #pragma once
@@ -29,7 +29,7 @@ struct SoundSpectrum {
   // full-scale sine on a bin centre reads 1.0. Bins 0 and 1024 read the amplitude
   // of a constant and of the alternating sequence the same way.
   std::array<double, SoundBins> Magnitude{};
-  double Mean = 0.0;  // record mean in counts (removed before the window)
+  double Mean = 0.0;  // record mean in counts (the offset removed is the window-weighted mean)
 };
 
 // Owns an order-10 FftEngine and its buffers (about half a megabyte): keep it in

@@ -21,8 +21,8 @@ def window(name):
 
 
 def spectrum(samples, name):
-    x = samples[:N] - samples[:N].mean()
     w = window(name)
+    x = samples[:N] - np.average(samples[:N], weights=w)
     magnitude = 2 * np.abs(np.fft.rfft(x * w)) / w.sum() / 127.5
     magnitude[0] /= 2
     magnitude[-1] /= 2
