@@ -19,6 +19,7 @@
 
 #include "app/dialog_host.h"
 #include "app/plot_view.h"
+#include "app/screen_fit.h"
 #include "app/window_print.h"
 #include "display/grid.h"
 #include "display/markers.h"
@@ -66,7 +67,7 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent) : QMainWindow(parent), dialog
   // Outer size 693 x 398 on a frame of 4 pixels a side: the client area of
   // 685 pixels below the menu bar.
   resize(ClientWidth, menuBar()->sizeHint().height() + StatusBarTop + StatusBarHeight);
-  move(203, 110);
+  MoveOntoScreen(*this, {203, 110});
   FormCreate();
 }
 
