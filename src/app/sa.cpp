@@ -20,6 +20,7 @@
 #include "app/dialog_host.h"
 #include "app/plot_view.h"
 #include "app/screen_fit.h"
+#include "app/termination_signals.h"
 #include "app/window_print.h"
 #include "display/grid.h"
 #include "display/markers.h"
@@ -250,8 +251,8 @@ void TSpec::FFTButtonClick() {
         case ModeDifference:
           Analyse(1);
           Analyse(2);
-          for (std::size_t i = 0; i < 512; ++i) Spectrum1[i].re -= Spectrum2[i].re;
-          Grafik(1);
+          kalvaro::Difference(Spectrum1, Spectrum2, DifferenceSpectrum);
+          GrafikDifference();
           break;
       }
     }
@@ -266,8 +267,10 @@ void TSpec::TrackBar1Change() {
   Gitter();
   switch (Mode()) {
     case ModeCh1:
-    case ModeDifference:
       Grafik(1);
+      break;
+    case ModeDifference:
+      GrafikDifference();
       break;
     case ModeCh2:
       Grafik(2);
@@ -323,7 +326,7 @@ void TSpec::Save1Click() {
     return;
   }
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Status[TimebaseByte], Samples1);
+      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Samples1Timebase, Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
@@ -345,6 +348,7 @@ void TSpec::Load1Click() {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
   }
+  Samples1Timebase = Status[TimebaseByte];
   Gitter();
   Analyse(1);
   Grafik(1);
@@ -360,7 +364,12 @@ void TSpec::Port1Click() {
 }
 
 ShowSetupDialog TSpec::SetupDialog() {
-  return [this](PortSettings& settings) { return dialogs_.ExecPortSetup(this, settings); };
+  return [this](PortSettings& settings) {
+    const bool ok = dialogs_.ExecPortSetup(this, settings);
+    // A termination signal ends the dialog's loop: the user confirmed nothing.
+    if (TerminationRequested()) return SetupAnswer::Abandoned;
+    return ok ? SetupAnswer::Ok : SetupAnswer::Cancel;
+  };
 }
 
 void TSpec::ShowComPortError(const std::exception& error) {
@@ -390,13 +399,18 @@ bool TSpec::ReadHameg(int channels) {
     // that a replugged USB adapter needs no restart of the program.
     if (!ComPort1.IsOpen()) ComPort1.OpenPort(ComPortSettings);
     const HamegResult result = kalvaro::ReadHameg(ComPort1, channels, Samples1, Samples2, Status);
-    if (result != HamegResult::Ok) {
-      const std::string_view text = ResultText(result);
-      dialogs_.ShowMessage(this, QString::fromUtf8(text.data(), std::ssize(text)),
-                           QString::fromUtf8(CommunicationErrorCaption.data(),
-                                             std::ssize(CommunicationErrorCaption)));
+    if (result == HamegResult::Ok) {
+      StatusReceived = true;
+      if (FetchesChannel1(channels)) Samples1Timebase = Status[TimebaseByte];
+      return true;
     }
-    return true;
+    const std::string_view text = ResultText(result);
+    dialogs_.ShowMessage(
+        this, QString::fromUtf8(text.data(), std::ssize(text)),
+        QString::fromUtf8(CommunicationErrorCaption.data(), std::ssize(CommunicationErrorCaption)));
+    // Without any status record there is no mode to test and no timebase to
+    // draw a grid for: the message stands alone and the plot stays as it was.
+    return StatusReceived;
   } catch (const EComPort& error) {
     // A port whose transfer failed is of no further use (typically its device
     // is gone): closing it lets the next "Start" open it afresh.
@@ -422,6 +436,12 @@ void TSpec::Analyse(int channel) {
 
 void TSpec::Grafik(int channel) {
   kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
+                  AvrCheckBox->isChecked());
+  PlotChanged();
+}
+
+void TSpec::GrafikDifference() {
+  kalvaro::Grafik(Plot1, 1, DifferenceSpectrum, Spectrum2, Engine.WorkData, trackBar_,
                   AvrCheckBox->isChecked());
   PlotChanged();
 }

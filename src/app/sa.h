@@ -58,13 +58,17 @@ class TSpec : public QMainWindow {
   void Port1Click();
   void Image1MouseDown(Qt::MouseButton button, int x, int y);
 
-  // The operations of the measurement cycle; ReadHameg is false when an error
-  // of the serial port ended it (the error box has been shown). ReadHameg
-  // opens a closed port first, and closes the port after a serial error.
+  // The operations of the measurement cycle. ReadHameg is false when the
+  // cycle ends with its message: after an error of the serial port (the error
+  // box has been shown), and after a failed exchange while no status record
+  // has been received yet. It opens a closed port first, and closes the port
+  // after a serial error.
   bool ReadHameg(int channels);
   void Gitter();
   void Analyse(int channel);
   void Grafik(int channel);
+  // Grafik of "CH1 - 2": the difference in channel 1's place and colour.
+  void GrafikDifference();
 
   int Mode() const;
   // The window's client area as it looks now: controls, plot and status bar,
@@ -78,10 +82,18 @@ class TSpec : public QMainWindow {
 
   // The measurement state, kept for the whole run.
   SampleBlock Samples1{};
+  // The timebase code Samples1 was captured or loaded with: Save writes the
+  // two together, whatever later exchanges did to Status.
+  std::uint8_t Samples1Timebase = 0;
   SampleBlock Samples2{};
   ScopeStatus Status{};
+  // Whether a status record has come from the oscilloscope in this run; until
+  // then Status says nothing about its mode or timebase.
+  bool StatusReceived = false;
   ComplexBuffer Spectrum1{};
   ComplexBuffer Spectrum2{};
+  // "CH1 - 2": channel 1's spectrum less channel 2's, kept apart from both.
+  ComplexBuffer DifferenceSpectrum{};
   FftEngine Engine;  // the FFT tables and the buffers WorkData and ScratchData
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
   PortSettings ComPortSettings;
