@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QMainWindow>
 #include <memory>
+#include <vector>
 
 #include "app/slider_track_bar.h"
 #include "display/plot.h"
 #include "dsp/fft_engine.h"
+#include "dsp/sound_spectrum.h"
 #include "kalvaro/types.h"
 #include "scope/port_settings.h"
 #include "scope/serial_port_link.h"
@@ -30,6 +32,7 @@ class QStatusBar;
 
 namespace kalvaro {
 
+class AnalysisMenu;
 class DialogHost;
 class PlotView;
 
@@ -57,6 +60,11 @@ class TSpec : public QMainWindow {
   void Load1Click();
   void Port1Click();
   void Image1MouseDown(Qt::MouseButton button, int x, int y);
+  // The "Analysis" menu's handlers.
+  void AnalysisViewChange();
+  void AnalysisWindowChange();
+  void RemoveMarkersClick();
+  void ExportSpectrumClick();
 
   // The operations of the measurement cycle. ReadHameg is false when the
   // cycle ends with its message: after an error of the serial port (the error
@@ -77,6 +85,11 @@ class TSpec : public QMainWindow {
   // The plot's picture; null until something has been drawn.
   QImage PlotImage() const { return plotShown_ ? Plot1.Image1.Image() : QImage(); }
   QString StatusText() const;
+  // The marker readout beside the status text (empty while no marker is set)
+  // and the notice of strong content above the displayed band that the dB
+  // view writes into the plot.
+  QString ReadoutText() const;
+  QString AboveBandText() const;
   // The printer that "Printer" sets up and "Print" prints on, kept for the run.
   QPrinter& Printer();
 
@@ -98,6 +111,12 @@ class TSpec : public QMainWindow {
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
   PortSettings ComPortSettings;
   SerialPortLink ComPort1;
+  // The sound analysis of the same records, for the dB view, the marker
+  // readouts and the export; SoundDifference is that of channel 1 minus 2.
+  SoundAnalyser Sound;
+  SoundSpectrum Sound1;
+  SoundSpectrum Sound2;
+  SoundSpectrum SoundDifference;
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -120,6 +139,7 @@ class TSpec : public QMainWindow {
   QAction* removeDC1 = nullptr;
   QGroupBox* ModeRadioGroup = nullptr;
   QPushButton* FFTButton = nullptr;
+  AnalysisMenu* Analysis1 = nullptr;
 
  private:
   void BuildControls();
@@ -130,13 +150,30 @@ class TSpec : public QMainWindow {
   ShowSetupDialog SetupDialog();
   // Marks the plot as drawn so that it shows from now on.
   void PlotChanged();
+  // Sound analysis of a channel's samples (3: the difference of the two).
+  void AnalyseSound(int channel);
+  // The picture of the last drawing again, in the view chosen now.
+  void Redraw();
+  // The readouts of the markers, in the plot and beside the status text.
+  void UpdateReadouts();
+  void UpdateAboveBand();
+  const SoundSpectrum& SoundOf(int channel) const;
+  const ComplexBuffer& LinearOf(int channel) const;
+  // The dB trace of a channel's sound analysis (3: the difference).
+  void DbGrafikOf(int channel);
+  void UpdateAmplitudeControls();
 
   DialogHost& dialogs_;
   QButtonGroup* modeButtons_ = nullptr;
   QLabel* statusPanel_ = nullptr;
   std::unique_ptr<QPrinter> printer_;
   SliderTrackBar trackBar_{TrackBar1};
+  QLabel* readoutPanel_ = nullptr;
+  QString aboveBand_;
   bool plotShown_ = false;
+  bool gridDrawn_ = false;
+  // The channels drawn since the last Gitter, in order (3: the difference).
+  std::vector<int> drawn_;
   bool destroyed_ = false;
 };
 
