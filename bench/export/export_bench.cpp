@@ -1,14 +1,16 @@
 // Throughput of kalvaro-export --csv against export_numpy.py, the same
 // analysis written plainly with numpy, on 10,000 generated waveform files.
 // Prints "export_vs_numpy: R", R being kalvaro-export's files per second over
-// numpy's, after checking that the two agree on a few files.
+// numpy's, and "export_cpu_vs_numpy: C", C being numpy's processor time over
+// kalvaro-export's, after checking that the two agree on a few files.
 //
 //   export_bench [--files N] [--repeat R] [--jobs J]
 //
 // Each program runs R times (alternating, so that a busy machine hurts both
 // alike; 5 unless given) into a fresh output folder, and its best time counts.
-// The times are wall-clock times of whole runs, start-up included;
-// kalvaro-export uses one thread per processor unless --jobs says otherwise.
+// The times are wall-clock and processor times of whole runs, start-up
+// included; kalvaro-export uses one thread per processor unless --jobs says
+// otherwise.
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -210,5 +212,9 @@ int main(int argc, char** argv) {
   std::printf("processor time per file: kalvaro-export %.1f us, numpy %.1f us\n",
               oursCpu / files * 1e6, numpyCpu / files * 1e6);
   std::printf("export_vs_numpy: %.2f\n", numpy / ours);
+  // The same comparison in processor time: numpy's over kalvaro-export's, all
+  // threads of each counted, so the machine's load and the number of
+  // processors decide it much less than the wall-clock figure.
+  std::printf("export_cpu_vs_numpy: %.2f\n", numpyCpu / oursCpu);
   return 0;
 }

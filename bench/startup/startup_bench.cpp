@@ -1,6 +1,9 @@
 // Start-up of the program against a bare Qt window program, turn by turn:
 // the time from fork until the main window is on the screen with the event
-// loop idle, and the peak resident memory (ru_maxrss of the child). Both run
+// loop idle, and the peak resident memory (ru_maxrss of the child). The bare
+// program runs twice a round: as an empty window (startup_vs_bare_qt) and
+// showing one line in the plot's font (startup_vs_bare_qt_text), which starts
+// the font system as the program must. Both run
 // on the offscreen platform; the program's probe reads a settings file of this
 // run that points at a simulated oscilloscope, so its port opens and no
 // first-run dialog comes up.
@@ -155,11 +158,12 @@ int main() {
   rmdir(dir);
 
   std::printf("startup_vs_bare_qt: %.2f\n", Median(own.ms) / Median(bare.ms));
+  std::printf("startup_vs_bare_qt_text: %.2f\n", Median(own.ms) / Median(text.ms));
   std::printf("rss_vs_bare_qt: %.2f\n", Median(own.rss) / Median(bare.rss));
   std::printf("Medians of %d starts each, offscreen platform:\n", Rounds);
   for (const auto& [name, p] : {std::pair<const char*, const Probe&>{"kalvaro", own},
                                 {"bare Qt window", bare},
-                                {"bare Qt window with one line of text", text}}) {
+                                {"bare Qt window with one line in the plot's font", text}}) {
     std::printf("  %s: %.1f ms to idle, %.1f MiB peak resident, %.1f ms processor time\n", name,
                 Median(p.ms), Median(p.rss), Median(p.cpu));
   }

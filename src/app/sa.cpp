@@ -24,6 +24,7 @@
 #include "app/dialog_host.h"
 #include "app/measurements_panel.h"
 #include "app/plot_view.h"
+#include "app/screen_fit.h"
 #include "app/termination_signals.h"
 #include "app/window_print.h"
 #include "display/db_grid.h"
@@ -78,7 +79,7 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent) : QMainWindow(parent), dialog
   // Outer size 693 x 398 on a frame of 4 pixels a side: the client area of
   // 685 pixels below the menu bar.
   resize(ClientWidth, menuBar()->sizeHint().height() + StatusBarTop + StatusBarHeight);
-  move(203, 110);
+  MoveOntoScreen(*this, {203, 110});
   FormCreate();
 }
 

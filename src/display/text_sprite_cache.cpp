@@ -34,10 +34,14 @@ const TextSpriteCache::Sprite* TextSpriteCache::Get(QStringView text) {
     painter.setPen(QColor(255, 255, 255));
     painter.drawText(Margin, Margin + metrics_.ascent(), string);
   }
-  int x0 = scratch_.width(), y0 = scratch_.height(), x1 = 0, y1 = 0;
-  for (int y = 0; y < scratch_.height(); ++y) {
+  // The sizes are taken once: QImage's accessors are library calls, dearer
+  // than the pixel test they would be made for.
+  const int width = scratch_.width();
+  const int height = scratch_.height();
+  int x0 = width, y0 = height, x1 = 0, y1 = 0;
+  for (int y = 0; y < height; ++y) {
     const QRgb* row = reinterpret_cast<const QRgb*>(scratch_.constScanLine(y));
-    for (int x = 0; x < scratch_.width(); ++x) {
+    for (int x = 0; x < width; ++x) {
       if (row[x] != background) {
         x0 = std::min(x0, x);
         y0 = std::min(y0, y);
@@ -48,8 +52,8 @@ const TextSpriteCache::Sprite* TextSpriteCache::Get(QStringView text) {
   }
   if (x0 >= x1) x0 = x1 = y0 = y1 = Margin;  // no glyph pixels (spaces only)
   // Glyphs touching the scratch border may have been cut: draw directly.
-  if (x1 - x0 > MaxWidth || y1 - y0 > MaxHeight || x0 == 0 || y0 == 0 || x1 == scratch_.width() ||
-      y1 == scratch_.height()) {
+  if (x1 - x0 > MaxWidth || y1 - y0 > MaxHeight || x0 == 0 || y0 == 0 || x1 == width ||
+      y1 == height) {
     return nullptr;
   }
 

@@ -7,6 +7,8 @@
 #   package_test.sh install-tree        SOURCE_DIR BUILD_DIR PROGRAM...
 #   package_test.sh installed-programs  SOURCE_DIR BUILD_DIR PROGRAM...
 #   package_test.sh deb                 SOURCE_DIR BUILD_DIR PROGRAM...
+#   package_test.sh manual              SOURCE_DIR BUILD_DIR PROGRAM...
+#   package_test.sh lintian             SOURCE_DIR BUILD_DIR PROGRAM...
 #
 # PROGRAM... are the programs this build installs (kalvaro, kalvaro-export,
 # kalvaro-scope-sim). CMAKE_COMMAND and CPACK_COMMAND name the CMake of the
@@ -70,7 +72,10 @@ expected_files() {  # PROGRAM...
     local program sample size
     for program in "$@"; do
       echo "bin/$program"
+      echo "share/man/man1/$program.1.gz"
     done
+    echo share/doc/kalvaro/copyright
+    echo share/doc/kalvaro/changelog.gz
     echo share/applications/kalvaro.desktop
     echo share/metainfo/io.github.kalvaro.Kalvaro.metainfo.xml
     echo share/icons/hicolor/scalable/apps/kalvaro.svg
@@ -168,6 +173,22 @@ start_and_terminate() {  # WHAT XDG_CONFIG_HOME
   if [ "$code" -ne 0 ]; then
     fail "$what: the installed kalvaro ended with exit code $code after SIGTERM"
     cat "$work/kalvaro.out" "$work/kalvaro.err" >&2
+  fi
+}
+
+# Makes the Debian package of the build in $work and sets $deb to its path.
+make_deb() {  # BUILD_DIR
+  arch=$(dpkg --print-architecture)
+  deb=$work/kalvaro_0.2_${arch}.deb
+  if ! "$cpack" -G DEB --config "$1/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
+    cat "$work/cpack.log" >&2
+    fail "cpack failed"
+    finish
+  fi
+  if [ ! -f "$deb" ]; then
+    ls "$work" >&2
+    fail "cpack made no $(basename "$deb")"
+    finish
   fi
 }
 
@@ -307,18 +328,7 @@ deb)
   need dpkg-shlibdeps
   need readelf
   need ldd
-  arch=$(dpkg --print-architecture)
-  deb=$work/kalvaro_0.2_${arch}.deb
-  if ! "$cpack" -G DEB --config "$build_dir/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
-    cat "$work/cpack.log" >&2
-    fail "cpack failed"
-    finish
-  fi
-  if [ ! -f "$deb" ]; then
-    ls "$work" >&2
-    fail "cpack made no $(basename "$deb")"
-    finish
-  fi
+  make_deb "$build_dir"
   dpkg-deb -I "$deb"
 
   field() { dpkg-deb -f "$deb" "$1"; }
@@ -364,6 +374,60 @@ deb)
     check_binary "$file" "$build_dir"
     readelf -S "$file" | grep -q -e '\.symtab' -e '\.debug_' && fail "usr/bin/$program is not stripped"
   done
+  finish
+  ;;
+
+manual)
+  # Each installed program has a manual page that man renders without a
+  # warning, under the program's name, and that names every long option the
+  # program's --help lists.
+  build_dir=$1
+  shift
+  need man
+  prefix=$work/prefix
+  install_into "$build_dir" "$prefix"
+  for program in "$@"; do
+    page=$prefix/share/man/man1/$program.1.gz
+    if [ ! -f "$page" ]; then
+      fail "no manual page for $program"
+      continue
+    fi
+    if ! LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" \
+      >/dev/null 2>"$work/man.err" || [ -s "$work/man.err" ]; then
+      cat "$work/man.err" >&2
+      fail "man -l $program.1.gz warns or fails"
+    fi
+    MANWIDTH=200 man -E ascii -l "$page" 2>/dev/null | col -b >"$work/page.txt"
+    grep -A1 -x 'NAME' "$work/page.txt" | grep -q -E "^ +$program - " ||
+      fail "the manual page of $program does not name it under NAME"
+    # The window program takes no options and has no --help to ask.
+    [ "$program" = kalvaro ] && continue
+    if ! "$prefix/bin/$program" --help >"$work/help.txt" 2>&1; then
+      fail "$program --help failed"
+      continue
+    fi
+    grep -oE -- '--[a-z0-9][a-z0-9-]*' "$work/help.txt" | LC_ALL=C sort -u >"$work/options.txt"
+    [ -s "$work/options.txt" ] || fail "$program --help lists no options"
+    while read -r option; do
+      grep -qF -- "$option" "$work/page.txt" ||
+        fail "the manual page of $program does not describe $option"
+    done <"$work/options.txt"
+  done
+  finish
+  ;;
+
+lintian)
+  # lintian finds no error and no warning in the package.
+  build_dir=$1
+  shift
+  need lintian
+  need dpkg-deb
+  make_deb "$build_dir"
+  if ! lintian --fail-on error,warning "$deb" >"$work/lintian.txt" 2>&1; then
+    cat "$work/lintian.txt" >&2
+    fail "lintian reports errors or warnings"
+  fi
+  grep -E '^[EW]: ' "$work/lintian.txt" >&2 && fail "lintian reports errors or warnings"
   finish
   ;;
 

@@ -20,10 +20,18 @@ bool PlotPngEncoder::ToPalette(const QImage& image) {
   QList<QRgb> table;
   QRgb last = 0;
   int lastIndex = -1;
-  for (int y = 0; y < image.height(); ++y) {
-    const QRgb* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    uchar* out = indexed_.scanLine(y);
-    for (int x = 0; x < image.width(); ++x) {
+  // The sizes and rows are taken once: QImage's accessors are calls into the
+  // library, which cost more than the look-up they would be made for.
+  const int width = image.width();
+  const int height = image.height();
+  const uchar* inRows = image.constBits();
+  const qsizetype inStride = image.bytesPerLine();
+  uchar* outRows = indexed_.bits();
+  const qsizetype outStride = indexed_.bytesPerLine();
+  for (int y = 0; y < height; ++y) {
+    const QRgb* in = reinterpret_cast<const QRgb*>(inRows + y * inStride);
+    uchar* out = outRows + y * outStride;
+    for (int x = 0; x < width; ++x) {
       const QRgb colour = in[x] | 0xFF000000u;
       if (lastIndex < 0 || colour != last) {
         lastIndex = static_cast<int>(table.indexOf(colour));
