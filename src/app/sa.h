@@ -11,8 +11,8 @@
 #include "display/plot.h"
 #include "dsp/fft_engine.h"
 #include "kalvaro/types.h"
+#include "scope/acquisition_worker.h"
 #include "scope/port_settings.h"
-#include "scope/serial_port_link.h"
 #include "scope/serial_setup.h"
 
 class QAction;
@@ -31,6 +31,7 @@ class QStatusBar;
 namespace kalvaro {
 
 class DialogHost;
+class MeasurementControl;
 class PlotView;
 
 // The channel modes, in the order of the mode group's items.
@@ -46,7 +47,11 @@ class TSpec : public QMainWindow {
   // Handlers.
   void FormCreate();
   void FormDestroy();
+  // Starts the exchange on the acquisition worker and returns at once; the
+  // rest of the cycle runs when its outcome is in (CycleEnded follows).
   void FFTButtonClick();
+  // Starts a continuous run, or stops the running one.
+  void RunButtonClick();
   void TrackBar1Change();
   void AvrCheckBoxClick();
   void Button2Click();
@@ -58,15 +63,21 @@ class TSpec : public QMainWindow {
   void Port1Click();
   void Image1MouseDown(Qt::MouseButton button, int x, int y);
 
-  // The operations of the measurement cycle; ReadHameg is false when an error
-  // of the serial port ended it (the error box has been shown). ReadHameg
-  // opens a closed port first, and closes the port after a serial error.
-  bool ReadHameg(int channels);
+  // The operations of the measurement cycle. ReadHameg takes the outcome of
+  // the worker's exchange (which opened a closed port first, and closed the
+  // port after a serial error): it stores the data of a complete one and
+  // shows the message of a failed one; false when an error of the serial port
+  // ended it (the error box has been shown).
+  bool ReadHameg(const AcquisitionResult& exchange);
   void Gitter();
   void Analyse(int channel);
   void Grafik(int channel);
 
   int Mode() const;
+  // True while an exchange or a continuous run is under way.
+  bool Measuring() const;
+  // Measurements drawn by the current or the last continuous run.
+  long RunCount() const;
   // The window's client area as it looks now: controls, plot and status bar,
   // without the menu bar.
   QImage ClientImage();
@@ -85,7 +96,7 @@ class TSpec : public QMainWindow {
   FftEngine Engine;  // the FFT tables and the buffers WorkData and ScratchData
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
   PortSettings ComPortSettings;
-  SerialPortLink ComPort1;
+  AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -108,8 +119,18 @@ class TSpec : public QMainWindow {
   QAction* removeDC1 = nullptr;
   QGroupBox* ModeRadioGroup = nullptr;
   QPushButton* FFTButton = nullptr;
+  QPushButton* RunButton = nullptr;
+  QPushButton* CancelButton = nullptr;
+
+ signals:
+  // The outcome of an exchange has been handled (drawn or reported), or a
+  // cancelled exchange or a run has ended.
+  void CycleEnded();
 
  private:
+  // The rest of the cycle once the exchange's outcome is in; within a run a
+  // failed exchange shows its one message and nothing more.
+  void ExchangeEnded(const AcquisitionResult& exchange, bool run);
   void BuildControls();
   void BuildMenus();
   void SetStatusText(const QString& text);
@@ -123,6 +144,7 @@ class TSpec : public QMainWindow {
   QButtonGroup* modeButtons_ = nullptr;
   QLabel* statusPanel_ = nullptr;
   std::unique_ptr<QPrinter> printer_;
+  MeasurementControl* measurement_ = nullptr;
   SliderTrackBar trackBar_{TrackBar1};
   bool plotShown_ = false;
   bool destroyed_ = false;

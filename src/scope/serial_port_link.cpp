@@ -1,6 +1,7 @@
 #include "scope/serial_port_link.h"
 
 #include <QDeadlineTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -145,6 +146,7 @@ void SerialPortLink::Configure(const PortSettings& settings) {
       !port_.setParity(QtParity(settings.Parity.Bits)) || !port_.setFlowControl(flow)) {
     Fail(SetCommStateFailedText);
   }
+  line_ = settings;
   // With the RTS handshake the driver owns RTS; otherwise hold it at its level.
   if (flow != QSerialPort::HardwareControl) {
     SetModemLine(
@@ -182,15 +184,16 @@ void SerialPortLink::PurgeBuffers() {
 std::size_t SerialPortLink::SendText(std::span<const std::uint8_t> bytes) {
   RequireOpen();
   if (bytes.empty()) return 0;
-  const QDeadlineTimer deadline(WriteTimeoutMs(bytes.size()));
+  const QDeadlineTimer deadline(WriteTimeoutMs(bytes.size(), line_));
   const auto size = static_cast<qint64>(bytes.size());
   if (port_.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
     Fail(WriteFailedText);
   }
   while (port_.bytesToWrite() > 0) {
+    if (watch_ && !watch_(static_cast<std::size_t>(size - port_.bytesToWrite()))) break;
     const qint64 left = deadline.remainingTime();
     if (left <= 0) break;
-    if (!port_.waitForBytesWritten(static_cast<int>(left))) {
+    if (!port_.waitForBytesWritten(WaitMs(left))) {
       if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError) {
         Fail(WriteFailedText);
       }
@@ -202,7 +205,7 @@ std::size_t SerialPortLink::SendText(std::span<const std::uint8_t> bytes) {
 
 std::size_t SerialPortLink::ReceiveBytes(std::span<std::uint8_t> destination) {
   RequireOpen();
-  const QDeadlineTimer deadline(ReadTimeoutMs(destination.size()));
+  const QDeadlineTimer deadline(ReadTimeoutMs(destination.size(), line_));
   std::size_t got = 0;
   for (;;) {
     const qint64 read = port_.read(reinterpret_cast<char*>(destination.data() + got),
@@ -210,15 +213,20 @@ std::size_t SerialPortLink::ReceiveBytes(std::span<std::uint8_t> destination) {
     if (read < 0) Fail(ReadFailedText);
     got += static_cast<std::size_t>(read);
     if (got == destination.size()) return got;
+    if (watch_ && !watch_(got)) return got;
     const qint64 left = deadline.remainingTime();
     if (left <= 0) return got;
-    if (!port_.waitForReadyRead(static_cast<int>(left))) {
+    if (!port_.waitForReadyRead(WaitMs(left))) {
       if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError) {
         Fail(ReadFailedText);
       }
       port_.clearError();
     }
   }
+}
+
+int SerialPortLink::WaitMs(qint64 left) const {
+  return static_cast<int>(watch_ ? std::min<qint64>(left, WatchIntervalMs) : left);
 }
 
 }  // namespace kalvaro

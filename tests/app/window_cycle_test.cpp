@@ -15,6 +15,7 @@
 
 #include "app/plot_view.h"
 #include "app/sa.h"
+#include "cycle_wait.h"
 #include "display/markers.h"
 #include "reference_plot.h"
 #include "window_fixture.h"
@@ -41,6 +42,7 @@ class WindowCycleTest : public WindowFixture {
       EXPECT_FALSE(spec->FFTButton->isEnabled()) << "Start must stay disabled during the cycle";
     };
     QTest::mouseClick(spec->FFTButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilIdle(*spec));
     EXPECT_TRUE(spec->FFTButton->isEnabled());
   }
 };
