@@ -127,8 +127,10 @@ void MeasurementControl::OnFinished(const AcquisitionResult& outcome) {
   // After a cancel nothing of the exchange is used; the worker's last word
   // ends it.
   if (state_ == State::Stopping || outcome.cancelled) {
-    if (outcome.last) End();
-    emit Handled();
+    if (outcome.last) {
+      End();
+      emit Handled();
+    }
     return;
   }
   if (run_ && outcome.Complete() && IsDigitalMode(outcome.Status)) {
