@@ -191,9 +191,41 @@ void AcquisitionWorker::Run(const Job& job) {
     result.last =
         !job.continuous || !result.Complete() || !IsDigitalMode(result.Status) || Cancelled(job.id);
     emit Finished(result);
+    // The window is free again at once; the line is not, while the rest of
+    // the answer that the cancel cut short still comes in. The next exchange
+    // waits for the quiet, or its wake-up would read that rest.
+    if (result.cancelled) Quieten(job.settings);
     if (result.last) break;
   }
   busy_ = false;
+}
+
+void AcquisitionWorker::Quieten(const PortSettings& line) {
+  if (stopping_ || !link_ || !link_->IsOpen()) return;
+  // At least 50 ms, and no less than ten bytes' time on the line.
+  const std::int64_t quietMs = std::max<std::int64_t>(50, ReadTimeoutMs(10, line) - 1000);
+  std::int64_t lastChange = NowMs();
+  std::size_t seen = 0;
+  link_->SetTransferWatch([&](std::size_t done) {
+    if (done != seen) {
+      seen = done;
+      lastChange = NowMs();
+    }
+    return !stopping_ && NowMs() - lastChange < quietMs;
+  });
+  std::array<std::uint8_t, 256> sink;
+  // However busy the line, no longer than a whole answer takes.
+  const QDeadlineTimer limit(ReadTimeoutMs(WaveformHeaderSize + SampleCount, line));
+  try {
+    while (!limit.hasExpired() && !stopping_) {
+      seen = 0;
+      lastChange = NowMs();
+      if (link_->ReceiveBytes(sink) < sink.size()) break;
+    }
+  } catch (const EComPort&) {
+    link_->ClosePort();  // the next exchange opens it afresh and reports what fails
+  }
+  link_->SetTransferWatch({});
 }
 
 AcquisitionResult AcquisitionWorker::Exchange(const Job& job) {

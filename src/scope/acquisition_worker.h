@@ -107,6 +107,9 @@ class AcquisitionWorker final : public QObject, public ComPort {
 
   void Run(const Job& job);
   AcquisitionResult Exchange(const Job& job);
+  // Drops what the oscilloscope still sends after a cancel, until the line
+  // has been quiet for a while.
+  void Quieten(const PortSettings& line);
   bool Cancelled(std::uint64_t id) const;
   // Runs `work` on the worker's thread and waits for it; its EComPort is
   // raised here. Does nothing once the thread has ended.

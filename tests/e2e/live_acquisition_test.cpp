@@ -200,11 +200,13 @@ TEST_F(LiveAcquisitionTest, WhatWouldChangeTheDataOrThePortWaitsWhileTheExchange
 }
 
 // The simulator falls silent after a given number of answer bytes, inside the
-// request the row names; the cancel comes while the window says it waits.
+// request the row names, and the cancel comes while the window says it waits;
+// or it goes on sending at its pace, and the next exchange must not take the
+// rest of the cancelled answer for its own.
 TEST_F(LiveAcquisitionTest, CancelInAnyRequestKeepsTheDataReleasesTheScopeAndTheNextStartWorks) {
   struct Case {
     const char* request;
-    long stallAfter;  // answer bytes of the exchange
+    long stallAfter;  // answer bytes of the exchange; 0: none, at 38400 baud
     QByteArray line;  // what the oscilloscope receives, up to its release
     bool escape;      // Escape, or the "Cancel" button
   };
@@ -212,19 +214,24 @@ TEST_F(LiveAcquisitionTest, CancelInAnyRequestKeepsTheDataReleasesTheScopeAndThe
   const Case cases[] = {
       {"wake-up", 1, Wake + Release, true},
       {"channel 1", 3 + 1000, Wake + Wave1 + Release, false},
+      {"channel 1", 0, Wake + Wave1 + Release, true},
       {"channel 2", 3 + 2059 + 900, Wake + Wave1 + Wave2 + Release, true},
       {"status", 3 + 2 * 2059 + 4, Wake + Wave1 + Wave2 + Query + Release, false},
       // Everything is in; the cancel still wins over the data.
       {"release", 3 + 2 * 2059 + 17 + 1, Wake + Wave1 + Wave2 + Query + Release, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.request);
-    Open({"--fault", "stall:" + std::to_string(c.stallAfter), "--fault-count", "1"});
+    SCOPED_TRACE(std::string(c.request) + (c.stallAfter == 0 ? ", paced" : ""));
+    if (c.stallAfter == 0) {
+      Open({"--pace", "38400:11"}, 38400);
+    } else {
+      Open({"--fault", "stall:" + std::to_string(c.stallAfter), "--fault-count", "1"});
+    }
     spec->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(spec.get()));
     MarkData();
     PressStart();
-    ASSERT_TRUE(StatusShows({QString(c.request) + ":", "waiting"}));
+    ASSERT_TRUE(StatusShows({QString(c.request) + ":", c.stallAfter == 0 ? "bytes" : "waiting"}));
     if (c.escape) {
       QTest::keyClick(spec.get(), Qt::Key_Escape);
     } else {
