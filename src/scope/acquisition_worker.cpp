@@ -194,14 +194,13 @@ void AcquisitionWorker::Run(const Job& job) {
     // The window is free again at once; the line is not, while the rest of
     // the answer that the cancel cut short still comes in. The next exchange
     // waits for the quiet, or its wake-up would read that rest.
-    if (result.cancelled) Quieten(job.settings);
+    if (result.cancelled) quietenFirst_ = true;
     if (result.last) break;
   }
   busy_ = false;
 }
 
-void AcquisitionWorker::Quieten(const PortSettings& line) {
-  if (stopping_ || !link_ || !link_->IsOpen()) return;
+bool AcquisitionWorker::Quieten(const PortSettings& line, std::uint64_t id) {
   // At least 50 ms, and no less than ten bytes' time on the line.
   const std::int64_t quietMs = std::max<std::int64_t>(50, ReadTimeoutMs(10, line) - 1000);
   std::int64_t lastChange = NowMs();
@@ -211,21 +210,20 @@ void AcquisitionWorker::Quieten(const PortSettings& line) {
       seen = done;
       lastChange = NowMs();
     }
-    return !stopping_ && NowMs() - lastChange < quietMs;
+    return !Cancelled(id) && NowMs() - lastChange < quietMs;
   });
+  // The watch refers to this frame: it goes with it, also on an error.
+  const std::unique_ptr<SerialPortLink, void (*)(SerialPortLink*)> unwatch(
+      link_.get(), [](SerialPortLink* link) { link->SetTransferWatch({}); });
   std::array<std::uint8_t, 256> sink;
   // However busy the line, no longer than a whole answer takes.
   const QDeadlineTimer limit(ReadTimeoutMs(WaveformHeaderSize + SampleCount, line));
-  try {
-    while (!limit.hasExpired() && !stopping_) {
-      seen = 0;
-      lastChange = NowMs();
-      if (link_->ReceiveBytes(sink) < sink.size()) break;
-    }
-  } catch (const EComPort&) {
-    link_->ClosePort();  // the next exchange opens it afresh and reports what fails
+  while (!limit.hasExpired() && !Cancelled(id)) {
+    seen = 0;
+    lastChange = NowMs();
+    if (link_->ReceiveBytes(sink) < sink.size()) break;
   }
-  link_->SetTransferWatch({});
+  return !Cancelled(id);
 }
 
 AcquisitionResult AcquisitionWorker::Exchange(const Job& job) {
@@ -240,7 +238,15 @@ AcquisitionResult AcquisitionWorker::Exchange(const Job& job) {
     // A closed port (it could not be opened, or its device went away during
     // an earlier exchange) is opened here, so that a replugged USB adapter
     // needs no restart of the program.
-    if (!link_->IsOpen()) link_->OpenPort(job.settings);
+    if (!link_->IsOpen()) {
+      link_->OpenPort(job.settings);
+      quietenFirst_ = false;
+    }
+    if (quietenFirst_) quietenFirst_ = !Quieten(job.settings, job.id);
+    if (Cancelled(job.id)) {
+      result.cancelled = true;
+      return result;
+    }
     ObservedLink link(*this, *link_, job);
     result.result = ReadHameg(link, job.channels, result.Samples1, result.Samples2, result.Status);
     if (Cancelled(job.id)) {

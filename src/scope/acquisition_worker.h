@@ -108,8 +108,9 @@ class AcquisitionWorker final : public QObject, public ComPort {
   void Run(const Job& job);
   AcquisitionResult Exchange(const Job& job);
   // Drops what the oscilloscope still sends after a cancel, until the line
-  // has been quiet for a while.
-  void Quieten(const PortSettings& line);
+  // has been quiet for a while; false when the exchange of `id` was
+  // cancelled first.
+  bool Quieten(const PortSettings& line, std::uint64_t id);
   bool Cancelled(std::uint64_t id) const;
   // Runs `work` on the worker's thread and waits for it; its EComPort is
   // raised here. Does nothing once the thread has ended.
@@ -122,8 +123,10 @@ class AcquisitionWorker final : public QObject, public ComPort {
   std::atomic<std::uint64_t> lastId_{0};
   std::atomic<std::uint64_t> cancelledUpTo_{0};
   std::atomic<bool> busy_{false};
-  std::atomic<bool> stopping_{false};                  // cut everything off, writes included
-  std::int64_t lastProgressMs_ = -ProgressIntervalMs;  // worker's thread only
+  std::atomic<bool> stopping_{false};  // cut everything off, writes included
+  // Worker's thread only.
+  std::int64_t lastProgressMs_ = -ProgressIntervalMs;
+  bool quietenFirst_ = false;  // a cancelled answer may still be coming in
 };
 
 }  // namespace kalvaro
