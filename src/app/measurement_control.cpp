@@ -17,6 +17,8 @@ constexpr qint64 RunTextIntervalMs = 100;
 
 const char* RequestName(ExchangeRequest request) {
   switch (request) {
+    case ExchangeRequest::Settle:
+      break;
     case ExchangeRequest::WakeUp:
       return "wake-up";
     case ExchangeRequest::Waveform1:
@@ -36,6 +38,9 @@ const QString Waits = "Start, Mode, Load, Port and the options wait";
 }  // namespace
 
 QString ProgressText(const AcquisitionProgress& p) {
+  if (p.request == ExchangeRequest::Settle) {
+    return QString("the rest of the cancelled answer passes: %1 bytes").arg(p.received);
+  }
   QString text = QString("request %1 of %2, %3: %4 of %5 bytes")
                      .arg(p.number)
                      .arg(p.count)

@@ -203,14 +203,26 @@ void AcquisitionWorker::Run(const Job& job) {
 bool AcquisitionWorker::Quieten(const PortSettings& line, std::uint64_t id) {
   // At least 50 ms, and no less than ten bytes' time on the line.
   const std::int64_t quietMs = std::max<std::int64_t>(50, ReadTimeoutMs(10, line) - 1000);
-  std::int64_t lastChange = NowMs();
+  const std::int64_t start = NowMs();
+  std::int64_t lastChange = start;
   std::size_t seen = 0;
+  AcquisitionProgress progress;
+  progress.id = id;
+  progress.request = ExchangeRequest::Settle;
   link_->SetTransferWatch([&](std::size_t done) {
+    const std::int64_t now = NowMs();
     if (done != seen) {
+      progress.received += done - seen;
       seen = done;
-      lastChange = NowMs();
+      lastChange = now;
     }
-    return !Cancelled(id) && NowMs() - lastChange < quietMs;
+    // It shows as an exchange does: not when quick, then now and again.
+    if (now - start >= ProgressIntervalMs && now - lastProgressMs_ >= ProgressIntervalMs) {
+      lastProgressMs_ = now;
+      progress.silentMs = now - lastChange;
+      emit Progress(progress);
+    }
+    return !Cancelled(id) && now - lastChange < quietMs;
   });
   // The watch refers to this frame: it goes with it, also on an error.
   const std::unique_ptr<SerialPortLink, void (*)(SerialPortLink*)> unwatch(

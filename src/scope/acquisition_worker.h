@@ -27,17 +27,18 @@ namespace kalvaro {
 
 class SerialPortLink;
 
-// The requests of one exchange, in their order on the line.
-enum class ExchangeRequest { WakeUp, Waveform1, Waveform2, Status, Release };
+// The requests of one exchange, in their order on the line; before them, the
+// rest of a cancelled exchange's answer may have to pass first.
+enum class ExchangeRequest { Settle, WakeUp, Waveform1, Waveform2, Status, Release };
 
 // Where a running exchange stands.
 struct AcquisitionProgress {
   std::uint64_t id = 0;
   ExchangeRequest request = ExchangeRequest::WakeUp;
-  int number = 0;             // the request's place in the exchange, from 1
+  int number = 0;             // the request's place in the exchange, from 1 (0: Settle)
   int count = 0;              // requests in the exchange: 4, or 5 with both channels
   std::size_t received = 0;   // bytes of the request's answer so far
-  std::size_t expected = 0;   // bytes of its whole answer
+  std::size_t expected = 0;   // bytes of its whole answer (0: Settle, not known)
   std::int64_t silentMs = 0;  // since the request went out or its last byte arrived
 };
 
