@@ -1,9 +1,9 @@
 #include "app/dialog_host.h"
 
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QIcon>
 #include <QMessageBox>
-#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -60,7 +60,14 @@ bool QtDialogHost::ExecPrintDialog(QWidget* parent, QPrinter& printer) {
 }
 
 void QtDialogHost::ExecPageSetupDialog(QWidget* parent, QPrinter& printer) {
-  QPageSetupDialog dialog(&printer, parent);
+  // A page set-up alone cannot choose the printer: the print dialog chooses
+  // both, and its confirmation here only keeps the choice.
+  QPrintDialog dialog(&printer, parent);
+  dialog.setWindowTitle(QStringLiteral("Printer setup"));
+  dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+  if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
+    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+  }
   dialog.exec();
 }
 

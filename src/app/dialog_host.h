@@ -31,6 +31,8 @@ class DialogHost {
   virtual std::optional<QString> GetSaveFileName(QWidget* parent, const FileDialogSetup& setup) = 0;
   // Whether the user confirmed; the dialog's choices are left in `printer`.
   virtual bool ExecPrintDialog(QWidget* parent, QPrinter& printer) = 0;
+  // "Printer": the printer and its page for the next print, chosen as in a
+  // print dialog; the choices are left in `printer`, nothing is printed.
   virtual void ExecPageSetupDialog(QWidget* parent, QPrinter& printer) = 0;
   // The serial port setup; true on OK, with the choices applied to `settings`.
   virtual bool ExecPortSetup(QWidget* parent, PortSettings& settings) = 0;

@@ -21,6 +21,7 @@
 #include "app/dialog_host.h"
 #include "app/measurement_control.h"
 #include "app/plot_view.h"
+#include "app/termination_signals.h"
 #include "app/window_print.h"
 #include "display/grid.h"
 #include "display/markers.h"
@@ -289,8 +290,8 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool run) {
         case ModeDifference:
           Analyse(1);
           Analyse(2);
-          for (std::size_t i = 0; i < 512; ++i) Spectrum1[i].re -= Spectrum2[i].re;
-          Grafik(1);
+          kalvaro::Difference(Spectrum1, Spectrum2, DifferenceSpectrum);
+          GrafikDifference();
           break;
       }
     }
@@ -304,8 +305,10 @@ void TSpec::TrackBar1Change() {
   Gitter();
   switch (Mode()) {
     case ModeCh1:
-    case ModeDifference:
       Grafik(1);
+      break;
+    case ModeDifference:
+      GrafikDifference();
       break;
     case ModeCh2:
       Grafik(2);
@@ -361,7 +364,7 @@ void TSpec::Save1Click() {
     return;
   }
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Status[TimebaseByte], Samples1);
+      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Samples1Timebase, Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
@@ -383,6 +386,7 @@ void TSpec::Load1Click() {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
   }
+  Samples1Timebase = Status[TimebaseByte];
   Gitter();
   Analyse(1);
   Grafik(1);
@@ -398,7 +402,12 @@ void TSpec::Port1Click() {
 }
 
 ShowSetupDialog TSpec::SetupDialog() {
-  return [this](PortSettings& settings) { return dialogs_.ExecPortSetup(this, settings); };
+  return [this](PortSettings& settings) {
+    const bool ok = dialogs_.ExecPortSetup(this, settings);
+    // A termination signal ends the dialog's loop: the user confirmed nothing.
+    if (TerminationRequested()) return SetupAnswer::Abandoned;
+    return ok ? SetupAnswer::Ok : SetupAnswer::Cancel;
+  };
 }
 
 void TSpec::ShowComPortError(const std::exception& error) {
@@ -431,16 +440,20 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
     const auto store = [](const SampleBlock& from, SampleBlock& to) {
       std::copy_n(from.begin(), SampleCount, to.begin());
     };
-    if (exchange.channels % 2 == 1) store(exchange.Samples1, Samples1);
+    if (FetchesChannel1(exchange.channels)) store(exchange.Samples1, Samples1);
     if (exchange.channels > 1) store(exchange.Samples2, Samples2);
     Status = exchange.Status;
-  } else {
-    const std::string_view text = ResultText(exchange.result);
-    dialogs_.ShowMessage(
-        this, QString::fromUtf8(text.data(), std::ssize(text)),
-        QString::fromUtf8(CommunicationErrorCaption.data(), std::ssize(CommunicationErrorCaption)));
+    StatusReceived = true;
+    if (FetchesChannel1(exchange.channels)) Samples1Timebase = Status[TimebaseByte];
+    return true;
   }
-  return true;
+  const std::string_view text = ResultText(exchange.result);
+  dialogs_.ShowMessage(
+      this, QString::fromUtf8(text.data(), std::ssize(text)),
+      QString::fromUtf8(CommunicationErrorCaption.data(), std::ssize(CommunicationErrorCaption)));
+  // Without any status record there is no mode to test and no timebase to
+  // draw a grid for: the message stands alone and the plot stays as it was.
+  return StatusReceived;
 }
 
 void TSpec::Gitter() {
@@ -459,6 +472,12 @@ void TSpec::Analyse(int channel) {
 
 void TSpec::Grafik(int channel) {
   kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
+                  AvrCheckBox->isChecked());
+  PlotChanged();
+}
+
+void TSpec::GrafikDifference() {
+  kalvaro::Grafik(Plot1, 1, DifferenceSpectrum, Spectrum2, Engine.WorkData, trackBar_,
                   AvrCheckBox->isChecked());
   PlotChanged();
 }

@@ -66,12 +66,16 @@ class TSpec : public QMainWindow {
   // The operations of the measurement cycle. ReadHameg takes the outcome of
   // the worker's exchange (which opened a closed port first, and closed the
   // port after a serial error): it stores the data of a complete one and
-  // shows the message of a failed one; false when an error of the serial port
-  // ended it (the error box has been shown).
+  // shows the message of a failed one. It is false when the cycle ends with
+  // its message: after an error of the serial port (the error box has been
+  // shown), and after a failed exchange while no status record has been
+  // received yet.
   bool ReadHameg(const AcquisitionResult& exchange);
   void Gitter();
   void Analyse(int channel);
   void Grafik(int channel);
+  // Grafik of "CH1 - 2": the difference in channel 1's place and colour.
+  void GrafikDifference();
 
   int Mode() const;
   // True while an exchange or a continuous run is under way.
@@ -89,10 +93,18 @@ class TSpec : public QMainWindow {
 
   // The measurement state, kept for the whole run.
   SampleBlock Samples1{};
+  // The timebase code Samples1 was captured or loaded with: Save writes the
+  // two together, whatever later exchanges did to Status.
+  std::uint8_t Samples1Timebase = 0;
   SampleBlock Samples2{};
   ScopeStatus Status{};
+  // Whether a status record has come from the oscilloscope in this run; until
+  // then Status says nothing about its mode or timebase.
+  bool StatusReceived = false;
   ComplexBuffer Spectrum1{};
   ComplexBuffer Spectrum2{};
+  // "CH1 - 2": channel 1's spectrum less channel 2's, kept apart from both.
+  ComplexBuffer DifferenceSpectrum{};
   FftEngine Engine;  // the FFT tables and the buffers WorkData and ScratchData
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
   PortSettings ComPortSettings;

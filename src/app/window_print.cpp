@@ -24,7 +24,11 @@ QSize PrintedSize(QSize image, int dpiX, int dpiY) {
 bool PrintImage(QPagedPaintDevice& device, const QImage& image) {
   QPainter painter;
   if (!painter.begin(&device)) return false;
-  const QSize size = PrintedSize(image.size(), device.logicalDpiX(), device.logicalDpiY());
+  // The image's size on the screen, in pixels of 1/96 inch: a grab on a
+  // screen scaled by 2 holds twice as many pixels for the same window.
+  const QSizeF onScreen = image.deviceIndependentSize();
+  const QSize size = PrintedSize(QSize(qRound(onScreen.width()), qRound(onScreen.height())),
+                                 device.logicalDpiX(), device.logicalDpiY());
   painter.drawImage(QRect(QPoint(0, 0), size), image);
   return painter.end();
 }

@@ -13,7 +13,8 @@ namespace kalvaro {
 // each multiplied first, then divided, rounded to the nearest integer.
 QSize PrintedSize(QSize image, int dpiX, int dpiY);
 
-// Draws `image` at its printed size from the top-left corner of the page;
+// Draws `image` at the printed size of its size on the screen (its pixels
+// divided by its device pixel ratio) from the top-left corner of the page;
 // false when the device could not be printed to.
 bool PrintImage(QPagedPaintDevice& device, const QImage& image);
 

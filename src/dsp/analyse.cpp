@@ -61,4 +61,10 @@ void Analyse(FftEngine& engine, const SampleBlock& samples, const AnalyseOptions
   spectrum = engine.WorkData;
 }
 
+void Difference(const ComplexBuffer& spectrum1, const ComplexBuffer& spectrum2,
+                ComplexBuffer& difference) {
+  difference = spectrum1;
+  for (std::size_t i = 0; i < std::size_t{AnalysePoints}; ++i) difference[i].re -= spectrum2[i].re;
+}
+
 }  // namespace kalvaro

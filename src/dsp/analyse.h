@@ -35,4 +35,10 @@ void ConditionPoints(const AnalyseOptions& options, ComplexBuffer& WorkData);
 void Analyse(FftEngine& engine, const SampleBlock& samples, const AnalyseOptions& options,
              ComplexBuffer& spectrum);
 
+// The difference of "CH1 - 2": spectrum1 with the real parts of entries
+// 0..511 reduced by those of spectrum2 (signed, unlimited); every other part as
+// spectrum1 holds it. The two spectra stay as they are.
+void Difference(const ComplexBuffer& spectrum1, const ComplexBuffer& spectrum2,
+                ComplexBuffer& difference);
+
 }  // namespace kalvaro

@@ -38,9 +38,8 @@ FileResult DecodeWaveform(std::span<const std::uint8_t> bytes, std::string_view 
                           std::uint8_t& timebaseCode, SampleBlock& samples);
 
 // Writes the file under exactly `path`, replacing an existing one without a
-// question. The bytes go to a temporary file beside it that replaces the target
-// only once complete, so a failure leaves an existing file as it was. An
-// existing file that may not be written is refused, not replaced.
+// question, as SaveFile does (files/save_file.h): a folder, a pipe or a device
+// under that name is refused.
 FileResult SaveWaveformFile(const std::string& path, std::uint8_t timebaseCode,
                             const SampleBlock& samples);
 

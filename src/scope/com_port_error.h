@@ -34,4 +34,9 @@ inline constexpr std::string_view LoadFailedText = "Failed to load settings";
 // "<text> (win error code: <code>)"
 std::string WithErrorCode(std::string_view text, int code);
 
+// What a Linux user needs after that: "<text> (win error code: <code>):
+// <device>: <words>", the words being the system's own for `code` unless given.
+std::string PortErrorText(std::string_view text, int code, std::string_view device,
+                          std::string_view words = {});
+
 }  // namespace kalvaro

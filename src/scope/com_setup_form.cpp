@@ -55,7 +55,9 @@ TComSetupFrm::TComSetupFrm(const PortSettings& current, const QStringList& syste
   for (int i = 0; i < systemPorts.size() && selected < 0; ++i) {
     if (DevicePath(systemPorts[i].toStdString()) == device) selected = i;
   }
-  if (selected < 0 && current.Port.starts_with('/')) {
+  // A stored port the system does not report (unplugged, or named otherwise)
+  // is shown all the same, so that it can be seen and kept or changed.
+  if (selected < 0 && !current.Port.empty()) {
     port_->addItem(QString::fromStdString(current.Port));
     selected = port_->count() - 1;
   }

@@ -18,9 +18,9 @@ class TComSetupFrm : public QDialog {
  public:
   // systemPorts: the port names the system reports ("ttyS0", "ttyUSB0", ...).
   // The port list selects the entry that names the same device as the current
-  // port (so "COM1" selects "ttyS0"); a current port given as an absolute path
-  // ("/dev/pts/3") that no entry names is added as an extra entry so that it
-  // can be kept; any other unknown port leaves the list without a selection.
+  // port (so "COM1" selects "ttyS0"); a current port that no entry names
+  // ("/dev/pts/3", "COM7" while unplugged) is added as an extra entry, selected,
+  // so that it can be kept or changed.
   TComSetupFrm(const PortSettings& current, const QStringList& systemPorts,
                QWidget* parent = nullptr);
 

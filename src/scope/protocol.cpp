@@ -45,8 +45,8 @@ bool GetDDF(SerialLink& link, ScopeStatus& status) {
 
 HamegResult ReadHameg(SerialLink& link, int channels, SampleBlock& Samples1, SampleBlock& Samples2,
                       ScopeStatus& status) {
-  const bool fetch1 = channels % 2 == 1;
-  const bool fetch2 = channels > 1;
+  const bool fetch1 = FetchesChannel1(channels);
+  const bool fetch2 = FetchesChannel2(channels);
 
   link.PurgeBuffers();
   link.SendText(WakeUpCommand);

@@ -44,6 +44,14 @@ inline constexpr std::string_view CommunicationErrorCaption = "Kommunikationsfeh
 // The text for a result; empty for Ok.
 std::string_view ResultText(HamegResult result);
 
+// Whether an exchange for `channels` fetches channel 1 (and channel 2).
+constexpr bool FetchesChannel1(int channels) {
+  return channels % 2 == 1;
+}
+constexpr bool FetchesChannel2(int channels) {
+  return channels > 1;
+}
+
 // One measurement's exchange. Channel 1 is fetched when channels % 2 == 1,
 // channel 2 when channels > 1 (1, 2 or 3 in practice). Samples1 (indices
 // 0..2047 of each fetched channel), Samples2 and status change only when the

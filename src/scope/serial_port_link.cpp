@@ -1,5 +1,8 @@
 #include "scope/serial_port_link.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <QDeadlineTimer>
 #include <algorithm>
 #include <cerrno>
@@ -35,8 +38,26 @@ int SystemErrorCode(const QSerialPort& port) {
   }
 }
 
-[[noreturn]] void Refuse(std::string_view why) {
-  throw EComPort(WithErrorCode(SetCommStateFailedText, EINVAL) + ": " + std::string(why), EINVAL);
+[[noreturn]] void Refuse(const PortSettings& settings, std::string_view why) {
+  throw EComPort(PortErrorText(SetCommStateFailedText, EINVAL, DevicePath(settings.Port), why),
+                 EINVAL);
+}
+
+// Why a read failed. A line that hangs up ends in end-of-file, which sets no
+// errno, so QSerialPort reports whatever errno an earlier call left (often
+// ENOTTY from an ioctl); the line itself says what happened.
+int ReadFailureCode(const QSerialPort& port) {
+  const int fd = static_cast<int>(port.handle());
+  pollfd line{fd, POLLIN, 0};
+  if (fd >= 0 && ::poll(&line, 1, 0) == 1) {
+    if ((line.revents & POLLNVAL) != 0) return EBADF;
+    if ((line.revents & (POLLHUP | POLLERR)) != 0) {
+      char byte = 0;
+      if (::read(fd, &byte, 1) < 0 && errno != EAGAIN) return errno;
+      return EIO;  // hung up: the data that was due will never come
+    }
+  }
+  return SystemErrorCode(port);
 }
 
 std::optional<QSerialPort::FlowControl> QtFlowControl(const TComFlowControl& f) {
@@ -80,12 +101,12 @@ QSerialPort::Parity QtParity(TParityBits bits) {
 
 void CheckLineSupported(const PortSettings& settings) {
   if (settings.StopBits == TStopBits::sbOne5StopBits) {
-    Refuse("1.5 stop bits are not available on this system");
+    Refuse(settings, "1.5 stop bits are not available on this system");
   }
   if (!QtFlowControl(settings.FlowControl)) {
-    Refuse("this combination of flow control fields is not available on this system");
+    Refuse(settings, "this combination of flow control fields is not available on this system");
   }
-  if (LineSpeed(settings) < 1) Refuse("the line speed must be at least 1 bit per second");
+  if (LineSpeed(settings) < 1) Refuse(settings, "the line speed must be at least 1 bit per second");
 }
 
 SerialPortLink::~SerialPortLink() {
@@ -100,16 +121,17 @@ void SerialPortLink::OpenPort(const PortSettings& settings) {
   if (!port_.open(QIODevice::ReadWrite)) {
     const int code = SystemErrorCode(port_);
     port_.clearError();
-    throw EComPort(WithErrorCode(OpenFailedText, code), code);
+    throw EComPort(PortErrorText(OpenFailedText, code, device), code);
   }
+  device_ = device;
   try {
     Configure(settings);
   } catch (...) {
     port_.close();
     port_.clearError();
+    device_.clear();
     throw;
   }
-  device_ = device;
 }
 
 void SerialPortLink::ClosePort() {
@@ -127,9 +149,10 @@ bool SerialPortLink::IsOpen() const {
 }
 
 void SerialPortLink::ApplySettings(const PortSettings& settings) {
-  if (!port_.isOpen()) return;
-  // A refused setting must leave the line as it was.
+  // A refused setting must leave the line as it was; on a closed port too,
+  // since no later opening could take it.
   CheckLineSupported(settings);
+  if (!port_.isOpen()) return;
   if (DevicePath(settings.Port) != device_) {
     ClosePort();
     OpenPort(settings);
@@ -171,9 +194,12 @@ void SerialPortLink::RequireOpen() const {
 }
 
 void SerialPortLink::Fail(std::string_view text) {
-  const int code = SystemErrorCode(port_);
+  Fail(text, SystemErrorCode(port_));
+}
+
+void SerialPortLink::Fail(std::string_view text, int code) {
   port_.clearError();
-  throw EComPort(WithErrorCode(text, code), code);
+  throw EComPort(PortErrorText(text, code, device_), code);
 }
 
 void SerialPortLink::PurgeBuffers() {
@@ -210,7 +236,7 @@ std::size_t SerialPortLink::ReceiveBytes(std::span<std::uint8_t> destination) {
   for (;;) {
     const qint64 read = port_.read(reinterpret_cast<char*>(destination.data() + got),
                                    static_cast<qint64>(destination.size() - got));
-    if (read < 0) Fail(ReadFailedText);
+    if (read < 0) Fail(ReadFailedText, ReadFailureCode(port_));
     got += static_cast<std::size_t>(read);
     if (got == destination.size()) return got;
     if (watch_ && !watch_(got)) return got;
@@ -218,7 +244,7 @@ std::size_t SerialPortLink::ReceiveBytes(std::span<std::uint8_t> destination) {
     if (left <= 0) return got;
     if (!port_.waitForReadyRead(WaitMs(left))) {
       if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError) {
-        Fail(ReadFailedText);
+        Fail(ReadFailedText, ReadFailureCode(port_));
       }
       port_.clearError();
     }

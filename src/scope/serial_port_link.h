@@ -14,7 +14,8 @@ namespace kalvaro {
 
 // Settings this system cannot put on the line (1.5 stop bits, flow-field
 // combinations without a termios equivalent, a line speed below 1) are refused
-// with EComPort before the line is touched, never replaced by something close.
+// with EComPort before the line is touched, never replaced by something close,
+// also by a closed port. Every error names the device and the system's words.
 // Modem-line ioctls that a pseudo-terminal does not support (ENOTTY) are
 // tolerated, so the simulated oscilloscope works; every other failure is raised.
 // The send buffer size is left to the system; the receive buffer is capped at
@@ -50,7 +51,9 @@ class SerialPortLink final : public ComPort {
   void Configure(const PortSettings& settings);
   void SetModemLine(bool ok);
   void RequireOpen() const;
+  // Raises EComPort "<text> (win error code: N): <device>: <system's words>".
   [[noreturn]] void Fail(std::string_view text);
+  [[noreturn]] void Fail(std::string_view text, int code);
 
   // The longest the next wait may take: the time left, in slices while watched.
   int WaitMs(qint64 left) const;

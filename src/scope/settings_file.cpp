@@ -10,8 +10,10 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "files/save_file.h"
 #include "scope/com_port_error.h"
 #include "scope/settings_text.h"
 
@@ -20,14 +22,30 @@ namespace {
 
 enum class ReadOutcome { Read, Missing, Failed };
 
-ReadOutcome ReadFileText(const std::string& path, std::string& text) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+// Reads the whole settings file. `reason` says why it failed: the system's
+// words, or what the path names instead of a text file.
+ReadOutcome ReadFileText(const std::string& path, std::string& text, std::string& reason) {
+  // Non-blocking, so that a named pipe cannot hold the start-up.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT) return ReadOutcome::Missing;
+    reason = std::strerror(errno);
+    return ReadOutcome::Failed;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    reason = S_ISDIR(info.st_mode)    ? std::strerror(EISDIR)
+             : S_ISFIFO(info.st_mode) ? "a named pipe, not a file"
+                                      : "not a regular file";
+    ::close(fd);
+    return ReadOutcome::Failed;
+  }
   char buffer[4096];
   for (;;) {
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
+      reason = std::strerror(errno);
       ::close(fd);
       return ReadOutcome::Failed;
     }
@@ -35,53 +53,13 @@ ReadOutcome ReadFileText(const std::string& path, std::string& text) {
     text.append(buffer, static_cast<std::size_t>(got));
   }
   ::close(fd);
+  // No text file holds a zero byte: this is some other file, which neither a
+  // load nor a store may take for settings.
+  if (text.find('\0') != std::string::npos) {
+    reason = "not a text file";
+    return ReadOutcome::Failed;
+  }
   return ReadOutcome::Read;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t put = ::write(fd, text.data(), text.size());
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
-  return true;
-}
-
-// A fresh temporary file beside `path`, created with the usual permissions.
-int CreateTemporary(const std::string& path, std::string& temporary) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
-bool ReplaceFile(const std::string& path, std::string_view text) {
-  struct stat old {};
-  const bool hadFile = ::stat(path.c_str(), &old) == 0;
-  std::string temporary;
-  const int fd = CreateTemporary(path, temporary);
-  if (fd < 0) return false;
-  bool ok = (!hadFile || ::fchmod(fd, old.st_mode & 07777) == 0) && WriteAll(fd, text) &&
-            ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  // The rename lives in the folder; make it durable too. A folder that cannot
-  // be synced does not undo a completed replacement.
-  const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
 }
 
 // The file a path names, following a symbolic link so that the link survives.
@@ -103,11 +81,12 @@ QString SettingsFilePath() {
 
 void LoadPortSettings(const QString& path, PortSettings& settings) {
   std::string text;
-  switch (ReadFileText(QFile::encodeName(path).toStdString(), text)) {
+  std::string reason;
+  switch (ReadFileText(QFile::encodeName(path).toStdString(), text, reason)) {
     case ReadOutcome::Missing:
       return;
     case ReadOutcome::Failed:
-      throw EComPort(std::string(LoadFailedText));
+      throw EComPort(std::string(LoadFailedText) + ": " + path.toStdString() + ": " + reason);
     case ReadOutcome::Read:
       LoadPortSettingsFromText(text, settings);
       return;
@@ -116,14 +95,19 @@ void LoadPortSettings(const QString& path, PortSettings& settings) {
 
 void StorePortSettings(const QString& path, const PortSettings& settings) {
   const std::string target = ResolvedPath(path);
+  const auto fail = [&](const std::string& reason) {
+    throw EComPort(std::string(StoreFailedText) + ": " + path.toStdString() + ": " + reason);
+  };
   std::string text;
+  std::string reason;
   // Foreign keys and sections must survive, so an unreadable old file stops the store.
-  if (ReadFileText(target, text) == ReadOutcome::Failed)
-    throw EComPort(std::string(StoreFailedText));
-  if (!QDir().mkpath(QFileInfo(QFile::decodeName(target.c_str())).absolutePath()) ||
-      !ReplaceFile(target, StorePortSettingsToText(text, settings))) {
-    throw EComPort(std::string(StoreFailedText));
+  if (ReadFileText(target, text, reason) == ReadOutcome::Failed) fail(reason);
+  if (!QDir().mkpath(QFileInfo(QFile::decodeName(target.c_str())).absolutePath())) {
+    fail("the folder could not be created");
   }
+  const std::string stored = StorePortSettingsToText(text, settings);
+  const SaveOutcome saved = SaveFile(target, stored.data(), stored.size());
+  if (!saved.ok) fail(saved.reason);
 }
 
 }  // namespace kalvaro

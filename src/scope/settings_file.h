@@ -18,15 +18,16 @@ QString SettingsFilePath();
 
 // Replaces settings from the file (see LoadPortSettingsFromText). A missing
 // file is no error and changes nothing; a file that exists but cannot be read
-// raises EComPort "Failed to load settings".
+// (a folder, a pipe, no read right, a zero byte in it) changes nothing and
+// raises EComPort "Failed to load settings: <path>: <why>".
 void LoadPortSettings(const QString& path, PortSettings& settings);
 
 // Writes the settings into the file, keeping every other key and section. The
-// folder is created when missing. The new text goes to a temporary file beside
-// the old one, reaches the disk, and then replaces it in one step, so a crash
-// or a full disk leaves either the old or the new file, never a truncated one.
-// On failure the old file stays as it was and EComPort "Failed to store
-// settings" is raised. A symbolic link at the path is followed, not replaced.
+// folder is created when missing. The file is saved as SaveFile saves
+// (files/save_file.h): replaced in one step where it stays the same file, so a
+// crash or a full disk leaves the old or the new file, else written in place.
+// An old file that cannot be read is left alone. On failure EComPort "Failed
+// to store settings: <path>: <why>" is raised. A symbolic link is followed.
 void StorePortSettings(const QString& path, const PortSettings& settings);
 
 }  // namespace kalvaro

@@ -34,6 +34,8 @@ class RecordingDialogs : public DialogHost {
   // The print dialog: sets the printer up as the user would and confirms or not.
   std::function<bool(QPrinter&)> printAnswer = [](QPrinter&) { return false; };
   int pageSetups = 0;
+  // "Printer": chooses the printer and page as the user would.
+  std::function<void(QPrinter&)> pageSetupAnswer = [](QPrinter&) {};
   // The port setup: how often it was shown, and the user's answer.
   int portSetups = 0;
   std::function<bool(PortSettings&)> portAnswer = [](PortSettings&) { return false; };
@@ -51,7 +53,10 @@ class RecordingDialogs : public DialogHost {
     return Answer({true, setup});
   }
   bool ExecPrintDialog(QWidget*, QPrinter& printer) override { return printAnswer(printer); }
-  void ExecPageSetupDialog(QWidget*, QPrinter&) override { ++pageSetups; }
+  void ExecPageSetupDialog(QWidget*, QPrinter& printer) override {
+    ++pageSetups;
+    pageSetupAnswer(printer);
+  }
   bool ExecPortSetup(QWidget*, PortSettings& settings) override {
     ++portSetups;
     return portAnswer(settings);

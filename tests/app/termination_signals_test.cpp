@@ -4,8 +4,13 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <csignal>
+
+#include "app/sa.h"
+#include "recording_dialogs.h"
 
 namespace kalvaro {
 namespace {
@@ -29,6 +34,27 @@ TEST(TerminationSignals, EndTheMainLoopAndANestedOne) {
   EXPECT_EQ(QCoreApplication::exec(), 0);
   EXPECT_TRUE(nestedEnded);
   EXPECT_TRUE(TerminationRequested());
+}
+
+// A logout or kill while the first-run setup dialog is open ends the program
+// there: the user confirmed nothing, so nothing is stored and no port opened.
+TEST(TerminationSignals, DuringTheFirstRunSetupNothingIsStored) {
+  InstallTerminationHandlers();
+  QTemporaryDir config;
+  qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+  RecordingDialogs dialogs;
+  dialogs.portAnswer = [](PortSettings& settings) {
+    settings.Port = "ttyUSB0";
+    std::raise(SIGTERM);
+    return false;  // the signal ends the dialog's loop as a Cancel would
+  };
+  {
+    TSpec spec(dialogs);
+    EXPECT_EQ(dialogs.portSetups, 1);
+    EXPECT_TRUE(dialogs.boxes.empty());
+    EXPECT_FALSE(spec.ComPort1.IsOpen());
+  }
+  EXPECT_FALSE(QFile::exists(config.filePath("kalvaro/morvane.ini")));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/plot_view.h"
@@ -108,18 +109,40 @@ TEST_F(WindowCycleTest, AnalogueModeDrawsTheGridAlone) {
   EXPECT_EQ(spec->Spectrum1, ComplexBuffer{});
 }
 
-TEST_F(WindowCycleTest, SilentOscilloscopeAtTheFirstStart) {
-  StartSimulator({"--fault", "silent"});
-  Recreate();
-  PressStart();
-  ASSERT_EQ(dialogs.boxes.size(), 2u);
-  EXPECT_EQ(dialogs.boxes[0].text, NoAnswer);
-  EXPECT_EQ(dialogs.boxes[0].caption, "Kommunikationsfehler");
-  EXPECT_EQ(dialogs.boxes[1].text, WrongMode);
-  Reference ref;
-  ref.Grid(0);
-  EXPECT_TRUE(spec->PlotImage() == ref.Image());
-  EXPECT_EQ(spec->Samples1, SampleBlock{});
+// Before any status record has come, a failed exchange says what went wrong
+// and nothing else: there is no mode to complain about and no timebase to draw
+// a grid for, so the plot stays as it was (empty, or a loaded waveform).
+TEST_F(WindowCycleTest, FailedExchangeBeforeAnyStatusShowsItsMessageAlone) {
+  const QString incomplete = QString::fromUtf8("Unvollständige Antwort vom Oszilloskop");
+  struct Case {
+    const char* fault;
+    QString message;
+    bool loadFirst;
+  };
+  const Case cases[] = {
+      {"silent", NoAnswer, false}, {"nostatus", incomplete, false}, {"silent", NoAnswer, true}};
+  QTemporaryDir files;
+  const QString file = files.filePath("loaded.hmg");
+  ASSERT_EQ(RunScopeSim({"--timebase", "17", "--write-file", file.toStdString()}), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.fault) + (c.loadFirst ? " after a load" : ""));
+    StartSimulator({"--fault", c.fault});
+    Recreate();
+    if (c.loadFirst) {
+      dialogs.fileAnswers = {file};
+      spec->Load1->trigger();
+      ASSERT_TRUE(dialogs.boxes.empty());
+    }
+    const QImage before = spec->PlotImage();
+    const SampleBlock samples = spec->Samples1;
+    PressStart();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, c.message);
+    EXPECT_EQ(dialogs.boxes[0].caption, "Kommunikationsfehler");
+    EXPECT_EQ(spec->PlotImage().isNull(), !c.loadFirst);
+    EXPECT_TRUE(spec->PlotImage() == before);
+    EXPECT_EQ(spec->Samples1, samples);
+  }
 }
 
 TEST_F(WindowCycleTest, NoAnswerAfterAGoodMeasurementDrawsTheOldSamplesAgain) {
@@ -240,8 +263,34 @@ TEST_F(WindowCycleTest, DifferenceOfIdenticalChannelsIsZero) {
   PressStart();
   EXPECT_TRUE(dialogs.boxes.empty());
   ASSERT_NE(spec->Spectrum2[20].re, 0.0);
-  for (int i = 0; i < 512; ++i) EXPECT_EQ(spec->Spectrum1[i].re, 0.0) << i;
-  EXPECT_EQ(spec->Spectrum1[20].im, spec->Spectrum2[20].im);
+  for (int i = 0; i < 512; ++i) EXPECT_EQ(spec->DifferenceSpectrum[i].re, 0.0) << i;
+  EXPECT_EQ(spec->DifferenceSpectrum[20].im, spec->Spectrum2[20].im);
+  EXPECT_EQ(spec->Spectrum1, spec->Spectrum2) << "channel 1 keeps its own spectrum";
+}
+
+// After a "CH1 - 2" measurement a track bar redraw shows channel 1's own
+// spectrum in "CH 1" and "CH1 u 2", and the difference only in "CH1 - 2".
+TEST_F(WindowCycleTest, TrackBarRedrawKeepsTheDifferenceApartFromChannel1) {
+  ChooseMode(ModeDifference);
+  PressStart();
+  ASSERT_TRUE(dialogs.boxes.empty());
+  spec->AvrCheckBox->click();
+  for (const int mode : {ModeCh1, ModeBoth, ModeDifference}) {
+    SCOPED_TRACE(mode);
+    ChooseMode(mode);
+    const int position = spec->TrackBar1->value() == 3 ? 4 : 3;
+    spec->TrackBar1->setValue(position);
+
+    Reference ref(SimArgs());
+    ref.Analyse(1);
+    ref.Analyse(2);
+    if (mode == ModeDifference) ref.Difference();
+    ref.bar.SetPosition(position);
+    ref.Grid();
+    ref.Draw(1, false);
+    if (mode == ModeBoth) ref.Draw(2, false);
+    EXPECT_TRUE(spec->PlotImage() == ref.Image());
+  }
 }
 
 TEST_F(WindowCycleTest, PortThatCannotBeOpenedIsReportedAtStartAndAtEachStart) {

@@ -4,12 +4,15 @@
 #include <QAction>
 #include <QFile>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 
 #include "app/sa.h"
+#include "cycle_wait.h"
 #include "files/waveform_file.h"
 #include "reference_plot.h"
+#include "sim_options.h"
 #include "window_fixture.h"
 
 namespace kalvaro {
@@ -91,6 +94,59 @@ TEST_F(WindowFilesTest, LoadTakesTheRecordAndSaveWritesItBackByteForByte) {
   spec->Save1->trigger();
   EXPECT_EQ(Read(PathOf("out.hmg")), original);
   EXPECT_TRUE(dialogs.boxes.empty());
+}
+
+// A file holds channel 1's samples with the timebase code they came with,
+// whatever exchanges came after them: an exchange without channel 1 ("CH 2"),
+// or one that failed, leaves the pair as it was.
+TEST_F(WindowFilesTest, SaveWritesChannel1WithTheTimebaseItCameWith) {
+  const QString loaded = PathOf("loaded.hmg");
+  ASSERT_EQ(RunScopeSim(
+                {"--ch1", "sine:3000:90", "--timebase", "5", "--write-file", loaded.toStdString()}),
+            0);
+  const QByteArray fromFile = Read(loaded);
+  ASSERT_EQ(fromFile.size(), 2049);
+  const sim::SampleRecord measured = sim::ChannelSamples(*sim::ParseSimArgs({}), 1);
+  QByteArray fromScope(1, static_cast<char>(sim::SimOptions{}.timebase));
+  fromScope.append(reinterpret_cast<const char*>(measured.data()), SampleCount);
+
+  struct Case {
+    const char* name;
+    bool load;                      // channel 1 from the file, else from a "CH 1" measurement
+    std::vector<std::string> then;  // the simulator of the exchange that follows
+  };
+  const Case cases[] = {
+      {"load, then CH 2 at another timebase", true, {"--timebase", "20"}},
+      {"CH 1, then CH 2 at another timebase", false, {"--timebase", "20"}},
+      {"load, then a silent oscilloscope", true, {"--fault", "silent"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSimulator({});
+    Recreate();
+    if (c.load) {
+      dialogs.fileAnswers = {loaded};
+      spec->Load1->trigger();
+    } else {
+      spec->FFTButton->click();
+      ASSERT_TRUE(WaitUntilIdle(*spec));
+    }
+    // "Port" switches over to an oscilloscope set up otherwise.
+    ScopeSimProcess next(c.then);
+    ASSERT_TRUE(next.ok()) << next.error();
+    dialogs.portAnswer = [&](PortSettings& settings) {
+      settings.Port = next.device();
+      return true;
+    };
+    spec->Port1->trigger();
+    ASSERT_TRUE(dialogs.boxes.empty());
+    spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeCh2]->click();
+    spec->FFTButton->click();
+    ASSERT_TRUE(WaitUntilIdle(*spec));
+    dialogs.fileAnswers = {PathOf("saved.hmg")};
+    spec->Save1->trigger();
+    EXPECT_EQ(Read(PathOf("saved.hmg")), c.load ? fromFile : fromScope);
+  }
 }
 
 TEST_F(WindowFilesTest, LoadDrawsChannelOneWhateverTheModeAndTheStatus) {

@@ -5,16 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
 #include <optional>
 
+#include "app/dialog_host.h"
 #include "app/sa.h"
 #include "window_fixture.h"
 
@@ -65,7 +70,7 @@ TEST(PrintedSizeTest, ScalesFrom96DotsPerInchRoundingToTheNearest) {
 
 TEST_F(WindowPrintTest, ClientImageIsTheWindowBelowTheMenuBar) {
   const QImage image = spec->ClientImage();
-  EXPECT_EQ(image.size(), QSize(685, 352));
+  EXPECT_EQ(image.deviceIndependentSize(), QSizeF(685, 352));
   // The status bar is its bottom line of 17 pixels.
   EXPECT_EQ(spec->StatusBar1->geometry().bottom() - spec->centralWidget()->y(), 351);
 }
@@ -113,18 +118,58 @@ TEST_F(WindowPrintTest, CancelledPrintDialogPrintsNothing) {
   EXPECT_FALSE(QFile::exists(pdf));
 }
 
-TEST_F(WindowPrintTest, PrinterShowsThePageSetupOfTheNextPrint) {
+// "Printer" chooses the printer and its page; the next print goes there, as
+// chosen, once its dialog is confirmed as it stands.
+TEST_F(WindowPrintTest, PrinterChoosesThePrinterAndPageOfTheNextPrint) {
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("chosen.pdf");
+  dialogs.pageSetupAnswer = [&](QPrinter& printer) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Landscape);
+  };
   spec->Printer1->trigger();
   EXPECT_EQ(dialogs.pageSetups, 1);
+  EXPECT_FALSE(QFile::exists(pdf)) << "setting up prints nothing";
   QPrinter* used = nullptr;
-  spec->Printer().setPageOrientation(QPageLayout::Landscape);
   dialogs.printAnswer = [&](QPrinter& printer) {
     used = &printer;
-    return false;
+    return true;
   };
   spec->Print1->trigger();
   ASSERT_EQ(used, &spec->Printer());
-  EXPECT_EQ(used->pageLayout().orientation(), QPageLayout::Landscape);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  const std::optional<QString> info = RunTool("pdfinfo", {pdf});
+  ASSERT_TRUE(info) << "pdfinfo (poppler-utils) is needed";
+  const QRegularExpression size("Page size:\\s+([0-9.]+) x ([0-9.]+)");
+  const QRegularExpressionMatch match = size.match(*info);
+  ASSERT_TRUE(match.hasMatch()) << info->toStdString();
+  EXPECT_GT(match.captured(1).toDouble(), match.captured(2).toDouble()) << "landscape";
+}
+
+// The real set-up behind "Printer" is a print dialog, so that it can choose
+// the printer, not only the page; confirming it prints nothing.
+TEST_F(WindowPrintTest, PrinterSetupCanChooseThePrinter) {
+  QtDialogHost host;
+  QPrinter printer;
+  QTemporaryDir dir;
+  const QString pdf = dir.filePath("never.pdf");
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(pdf);
+  bool printDialog = false;
+  std::function<void()> whenShown = [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) {
+      QTimer::singleShot(10, whenShown);
+      return;
+    }
+    printDialog = qobject_cast<QPrintDialog*>(modal) != nullptr;
+    qobject_cast<QDialog*>(modal)->accept();
+  };
+  QTimer::singleShot(0, whenShown);
+  host.ExecPageSetupDialog(spec.get(), printer);
+  EXPECT_TRUE(printDialog);
+  EXPECT_FALSE(QFile::exists(pdf));
 }
 
 TEST_F(WindowPrintTest, UnwritablePdfIsReported) {

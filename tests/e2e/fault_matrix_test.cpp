@@ -34,45 +34,48 @@ namespace {
 
 using Box = RecordingDialogs::Box;
 
-// A box as the user must see it. With `prefix` only the start of the text is
-// fixed: the number the system gives for a line that went dead mid-read
-// depends on the serial layer below.
+// A box as the user must see it; "<device>" in the text stands for the
+// device the settings name.
 struct Shown {
   QString text;
   QString caption;
   bool error = false;
-  bool prefix = false;
 };
 
 const Shown NoAnswer{"Oszilloskop reagiert nicht", "Kommunikationsfehler"};
 const Shown Incomplete{QString::fromUtf8("Unvollständige Antwort vom Oszilloskop"),
                        "Kommunikationsfehler"};
-const Shown DeviceAbsent{"Unable to open com port (win error code: 2)", {}, true};
-const Shown AccessRefused{"Unable to open com port (win error code: 13)", {}, true};
-const Shown ReadFailed{"ReadFile function failed (win error code: ", {}, true, true};
+const Shown DeviceAbsent{
+    "Unable to open com port (win error code: 2): <device>: No such file or directory", {}, true};
+const Shown AccessRefused{
+    "Unable to open com port (win error code: 13): <device>: Permission denied", {}, true};
+// A line that hangs up mid-read is an I/O error, whatever errno was left before.
+const Shown ReadFailed{
+    "ReadFile function failed (win error code: 5): <device>: Input/output error", {}, true};
 // The first operation on a line whose device has gone, the purge, fails with EIO.
-const Shown PurgeFailed{"PurgeComm function failed (win error code: 5)", {}, true};
+const Shown PurgeFailed{
+    "PurgeComm function failed (win error code: 5): <device>: Input/output error", {}, true};
 
 std::string Describe(const QString& text, const QString& caption, bool error) {
   return std::string(error ? "error box \"" : "box \"") + text.toStdString() + "\"" +
          (caption.isEmpty() ? "" : " / \"" + caption.toStdString() + "\"");
 }
 
-::testing::AssertionResult BoxesAre(const std::vector<Box>& boxes,
-                                    const std::vector<Shown>& expected) {
+::testing::AssertionResult BoxesAre(const std::vector<Box>& boxes, std::vector<Shown> expected,
+                                    const std::string& device) {
+  for (Shown& e : expected) e.text.replace("<device>", QString::fromStdString(device));
   bool same = boxes.size() == expected.size();
   for (std::size_t i = 0; same && i < boxes.size(); ++i) {
     const Box& b = boxes[i];
     const Shown& e = expected[i];
-    same = (e.prefix ? b.text.startsWith(e.text) : b.text == e.text) && b.caption == e.caption &&
-           b.error == e.error;
+    same = b.text == e.text && b.caption == e.caption && b.error == e.error;
   }
   if (same) return ::testing::AssertionSuccess();
   auto result = ::testing::AssertionFailure() << "shown:";
   for (const Box& b : boxes) result << "\n  " << Describe(b.text, b.caption, b.error);
   result << "\nexpected:";
   for (const Shown& e : expected) {
-    result << "\n  " << Describe(e.text, e.caption, e.error) << (e.prefix ? " (start)" : "");
+    result << "\n  " << Describe(e.text, e.caption, e.error);
   }
   return result;
 }
@@ -273,7 +276,7 @@ TEST_P(FaultMatrixTest, FaultIsReportedDataStayWholeAndTheNextStartWorks) {
       break;
   }
   CreateWindow();
-  EXPECT_TRUE(BoxesAre(startupBoxes, row.atStartup));
+  EXPECT_TRUE(BoxesAre(startupBoxes, row.atStartup, link));
 
   if (row.device == Device::Vanishes) {
     MarkData();
@@ -284,7 +287,7 @@ TEST_P(FaultMatrixTest, FaultIsReportedDataStayWholeAndTheNextStartWorks) {
   }
   MarkData();
   PressStart();
-  EXPECT_TRUE(BoxesAre(dialogs.boxes, row.atStart));
+  EXPECT_TRUE(BoxesAre(dialogs.boxes, row.atStart, link));
   switch (row.data) {
     case Data::Untouched:
       EXPECT_TRUE(DataUntouched());
@@ -308,13 +311,13 @@ TEST_P(FaultMatrixTest, FaultIsReportedDataStayWholeAndTheNextStartWorks) {
     // While nothing is there, each "Start" says so.
     MarkData();
     PressStart();
-    EXPECT_TRUE(BoxesAre(dialogs.boxes, {DeviceAbsent}));
+    EXPECT_TRUE(BoxesAre(dialogs.boxes, {DeviceAbsent}, link));
     EXPECT_TRUE(DataUntouched());
     StartSimulator({});
   }
   MarkData();
   PressStart();
-  EXPECT_TRUE(BoxesAre(dialogs.boxes, {}));
+  EXPECT_TRUE(BoxesAre(dialogs.boxes, {}, link));
   EXPECT_TRUE(DataHealthy());
 }
 

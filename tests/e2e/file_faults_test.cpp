@@ -5,6 +5,8 @@
 // user is told names the file and the reason.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
@@ -40,7 +42,7 @@ class VanishingFileDialogs : public RecordingDialogs {
 };
 
 enum class Fault {
-  ReadOnlyFolder,      // save: the folder may not be written
+  ReadOnlyFolder,      // save: a new file in a folder that may not be written
   WriteProtectedFile,  // save: the file itself is protected
   FullDisk,            // save: no space left
   FolderChosenToSave,  // save: the name is a folder's
@@ -140,8 +142,9 @@ TEST_P(FileFaultsTest, DataAndFilesStayAndTheUserIsToldWhy) {
       ::chmod(qPrintable(folder ? files.path() : existing), folder ? 0555 : 0444);
       rights = std::make_unique<test::EnforcedAccessRights>();
       if (!rights->enforced()) GTEST_SKIP() << "the system would not drop root's access override";
-      Save(existing);
-      box = QString("Could not save \"%1\": Permission denied").arg(existing);
+      const QString target = folder ? PathOf("new.hmg") : existing;
+      Save(target);
+      box = QString("Could not save \"%1\": Permission denied").arg(target);
       break;
     }
     case Fault::FullDisk: {
@@ -213,6 +216,49 @@ TEST_P(FileFaultsTest, DataAndFilesStayAndTheUserIsToldWhy) {
   const QStringList left =
       QDir(files.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
   for (const QString& name : left) EXPECT_FALSE(name.startsWith('.')) << name.toStdString();
+}
+
+// Where a plain write could save, "Save" saves too, and the file stays the one
+// its other names show; a named pipe or a device chosen as the file is refused
+// at once, with what it is, and stays as it was.
+TEST_F(FileFaultsTest, SaveWritesWhereAPlainWriteCouldButNeverIntoAPipeOrDevice) {
+  const QString existing = PathOf("existing.hmg");
+  Write(existing, Pattern(99));
+  ASSERT_EQ(::link(qPrintable(existing), qPrintable(PathOf("second-name.hmg"))), 0);
+  ::chmod(qPrintable(files.path()), 0555);
+  {
+    test::EnforcedAccessRights rights;
+    if (!rights.enforced()) GTEST_SKIP() << "the system would not drop root's access override";
+    Save(existing);
+  }
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(spec->StatusText(), existing);
+  EXPECT_EQ(Read(existing), QByteArray(2049, 0));  // nothing measured yet: zeros
+  EXPECT_EQ(Read(PathOf("second-name.hmg")), QByteArray(2049, 0));
+
+  ::chmod(qPrintable(files.path()), 0755);
+  struct Special {
+    QString name;
+    QString what;
+    bool made;
+  } specials[] = {
+      {PathOf("pipe.hmg"), "a named pipe, not a file",
+       ::mkfifo(qPrintable(PathOf("pipe.hmg")), 0644) == 0},
+      {PathOf("null.hmg"), "a device, not a file",
+       ::mknod(qPrintable(PathOf("null.hmg")), S_IFCHR | 0666, ::makedev(1, 3)) == 0},
+  };
+  for (const Special& s : specials) {
+    if (!s.made) continue;  // only root makes device nodes
+    SCOPED_TRACE(s.name.toStdString());
+    dialogs.boxes.clear();
+    Save(s.name);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].text, QString("Could not save \"%1\": %2").arg(s.name, s.what));
+    EXPECT_EQ(spec->StatusText(), existing);
+    struct stat st {};
+    ASSERT_EQ(::lstat(qPrintable(s.name), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+  }
 }
 
 const Case Cases[] = {

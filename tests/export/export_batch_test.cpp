@@ -109,6 +109,26 @@ TEST_F(ExportBatch, ExistingOutputsAreReplacedOnlyWithForce) {
   EXPECT_EQ(Listing(Dir()), (Strings{"x.csv", "x.hmg", "x.png"})) << "temporary files left";
 }
 
+// With --force an output is saved as the window saves: a hard-linked output
+// stays one file under both names, and a pipe under an output's name is
+// refused, not replaced (nor waited on).
+TEST_F(ExportBatch, ForcedOutputStaysTheSameFileAndNeverReplacesAPipe) {
+  WriteWaveform("x.hmg", "square:250:80", 15);
+  WriteWaveform("y.hmg", "sine:1000:100", 13);
+  WriteBytes(At("x.csv"), {'o', 'l', 'd'});
+  ASSERT_EQ(::link(At("x.csv").c_str(), At("x-name.csv").c_str()), 0);
+  ASSERT_EQ(::mkfifo(At("y.csv").c_str(), 0644), 0);
+
+  const RunResult r = Run({"--force", "--csv", "x.hmg", "y.hmg"});
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  EXPECT_TRUE(Contains(LineNaming(r.Err, "y.csv"), "a named pipe, not a file")) << r.Err;
+  EXPECT_EQ(ParseCsv(ReadText(At("x.csv"))).size(), 256u);
+  EXPECT_EQ(ReadText(At("x-name.csv")), ReadText(At("x.csv")));
+  struct stat pipe {};
+  ASSERT_EQ(::lstat(At("y.csv").c_str(), &pipe), 0);
+  EXPECT_TRUE(S_ISFIFO(pipe.st_mode));
+}
+
 TEST_F(ExportBatch, AFolderStandsForItsWaveformFilesInNameOrder) {
   WriteWaveform("f/b.hmg", "sine:1000:100", 13);
   WriteWaveform("f/a.HMG", "sine:3000:100", 13);

@@ -186,22 +186,25 @@ TEST_F(WaveformFileTest, SaveOntoAFolderFailsAndLeavesNothingBehind) {
   EXPECT_EQ(Listing(), std::vector<std::string>{"chosen.hmg"});
 }
 
-// Refused by access rights: a folder the user may not write in, and a file
-// the user protected against writing, which must not be replaced behind its
-// back through the temporary file either. Root is held to the rights here as
-// any other user is.
+// Refused by access rights: a new file in a folder the user may not write in,
+// and a file the user protected against writing, which must not be replaced
+// behind its back through the temporary file either. Root is held to the
+// rights here as any other user is.
 TEST_F(WaveformFileTest, RefusedWriteLeavesTheExistingFileIntact) {
   const Bytes original = Pattern(2049, 42);
   struct Case {
     const char* name;
     fs::perms folder;
     fs::perms file;
+    const char* saveAs;
   };
-  const Case cases[] = {{"read-only folder", fs::perms(0555), fs::perms(0644)},
-                        {"write-protected file", fs::perms(0755), fs::perms(0444)}};
+  const Case cases[] = {
+      {"new file in a read-only folder", fs::perms(0555), fs::perms(0644), "new.hmg"},
+      {"write-protected file", fs::perms(0755), fs::perms(0444), "keep.hmg"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = PathOf("keep.hmg");
+    const std::string target = PathOf(c.saveAs);
     fs::permissions(dir_, fs::perms::owner_all);
     fs::remove(path);
     WriteAll(path, original);
@@ -211,10 +214,10 @@ TEST_F(WaveformFileTest, RefusedWriteLeavesTheExistingFileIntact) {
     {
       test::EnforcedAccessRights rights;
       if (!rights.enforced()) GTEST_SKIP() << "the system would not drop root's access override";
-      r = SaveWaveformFile(path, 3, Ramp(9));
+      r = SaveWaveformFile(target, 3, Ramp(9));
     }
     EXPECT_EQ(r.status, FileStatus::Failed);
-    EXPECT_EQ(r.message, "Could not save \"" + path + "\": Permission denied");
+    EXPECT_EQ(r.message, "Could not save \"" + target + "\": Permission denied");
     EXPECT_EQ(ReadAll(path), original);
     EXPECT_EQ(fs::status(path).permissions(), c.file);
     EXPECT_EQ(Listing(), std::vector<std::string>{"keep.hmg"});

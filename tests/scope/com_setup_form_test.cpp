@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "scope/port_device.h"
+
 namespace kalvaro {
 namespace {
 
@@ -78,7 +80,9 @@ TEST(ComSetupFrmTest, ShowsTheSixListsWithTheCurrentValues) {
   EXPECT_EQ(buttons, (QStringList{"OK*", "Cancel"}));
 }
 
-TEST(ComSetupFrmTest, PortListKeepsPathsAndLeavesUnknownNamesUnselected) {
+// A port the system does not report is shown as an extra entry, selected, so
+// the user sees what is stored and can keep it or choose another.
+TEST(ComSetupFrmTest, PortListShowsAStoredPortTheSystemDoesNotReport) {
   const struct {
     const char* port;
     QString shown;
@@ -88,7 +92,8 @@ TEST(ComSetupFrmTest, PortListKeepsPathsAndLeavesUnknownNamesUnselected) {
       {"ttyUSB0", "ttyUSB0", 3},
       {"/dev/ttyUSB0", "ttyUSB0", 3},
       {"/dev/pts/4", "/dev/pts/4", 4},  // an extra entry, so that it can be kept
-      {"COM9", "", 3},
+      {"COM9", "COM9", 4},
+      {"ttyUSB7", "ttyUSB7", 4},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);
@@ -100,6 +105,9 @@ TEST(ComSetupFrmTest, PortListKeepsPathsAndLeavesUnknownNamesUnselected) {
     auto applied = current;
     form.ApplyTo(applied);
     EXPECT_EQ(applied.Port, c.port);  // OK without a new choice keeps the name
+    List(form, "Port")->setCurrentText("ttyUSB0");
+    form.ApplyTo(applied);
+    EXPECT_EQ(DevicePath(applied.Port), "/dev/ttyUSB0");
   }
 }
 

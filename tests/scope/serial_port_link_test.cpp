@@ -235,27 +235,32 @@ TEST(SerialPortLinkTest, RefusesWhatTheSystemCannotDo) {
     return s;
   };
   auto keep = [](PortSettings&) {};
+  // Each message keeps its form and then names the device and the system's words.
+  const std::string file = plainFile.fileName().toStdString();
   const struct Case {
     const char* name;
     PortSettings settings;
     std::string message;
   } cases[] = {
       {"no such device", with("/dev/kalvaro-no-such-port", keep),
-       "Unable to open com port (win error code: 2)"},
-      {"not a terminal", with(plainFile.fileName().toStdString(), keep),
-       "Unable to open com port (win error code: 25)"},
+       "Unable to open com port (win error code: 2): /dev/kalvaro-no-such-port: No such file or "
+       "directory"},
+      {"not a terminal", with(file, keep),
+       "Unable to open com port (win error code: 25): " + file +
+           ": Inappropriate ioctl for device"},
       {"in use by another program", with(busy.Path(), keep),
-       "Unable to open com port (win error code: 16)"},
+       "Unable to open com port (win error code: 16): " + busy.Path() +
+           ": Device or resource busy"},
       {"1.5 stop bits", with(pty.Path(), [](auto& s) { s.StopBits = TStopBits::sbOne5StopBits; }),
-       "SetCommState function failed (win error code: 22): 1.5 stop bits are not available on "
-       "this system"},
+       "SetCommState function failed (win error code: 22): " + pty.Path() +
+           ": 1.5 stop bits are not available on this system"},
       {"RTS toggling",
        with(pty.Path(),
             [](auto& s) {
               s.FlowControl = {TRTSFlowControl::rtsToggle, false, false, false};
             }),
-       "SetCommState function failed (win error code: 22): this combination of flow control "
-       "fields is not available on this system"},
+       "SetCommState function failed (win error code: 22): " + pty.Path() +
+           ": this combination of flow control fields is not available on this system"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,6 +289,10 @@ TEST(SerialPortLinkTest, ClosedPortRefusesTransfers) {
   EXPECT_EQ(ErrorOf([&] { link.ReceiveBytes(byte); }), "Com port is not open");
   link.ApplySettings(PortSettings{});  // a closed port stays closed
   EXPECT_FALSE(link.IsOpen());
+  // and refuses what no later opening could put on the line
+  PortSettings refused;
+  refused.StopBits = TStopBits::sbOne5StopBits;
+  EXPECT_THROW(link.ApplySettings(refused), EComPort);
 }
 
 TEST(SerialPortLinkTest, NewPortNameReopensUnderThatName) {
@@ -316,8 +325,9 @@ TEST(SerialPortLinkTest, VanishedLineIsAnError) {
   link.OpenPort(On(pty));
   pty.CloseMaster();
   std::array<std::uint8_t, 4> destination{};
-  const auto message = ErrorOf([&] { link.ReceiveBytes(destination); });
-  EXPECT_TRUE(message.starts_with("ReadFile function failed (win error code: ")) << message;
+  // A hang-up is an I/O error, not whatever errno an earlier call left.
+  EXPECT_EQ(ErrorOf([&] { link.ReceiveBytes(destination); }),
+            "ReadFile function failed (win error code: 5): " + pty.Path() + ": Input/output error");
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ class RecordingPort : public ComPort {
 // or changes nothing (Cancel).
 struct ScriptedDialog {
   std::optional<PortSettings> choice;  // nothing: Cancel
+  bool abandon = false;                // the program ends while the dialog is open
   int shown = 0;
   std::optional<PortSettings> seen;
 
@@ -56,9 +57,9 @@ struct ScriptedDialog {
       ++shown;
       seen = settings;
       if (log != nullptr) *log += "dialog;";
-      if (!choice) return false;
-      settings = *choice;
-      return true;
+      if (choice) settings = *choice;
+      if (abandon) return SetupAnswer::Abandoned;
+      return choice ? SetupAnswer::Ok : SetupAnswer::Cancel;
     };
   }
 };
@@ -138,18 +139,23 @@ TEST_F(SerialSetupTest, OrdinaryStartOpensWithTheStoredSettingsWithoutDialog) {
 }
 
 TEST_F(SerialSetupTest, FailedLoadOrStoreEndsTheStartUpWithThePortClosed) {
-  // Loading fails: no dialog, no port.
+  // Loading fails: no dialog, no port, and the first run's settings, not the
+  // 110-baud marker, for the rest of the run; the message says so.
   QDir().mkpath(path_);  // a folder where the file should be
+  settings_.Parity.Bits = TParityBits::prOdd;
   EXPECT_THROW(
       try {
         SerialStartup(settings_, path_, port_, dialog_.Callable());
       } catch (const EComPort& e) {
-        EXPECT_STREQ(e.what(), "Failed to load settings");
+        EXPECT_EQ(e.what(), "Failed to load settings: " + path_.toStdString() + ": Is a directory" +
+                                DefaultsInUseText);
         throw;
       },
       EComPort);
   EXPECT_EQ(dialog_.shown, 0);
   EXPECT_EQ(port_.log, "");
+  EXPECT_EQ(settings_, PortSettings{});
+  EXPECT_EQ(LineSpeed(settings_), 115200);
 
   // Storing fails on the first run (the disk is full): the dialog was shown,
   // the port stays closed.
@@ -160,7 +166,7 @@ TEST_F(SerialSetupTest, FailedLoadOrStoreEndsTheStartUpWithThePortClosed) {
         try {
           SerialStartup(settings_, path_, port_, dialog_.Callable());
         } catch (const EComPort& e) {
-          EXPECT_STREQ(e.what(), "Failed to store settings");
+          EXPECT_TRUE(std::string(e.what()).starts_with("Failed to store settings: ")) << e.what();
           throw;
         }
       },
@@ -195,7 +201,9 @@ TEST_F(SerialSetupTest, PortMenuStoresAfterOkAndCancelButNotAfterARefusal) {
   LoadPortSettingsFromText(SettingsText().toStdString(), stored);
   EXPECT_EQ(stored, chosen);
 
-  // The port refuses the choice: the error comes out and nothing is stored.
+  // The port refuses the choice: the error comes out, and the last settings
+  // that worked stay in memory, so the next dialog offers them and a Cancel
+  // there stores them again.
   const QByteArray before = SettingsText();
   auto refused = chosen;
   refused.StopBits = TStopBits::sbOne5StopBits;
@@ -203,9 +211,36 @@ TEST_F(SerialSetupTest, PortMenuStoresAfterOkAndCancelButNotAfterARefusal) {
   port_.failApply = true;
   EXPECT_THROW(Port1Click(settings_, path_, port_, dialog_.Callable()), EComPort);
   EXPECT_EQ(SettingsText(), before);
+  EXPECT_EQ(settings_, chosen);
+  dialog_.choice.reset();
+  port_.failApply = false;
+  Port1Click(settings_, path_, port_, dialog_.Callable());
+  EXPECT_EQ(dialog_.seen, chosen);
+  EXPECT_EQ(SettingsText(), before);
 
   SerialShutdown(port_);
   EXPECT_FALSE(port_.IsOpen());
+}
+
+// The program ends while the setup dialog is open: whatever the dialog held,
+// nothing is stored, applied or opened.
+TEST_F(SerialSetupTest, AbandonedDialogStoresNothing) {
+  QDir().mkpath(dir_.path() + "/kalvaro");
+  PortSettings chosen;
+  chosen.Port = "ttyUSB0";
+  dialog_.choice = chosen;
+  dialog_.abandon = true;
+  SerialStartup(settings_, path_, port_, dialog_.Callable(&port_.log));
+  EXPECT_EQ(dialog_.shown, 1);
+  EXPECT_EQ(port_.log, "dialog;");
+  EXPECT_FALSE(QFile::exists(path_));
+
+  WriteSettings("[ComPort1]\nPort=COM2\n");
+  settings_.Port = "COM2";
+  port_.open = true;
+  EXPECT_EQ(Port1Click(settings_, path_, port_, dialog_.Callable()), SetupAnswer::Abandoned);
+  EXPECT_EQ(settings_.Port, "COM2");
+  EXPECT_EQ(SettingsText(), "[ComPort1]\nPort=COM2\n");
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <string>
 
+#include "enforced_access_rights.h"
 #include "file_size_limit.h"
 #include "scope/com_port_error.h"
 
@@ -84,16 +86,76 @@ TEST_F(SettingsFileTest, StoreKeepsForeignContentPermissionsAndSymbolicLinks) {
   EXPECT_EQ(Entries(), (QStringList{"morvane.ini", "real.ini"}));  // no temporary left
 }
 
-TEST_F(SettingsFileTest, UnreadableFileFailsToLoad) {
-  ASSERT_TRUE(QDir(dir_.path()).mkdir("morvane.ini"));  // exists, cannot be read as a file
-  PortSettings settings;
-  try {
-    LoadPortSettings(Path("morvane.ini"), settings);
-    FAIL() << "no error";
-  } catch (const EComPort& e) {
-    EXPECT_STREQ(e.what(), "Failed to load settings");
+// A file that is there but cannot be read as settings changes nothing, says
+// which file and why, and is never overwritten by a later store.
+TEST_F(SettingsFileTest, UnreadableFileFailsToLoadAndIsNotOverwritten) {
+  const QString path = Path("morvane.ini");
+  struct Case {
+    const char* name;
+    void (*make)(const QString& path);
+    const char* why;
+    bool needsRights = false;
+  } cases[] = {
+      {"a folder", [](const QString& p) { QDir().mkdir(p); }, "Is a directory"},
+      {"a named pipe", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0644); },
+       "a named pipe, not a file"},
+      {"bad bytes",
+       [](const QString& p) { Write(p, QByteArray("[ComPort1]\nBaud\0\x01\xff", 18)); },
+       "not a text file"},
+      {"no read right",
+       [](const QString& p) {
+         Write(p, "[ComPort1]\nBaudRate=9600\n");
+         ::chmod(QFile::encodeName(p).constData(), 0200);
+       },
+       "Permission denied", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QDir(dir_.path()).removeRecursively();
+    QDir().mkpath(dir_.path());
+    c.make(path);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+    test::EnforcedAccessRights rights;
+    if (c.needsRights && !rights.enforced()) continue;
+    PortSettings settings;
+    settings.BaudRate = TBaudRate::br110;
+    const std::string prefix = "Failed to load settings: " + path.toStdString() + ": ";
+    try {
+      LoadPortSettings(path, settings);
+      ADD_FAILURE() << "no error";
+    } catch (const EComPort& e) {
+      EXPECT_EQ(e.what(), prefix + c.why);
+    }
+    EXPECT_EQ(settings.BaudRate, TBaudRate::br110);
+    EXPECT_THROW(StorePortSettings(path, PortSettings{}), EComPort);
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
   }
-  EXPECT_EQ(settings, PortSettings{});
+}
+
+// Where a plain write could store, the store writes: a writable file in a
+// read-only folder, with a second name that must keep showing it.
+TEST_F(SettingsFileTest, StoreWritesInPlaceWhereItCannotReplace) {
+  const QString path = Path("morvane.ini");
+  Write(path, "[Other]\nkey=1\n");
+  ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                   QFile::encodeName(Path("second-name.ini")).constData()),
+            0);
+  ::chmod(QFile::encodeName(dir_.path()).constData(), 0555);
+  bool stored = false;
+  {
+    test::EnforcedAccessRights rights;
+    if (rights.enforced()) StorePortSettings(path, PortSettings{});
+    stored = rights.enforced();
+  }
+  ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
+  if (!stored) GTEST_SKIP() << "the system would not drop root's access override";
+  EXPECT_EQ(Read(path), QByteArray("[Other]\nkey=1\n") + FirstRunText);
+  EXPECT_EQ(Read(Path("second-name.ini")), Read(path));
 }
 
 TEST_F(SettingsFileTest, RefusedStoreLeavesTheOldFileIntact) {
@@ -121,7 +183,9 @@ TEST_F(SettingsFileTest, RefusedStoreLeavesTheOldFileIntact) {
         StorePortSettings(c.path, PortSettings{});
         ADD_FAILURE() << "no error";
       } catch (const EComPort& e) {
-        EXPECT_STREQ(e.what(), "Failed to store settings");
+        EXPECT_TRUE(std::string(e.what()).starts_with(
+            "Failed to store settings: " + c.path.toStdString() + ": "))
+            << e.what();
       }
     }
     EXPECT_EQ(Read(path), old);

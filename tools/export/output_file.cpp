@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/save_file.h"
 #include "files/write_all.h"
 
 namespace kalvaro {
@@ -96,19 +97,21 @@ WriteResult WriteOutputFile(const std::string& path, std::span<const char> bytes
     }
   }
 
+  if (replace) {
+    // Replacing follows the rules of every save: the same file where it can
+    // stay so, written in place otherwise, and never a folder, pipe or device.
+    const SaveOutcome saved = SaveFile(path, bytes.data(), bytes.size());
+    if (!saved.ok)
+      return {WriteOutcome::Failed, "Could not write " + Quoted(path) + ": " + saved.reason};
+    return {};
+  }
   std::string tmp;
   const int fd = CreateTemporary(fs::path(path), tmp);
   if (fd < 0) return Failure(path, errno);
   int err = 0;
   if (!WriteAll(fd, bytes.data(), bytes.size())) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0) {
-    if (replace) {
-      if (::rename(tmp.c_str(), path.c_str()) != 0) err = errno;
-    } else {
-      err = RenameNoReplace(tmp, path);
-    }
-  }
+  if (err == 0) err = RenameNoReplace(tmp, path);
   if (err != 0) {
     ::unlink(tmp.c_str());
     return err == EEXIST ? ExistsResult(path) : Failure(path, err);

@@ -20,10 +20,11 @@ struct WriteResult {
 
 // Writes `bytes` as `path`. An existing file is replaced only when `replace`
 // is set; without it, a file that appears while writing is not replaced
-// either. No half-written file is ever left under `path`. Without `replace`
-// the bytes go to an unnamed file (O_TMPFILE), which nothing can leave
-// behind; to replace, or where the file system has no unnamed files, they go
-// to a hidden ".NAME.PID.N.tmp" beside it, removed on every failure.
+// either, and the bytes go to an unnamed file (O_TMPFILE), which nothing can
+// leave behind, or where the file system has none to a hidden
+// ".NAME.PID.N.tmp" beside it, removed on every failure. To replace, the file
+// is saved as SaveFile saves (files/save_file.h): a folder, a pipe or a device
+// is refused.
 WriteResult WriteOutputFile(const std::string& path, std::span<const char> bytes, bool replace);
 
 }  // namespace kalvaro
