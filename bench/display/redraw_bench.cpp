@@ -3,12 +3,15 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <array>
 #include <cmath>
 #include <iomanip>
 #include <iostream>
 #include <vector>
 
+#include "display/db_grid.h"
 #include "display/grid.h"
+#include "display/markers.h"
 #include "display/plot.h"
 #include "display/trace.h"
 #include "display/track_bar.h"
@@ -52,6 +55,41 @@ void BM_Redraw(benchmark::State& state) {
 }
 BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 
+// The same in the dB view: grid with level labels and both channels' levels
+// (from magnitudes relative to full scale), markers over the picture.
+struct DbFixture {
+  Plot plot{QStringLiteral(".")};
+  std::array<double, 256> magnitude1{};
+  std::array<double, 256> magnitude2{};
+  std::array<double, 256> levels{};
+  DbFixture() {
+    for (int k = 0; k < 256; ++k) {
+      magnitude1[k] = 1e-4 * (1.5 + std::sin(k * 0.37)) + std::exp(-(k - 40.0) * (k - 40.0) / 4);
+      magnitude2[k] =
+          1e-5 * (1.5 + std::sin(k * 1.91)) + 0.1 * std::exp(-(k - 120.0) * (k - 120.0) / 4);
+    }
+    plot.Markers = {80, 240, true, true};
+  }
+};
+
+void RedrawDb(DbFixture& f) {
+  DbGitter(f.plot, 13, FineDbPerDivision);
+  for (int k = 0; k < 256; ++k) f.levels[k] = 20 * std::log10(f.magnitude1[k]);
+  DbGrafik(f.plot, f.levels, Channel1Color, FineDbPerDivision);
+  for (int k = 0; k < 256; ++k) f.levels[k] = 20 * std::log10(f.magnitude2[k]);
+  DbGrafik(f.plot, f.levels, Channel2Color, FineDbPerDivision);
+  ShowMarkers(f.plot);
+}
+
+void BM_RedrawDb(benchmark::State& state) {
+  static DbFixture f;
+  for (auto _ : state) {
+    RedrawDb(f);
+    benchmark::DoNotOptimize(f.plot.Image1.Image().constBits());
+  }
+}
+BENCHMARK(BM_RedrawDb)->Unit(benchmark::kMicrosecond);
+
 // Keeps the redraw's processor time per iteration for the summary line: on a
 // machine shared with other work it is steadier than the wall-clock time.
 class Reporter : public benchmark::ConsoleReporter {
@@ -60,12 +98,13 @@ class Reporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.run_name.function_name == "BM_Redraw") {
-        redraw_us = run.GetAdjustedCPUTime();
-      }
+      if (run.run_type != Run::RT_Iteration) continue;
+      if (run.run_name.function_name == "BM_Redraw") redraw_us = run.GetAdjustedCPUTime();
+      if (run.run_name.function_name == "BM_RedrawDb") redraw_db_us = run.GetAdjustedCPUTime();
     }
   }
   double redraw_us = -1;
+  double redraw_db_us = -1;
 };
 
 }  // namespace
@@ -80,5 +119,7 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   std::cout << "redraw_us: " << std::fixed << std::setprecision(1) << reporter.redraw_us << "\n";
+  std::cout << "redraw_db_us: " << std::fixed << std::setprecision(1) << reporter.redraw_db_us
+            << "\n";
   return 0;
 }

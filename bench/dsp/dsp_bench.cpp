@@ -1,6 +1,7 @@
 // Times the analysis of one channel against a reference path built on FFTW, and
 // the bare table-driven transform against FFTW's bare transform; prints the two
-// ratios at the end.
+// ratios at the end. Also times the sound analysis of one channel and the
+// measurements of two channels after their analyses, in microseconds.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -16,6 +17,8 @@
 
 #include "dsp/analyse.h"
 #include "dsp/fft_engine.h"
+#include "dsp/measurements.h"
+#include "dsp/sound_spectrum.h"
 
 namespace kalvaro {
 namespace {
@@ -31,6 +34,12 @@ struct BenchState {
   alignas(64) ComplexBuffer reference{};  // the FFTW path's work buffer
   alignas(64) ComplexBuffer estimates{};
   fftw_plan plan = nullptr;
+  // Two channels for the sound analysis and the measurements: the record above
+  // and a sine with harmonics off the bin grid.
+  SoundAnalyser sound;
+  std::array<SampleBlock, 2> channels{};
+  std::array<SoundSpectrum, 2> spectra{};
+  std::array<Measurements, 2> figures{};
 
   BenchState() {
     engine.FFTinit(FFTorder);
@@ -42,6 +51,14 @@ struct BenchState {
                        25 * std::sin(2 * std::numbers::pi * 133 * t / 2048) + noise(rng);
       samples[t] = static_cast<std::uint8_t>(std::clamp(128 + std::lround(v), 0L, 255L));
     }
+    channels[0] = samples;
+    for (std::size_t t = 0; t < SampleCount; ++t) {
+      const double phase = 2 * std::numbers::pi * 61.3 * t / 2048;
+      const double v = 90 * std::sin(phase) + 0.9 * std::sin(2 * phase) +
+                       0.3 * std::sin(3 * phase) + noise(rng) / 6;
+      channels[1][t] = static_cast<std::uint8_t>(std::clamp(128 + std::lround(v), 0L, 255L));
+    }
+    for (int c = 0; c < 2; ++c) sound.Analyse(channels[c], WindowKind::BlackmanHarris, spectra[c]);
     SamplesToPoints(samples, input);
     ConditionPoints(AnalyseOptions{}, input);
     auto* data = reinterpret_cast<fftw_complex*>(reference.data());
@@ -99,6 +116,28 @@ void BM_FftwForward(benchmark::State& st) {
   }
 }
 
+void BM_SoundAnalyse(benchmark::State& st) {
+  BenchState& s = State();
+  for (auto _ : st) {
+    s.sound.Analyse(s.samples, WindowKind::Hann, s.spectra[0]);
+    benchmark::DoNotOptimize(s.spectra[0].Magnitude.data());
+    benchmark::ClobberMemory();
+  }
+}
+
+// Every figure and warning of both channels, as after each analysis.
+void BM_Measure(benchmark::State& st) {
+  BenchState& s = State();
+  for (int c = 0; c < 2; ++c)
+    s.sound.Analyse(s.channels[c], WindowKind::BlackmanHarris, s.spectra[c]);
+  for (auto _ : st) {
+    for (int c = 0; c < 2; ++c)
+      Measure(s.spectra[c], 1953.125, TouchesRail(s.channels[c]), s.figures[c]);
+    benchmark::DoNotOptimize(s.figures.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 // The machine is shared, so each figure is the best of several repetitions: the
 // one least disturbed by other work.
 double Fastest(const std::vector<double>& v) {
@@ -112,6 +151,8 @@ BENCHMARK(BM_Analyse)->Apply(Repeated);
 BENCHMARK(BM_ReferencePath)->Apply(Repeated);
 BENCHMARK(BM_truFFT)->Apply(Repeated);
 BENCHMARK(BM_FftwForward)->Apply(Repeated);
+BENCHMARK(BM_SoundAnalyse)->Apply(Repeated);
+BENCHMARK(BM_Measure)->Apply(Repeated);
 
 // Keeps the best CPU time of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -122,6 +163,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs)
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
         fastest_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+  }
+  // The best CPU time in microseconds (the benchmarks report nanoseconds).
+  void PrintMicroseconds(const char* label, const std::string& a) const {
+    const auto x = fastest_.find(a);
+    if (x == fastest_.end())
+      std::printf("%s: n/a\n", label);
+    else
+      std::printf("%s: %.2f\n", label, x->second / 1000);
   }
   void PrintRatio(const char* label, const std::string& a, const std::string& b) const {
     const auto x = fastest_.find(a);
@@ -148,5 +197,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   reporter.PrintRatio("analyse_vs_reference", "BM_Analyse", "BM_ReferencePath");
   reporter.PrintRatio("trufft_vs_fftw", "BM_truFFT", "BM_FftwForward");
+  reporter.PrintMicroseconds("sound_analyse_us", "BM_SoundAnalyse");
+  reporter.PrintMicroseconds("measure_us", "BM_Measure");
   return 0;
 }

@@ -17,20 +17,29 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
+#include <span>
 
+#include "app/analysis_menu.h"
 #include "app/dialog_host.h"
 #include "app/measurement_control.h"
 #include "app/plot_view.h"
 #include "app/termination_signals.h"
 #include "app/window_print.h"
+#include "display/db_grid.h"
+#include "display/frequency_label.h"
 #include "display/grid.h"
+#include "display/marker_readout.h"
 #include "display/markers.h"
 #include "display/trace.h"
 #include "dsp/analyse.h"
 #include "files/waveform_file.h"
+#include "output_file.h"
+#include "plot_png.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
 #include "scope/settings_file.h"
+#include "sound_csv.h"
 
 namespace kalvaro {
 namespace {
@@ -150,6 +159,14 @@ void TSpec::BuildControls() {
   statusPanel_->setMinimumWidth(50);
   // A single panel spans the bar, as the last panel of a status bar does.
   StatusBar1->addWidget(statusPanel_, 1);
+  // The marker readout, shown only while a marker is set: the bar looks as
+  // it always did until then.
+  readoutPanel_ = new QLabel(StatusBar1);
+  readoutPanel_->setObjectName("ReadoutPanel");
+  // A long readout is cut off rather than widening the window.
+  readoutPanel_->setMinimumWidth(1);
+  readoutPanel_->hide();
+  StatusBar1->addPermanentWidget(readoutPanel_);
   setStatusBar(StatusBar1);
 
   measurement_ = new MeasurementControl(
@@ -207,6 +224,12 @@ void TSpec::BuildMenus() {
   // What would change the data or the port in the middle of an exchange.
   measurement_->LockWhileBusy({FFTButton, ModeRadioGroup},
                               {Load1, Port1, InputAVR1, removeDC1, Highpassfilter1});
+
+  Analysis1 = new AnalysisMenu(MainMenu1, this);
+  connect(Analysis1, &AnalysisMenu::ViewChanged, this, &TSpec::AnalysisViewChange);
+  connect(Analysis1, &AnalysisMenu::WindowChanged, this, &TSpec::AnalysisWindowChange);
+  connect(Analysis1, &AnalysisMenu::RemoveMarkersChosen, this, &TSpec::RemoveMarkersClick);
+  connect(Analysis1, &AnalysisMenu::ExportChosen, this, &TSpec::ExportSpectrumClick);
 }
 
 void TSpec::FormCreate() {
@@ -291,6 +314,7 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool run) {
           Analyse(1);
           Analyse(2);
           kalvaro::Difference(Spectrum1, Spectrum2, DifferenceSpectrum);
+          AnalyseSound(3);
           GrafikDifference();
           break;
       }
@@ -321,7 +345,15 @@ void TSpec::TrackBar1Change() {
 }
 
 void TSpec::AvrCheckBoxClick() {
-  TrackBar1->setEnabled(!AvrCheckBox->isChecked());
+  UpdateAmplitudeControls();
+}
+
+// The amplitude regulation and the track bar act on the linear view only; in
+// the dB view both are disabled and the scale is fixed.
+void TSpec::UpdateAmplitudeControls() {
+  const bool db = Analysis1 != nullptr && Analysis1->DbView();
+  AvrCheckBox->setEnabled(!db);
+  TrackBar1->setEnabled(!db && !AvrCheckBox->isChecked());
 }
 
 void TSpec::Button2Click() {
@@ -410,6 +442,47 @@ ShowSetupDialog TSpec::SetupDialog() {
   };
 }
 
+void TSpec::ExportSpectrumClick() {
+  if (drawn_.empty()) {
+    dialogs_.ShowError(this, "There is no spectrum to export yet.");
+    return;
+  }
+  const std::optional<QString> name =
+      dialogs_.GetSaveFileName(this, {"*.csv", "spectrum.csv", "Export spectrum"});
+  if (!name) return;
+  QString csvPath = *name;
+  if (!csvPath.endsWith(".csv", Qt::CaseInsensitive)) csvPath += ".csv";
+  const QString pngPath = csvPath.left(csvPath.size() - 4) + ".png";
+
+  SoundCsvSetup setup;
+  setup.Window = Analysis1->Window();
+  setup.Options = {.InputAVR = InputAVR1->isChecked(),
+                   .HighPass = Highpassfilter1->isChecked(),
+                   .RemoveDC = removeDC1->isChecked()};
+  setup.TimebaseCode = Status[TimebaseByte];
+  setup.BinWidth = Plot1.BinWidth;
+  setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
+                                   : "linear";
+  const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
+  for (const int channel : drawn_) setup.Channels.push_back({names[channel], &SoundOf(channel)});
+  const std::string csv = FormatSoundCsv(setup);
+  PlotPngEncoder encoder;
+  const QByteArray& png = encoder.Encode(Plot1.Image1.Image());
+
+  const std::pair<QString, std::span<const char>> outputs[] = {
+      {csvPath, std::span<const char>(csv.data(), csv.size())},
+      {pngPath, std::span<const char>(png.constData(), png.size())}};
+  for (const auto& [path, bytes] : outputs) {
+    const WriteResult result =
+        WriteOutputFile(QFile::encodeName(path).toStdString(), bytes, /*replace=*/true);
+    if (result.outcome != WriteOutcome::Written) {
+      dialogs_.ShowError(this, FromLocal(result.message));
+      return;
+    }
+  }
+  SetStatusText(csvPath);
+}
+
 void TSpec::ShowComPortError(const std::exception& error) {
   dialogs_.ShowError(this, QString::fromUtf8(error.what()));
 }
@@ -426,8 +499,125 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
     default:
       return;  // the middle and any further buttons place no marker
   }
+  if (Analysis1->Snap() && !drawn_.empty()) {
+    // The highest bin of the first channel shown within 3 bins of the click.
+    const int channel = drawn_.front();
+    const bool db = Analysis1->DbView();
+    const SoundSpectrum& sound = SoundOf(channel);
+    const ComplexBuffer& linear = LinearOf(channel);
+    const int bin = SnapToPeak(static_cast<int>(std::nearbyint(x / 2.0)), TraceBins,
+                               [&](int k) { return db ? sound.Magnitude[k] : linear[k].re; });
+    x = 2 * bin;
+  }
   kalvaro::Image1MouseDown(Plot1, which, x);
+  UpdateReadouts();
   PlotChanged();
+}
+
+void TSpec::RemoveMarkersClick() {
+  kalvaro::RemoveMarker(Plot1, MouseButton::Left);
+  kalvaro::RemoveMarker(Plot1, MouseButton::Right);
+  UpdateReadouts();
+  PlotChanged();
+}
+
+const SoundSpectrum& TSpec::SoundOf(int channel) const {
+  if (channel == 2) return Sound2;
+  if (channel == 3) return SoundDifference;
+  return Sound1;
+}
+
+void TSpec::AnalyseSound(int channel) {
+  const WindowKind window = Analysis1->Window();
+  if (channel == 1) {
+    Sound.Analyse(Samples1, window, Sound1);
+  } else if (channel == 2) {
+    Sound.Analyse(Samples2, window, Sound2);
+  } else {
+    // Half the difference fits the 8-bit range without clipping; the
+    // magnitudes are doubled back.
+    SampleBlock half{};
+    for (int i = 0; i < SoundPoints; ++i) {
+      half[i] = static_cast<std::uint8_t>((Samples1[i] - Samples2[i] + 255) / 2);
+    }
+    Sound.Analyse(half, window, SoundDifference);
+    for (double& m : SoundDifference.Magnitude) m *= 2;
+  }
+}
+
+void TSpec::Redraw() {
+  if (!gridDrawn_) return;  // nothing drawn yet but markers
+  const std::vector<int> channels = drawn_;
+  Gitter();
+  for (const int channel : channels) {
+    if (channel == 3) {
+      GrafikDifference();
+    } else {
+      Grafik(channel);
+    }
+  }
+}
+
+void TSpec::AnalysisViewChange() {
+  UpdateAmplitudeControls();
+  Redraw();
+}
+
+void TSpec::AnalysisWindowChange() {
+  // The stored records analysed again with the new window.
+  AnalyseSound(1);
+  AnalyseSound(2);
+  AnalyseSound(3);
+  Redraw();
+}
+
+void TSpec::UpdateReadouts() {
+  const bool db = Analysis1->DbView();
+  const int channel = drawn_.empty() ? 1 : drawn_.front();
+  const ReadingSource source{.Sound = &SoundOf(channel),
+                             .Linear = &LinearOf(channel),
+                             .BinWidth = Plot1.BinWidth,
+                             .Db = db};
+  const QString& separator = Plot1.DecimalSeparator;
+  std::optional<MarkerReading> reading[2];
+  const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
+  const int column[2] = {Plot1.Markers.MarkerLeftX, Plot1.Markers.MarkerRightX};
+  for (int i = 0; i < 2; ++i) {
+    Plot1.Overlay.Frequency[i].clear();
+    Plot1.Overlay.Readout[i].clear();
+    if (!set[i]) continue;
+    reading[i] = ReadMarker(column[i], source);
+    // The linear view keeps its markers' labels as they always were; the dB
+    // view writes the refined frequency and the level into the plot.
+    if (db) {
+      Plot1.Overlay.Frequency[i] = ReadingFrequencyText(*reading[i], separator);
+      Plot1.Overlay.Readout[i] = ReadingLevelText(*reading[i], separator);
+    }
+  }
+  const QString text = kalvaro::ReadoutText(reading[0], reading[1], separator);
+  readoutPanel_->setText(text);
+  readoutPanel_->setVisible(!text.isEmpty());
+  ShowMarkers(Plot1);
+}
+
+QString TSpec::ReadoutText() const {
+  return readoutPanel_->text();
+}
+
+QString TSpec::AboveBandText() const {
+  return aboveBand_;
+}
+
+void TSpec::UpdateAboveBand() {
+  // In the dB view the picture says where strong content above the band lies,
+  // which the linear view folds into the plot.
+  aboveBand_.clear();
+  if (!Analysis1->DbView()) return;
+  for (const int channel : drawn_) {
+    aboveBand_ = AboveBandNotice(SoundOf(channel), Plot1.BinWidth, Plot1.DecimalSeparator);
+    if (!aboveBand_.isEmpty()) break;
+  }
+  DrawPlotNotice(Plot1, aboveBand_);
 }
 
 bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
@@ -457,7 +647,13 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
 }
 
 void TSpec::Gitter() {
-  kalvaro::Gitter(Plot1, Status[TimebaseByte]);
+  drawn_.clear();
+  gridDrawn_ = true;
+  if (Analysis1->DbView()) {
+    DbGitter(Plot1, Status[TimebaseByte], Analysis1->DbPerDivision());
+  } else {
+    kalvaro::Gitter(Plot1, Status[TimebaseByte]);
+  }
   PlotChanged();
 }
 
@@ -468,21 +664,48 @@ void TSpec::Analyse(int channel) {
                                .RemoveDC = removeDC1->isChecked()};
   kalvaro::Analyse(Engine, channel == 1 ? Samples1 : Samples2, options,
                    channel == 1 ? Spectrum1 : Spectrum2);
+  AnalyseSound(channel);
 }
 
 void TSpec::Grafik(int channel) {
-  kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
-                  AvrCheckBox->isChecked());
+  if (Analysis1->DbView()) {
+    DbGrafikOf(channel);
+  } else {
+    kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
+                    AvrCheckBox->isChecked());
+  }
+  drawn_.push_back(channel);
   PlotChanged();
 }
 
 void TSpec::GrafikDifference() {
-  kalvaro::Grafik(Plot1, 1, DifferenceSpectrum, Spectrum2, Engine.WorkData, trackBar_,
-                  AvrCheckBox->isChecked());
+  if (Analysis1->DbView()) {
+    DbGrafikOf(3);
+  } else {
+    kalvaro::Grafik(Plot1, 1, DifferenceSpectrum, Spectrum2, Engine.WorkData, trackBar_,
+                    AvrCheckBox->isChecked());
+  }
+  drawn_.push_back(3);
   PlotChanged();
 }
 
+void TSpec::DbGrafikOf(int channel) {
+  std::array<double, TraceBins> levels;
+  const SoundSpectrum& sound = SoundOf(channel);
+  for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
+  DbGrafik(Plot1, levels, channel == 2 ? Channel2Color : Channel1Color, Analysis1->DbPerDivision());
+}
+
+const ComplexBuffer& TSpec::LinearOf(int channel) const {
+  if (channel == 2) return Spectrum2;
+  if (channel == 3) return DifferenceSpectrum;
+  return Spectrum1;
+}
+
 void TSpec::PlotChanged() {
+  // The markers lie over every new picture, with readouts of its data.
+  UpdateAboveBand();
+  if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) UpdateReadouts();
   if (!plotShown_) {
     plotShown_ = true;
     Image1->SetImage(&Plot1.Image1.Image());

@@ -6,10 +6,12 @@
 #include <QImage>
 #include <QMainWindow>
 #include <memory>
+#include <vector>
 
 #include "app/slider_track_bar.h"
 #include "display/plot.h"
 #include "dsp/fft_engine.h"
+#include "dsp/sound_spectrum.h"
 #include "kalvaro/types.h"
 #include "scope/acquisition_worker.h"
 #include "scope/port_settings.h"
@@ -30,6 +32,7 @@ class QStatusBar;
 
 namespace kalvaro {
 
+class AnalysisMenu;
 class DialogHost;
 class MeasurementControl;
 class PlotView;
@@ -62,6 +65,11 @@ class TSpec : public QMainWindow {
   void Load1Click();
   void Port1Click();
   void Image1MouseDown(Qt::MouseButton button, int x, int y);
+  // The "Analysis" menu's handlers.
+  void AnalysisViewChange();
+  void AnalysisWindowChange();
+  void RemoveMarkersClick();
+  void ExportSpectrumClick();
 
   // The operations of the measurement cycle. ReadHameg takes the outcome of
   // the worker's exchange (which opened a closed port first, and closed the
@@ -88,6 +96,11 @@ class TSpec : public QMainWindow {
   // The plot's picture; null until something has been drawn.
   QImage PlotImage() const { return plotShown_ ? Plot1.Image1.Image() : QImage(); }
   QString StatusText() const;
+  // The marker readout beside the status text (empty while no marker is set)
+  // and the notice of strong content above the displayed band that the dB
+  // view writes into the plot.
+  QString ReadoutText() const;
+  QString AboveBandText() const;
   // The printer that "Printer" sets up and "Print" prints on, kept for the run.
   QPrinter& Printer();
 
@@ -109,6 +122,12 @@ class TSpec : public QMainWindow {
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
   PortSettings ComPortSettings;
   AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
+  // The sound analysis of the same records, for the dB view, the marker
+  // readouts and the export; SoundDifference is that of channel 1 minus 2.
+  SoundAnalyser Sound;
+  SoundSpectrum Sound1;
+  SoundSpectrum Sound2;
+  SoundSpectrum SoundDifference;
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -133,6 +152,7 @@ class TSpec : public QMainWindow {
   QPushButton* FFTButton = nullptr;
   QPushButton* RunButton = nullptr;
   QPushButton* CancelButton = nullptr;
+  AnalysisMenu* Analysis1 = nullptr;
 
  signals:
   // The outcome of an exchange has been handled (drawn or reported), or a
@@ -151,6 +171,18 @@ class TSpec : public QMainWindow {
   ShowSetupDialog SetupDialog();
   // Marks the plot as drawn so that it shows from now on.
   void PlotChanged();
+  // Sound analysis of a channel's samples (3: the difference of the two).
+  void AnalyseSound(int channel);
+  // The picture of the last drawing again, in the view chosen now.
+  void Redraw();
+  // The readouts of the markers, in the plot and beside the status text.
+  void UpdateReadouts();
+  void UpdateAboveBand();
+  const SoundSpectrum& SoundOf(int channel) const;
+  const ComplexBuffer& LinearOf(int channel) const;
+  // The dB trace of a channel's sound analysis (3: the difference).
+  void DbGrafikOf(int channel);
+  void UpdateAmplitudeControls();
 
   DialogHost& dialogs_;
   QButtonGroup* modeButtons_ = nullptr;
@@ -158,7 +190,12 @@ class TSpec : public QMainWindow {
   std::unique_ptr<QPrinter> printer_;
   MeasurementControl* measurement_ = nullptr;
   SliderTrackBar trackBar_{TrackBar1};
+  QLabel* readoutPanel_ = nullptr;
+  QString aboveBand_;
   bool plotShown_ = false;
+  bool gridDrawn_ = false;
+  // The channels drawn since the last Gitter, in order (3: the difference).
+  std::vector<int> drawn_;
   bool destroyed_ = false;
 };
 

@@ -57,6 +57,18 @@ TColor Canvas::Pixel(int x, int y) const {
   return FromRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
 }
 
+void Canvas::SavePixels(QImage& to) const {
+  if (to.size() != image_.size() || to.format() != image_.format()) {
+    to = QImage(image_.size(), image_.format());
+  }
+  std::memcpy(to.bits(), image_.constBits(), static_cast<std::size_t>(image_.sizeInBytes()));
+}
+
+void Canvas::RestorePixels(const QImage& from) {
+  if (from.size() != image_.size() || from.format() != image_.format()) return;
+  std::memcpy(image_.bits(), from.constBits(), static_cast<std::size_t>(image_.sizeInBytes()));
+}
+
 void Canvas::FillRect(int left, int top, int right, int bottom) {
   const int x0 = std::max(left, 0);
   const int y0 = std::max(top, 0);

@@ -34,6 +34,10 @@ class Canvas {
   const QImage& Image() const { return image_; }
   // The colour at (x, y), or BackgroundColor outside the image.
   TColor Pixel(int x, int y) const;
+  // Copies the whole picture into `to`, which keeps its buffer from one copy
+  // to the next; and back from such a copy.
+  void SavePixels(QImage& to) const;
+  void RestorePixels(const QImage& from);
 
   TColor BrushColor() const { return brush_color_; }
   void SetBrushColor(TColor c) { brush_color_ = c; }

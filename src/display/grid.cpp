@@ -30,6 +30,7 @@ void Gitter(Plot& plot, std::uint8_t timebaseCode) {
 
   canvas.SetBrushColor(BackgroundColor);
   canvas.FillRect(0, 0, width, height);
+  plot.Overlay.Shown = false;  // the markers are wiped with the rest
 
   const int code = timebaseCode & 31;
   plot.BinWidth = BinWidthForCode(timebaseCode);

@@ -1,5 +1,7 @@
 #include "display/markers.h"
 
+#include <algorithm>
+
 #include "display/frequency_label.h"
 
 namespace kalvaro {
@@ -12,30 +14,132 @@ void MarkerLine(Canvas& canvas, int x, TColor colour) {
   canvas.LineTo(x, 30);
 }
 
+struct Marker {
+  bool set;
+  int x;
+  TColor colour;
+};
+
+std::array<Marker, 2> MarkersOf(const Plot& plot) {
+  return {{{plot.Markers.LeftSet, plot.Markers.MarkerLeftX, LeftMarkerColor},
+           {plot.Markers.RightSet, plot.Markers.MarkerRightX, RightMarkerColor}}};
+}
+
+bool Overlaps(const QRect& a, const QRect& b) {
+  return a.isValid() && b.isValid() && a.intersects(b);
+}
+
 }  // namespace
 
+std::array<QRect, 2> PlaceMarkerLabels(const std::array<int, 2>& column,
+                                       const std::array<QSize, 2>& size, int width, int height) {
+  std::array<QRect, 2> box{};
+  for (int i = 0; i < 2; ++i) {
+    if (size[i].isEmpty()) continue;
+    const int w = std::min(size[i].width(), width);
+    const int x = std::clamp(column[i], 0, width - w);
+    box[i] = QRect(x, 0, w, std::min(size[i].height(), height));
+  }
+  if (!Overlaps(box[0], box[1])) return box;
+  // The label further left gives way to the left, the other to the right;
+  // when neither fits the second goes below the first.
+  const int a = column[0] <= column[1] ? 0 : 1;
+  const int b = 1 - a;
+  if (box[b].left() - 1 - box[a].width() >= 0) {
+    box[a].moveLeft(box[b].left() - 1 - box[a].width());
+  } else if (box[a].right() + 2 + box[b].width() <= width) {
+    box[b].moveLeft(box[a].right() + 2);
+  } else {
+    box[b].moveTop(std::min(box[a].bottom() + 2, height - box[b].height()));
+  }
+  return box;
+}
+
+void ShowMarkers(Plot& plot) {
+  Canvas& canvas = plot.Image1;
+  MarkerOverlay& overlay = plot.Overlay;
+  const std::array<Marker, 2> markers = MarkersOf(plot);
+  if (!markers[0].set && !markers[1].set) {
+    LiftMarkers(plot);
+    return;
+  }
+  if (overlay.Shown) {
+    canvas.RestorePixels(overlay.Beneath);
+  } else {
+    canvas.SavePixels(overlay.Beneath);
+  }
+  overlay.Shown = true;
+
+  std::array<LabelText, 2> frequency{};
+  std::array<int, 2> column{};
+  std::array<QSize, 2> size{};
+  const int line = canvas.TextHeight();
+  for (int i = 0; i < 2; ++i) {
+    if (!markers[i].set) continue;
+    MarkerLine(canvas, markers[i].x, markers[i].colour);
+    if (overlay.Frequency[i].isEmpty()) {
+      frequency[i] = FrequencyLabel((markers[i].x * plot.BinWidth) / 2, 3, plot.DecimalSeparator);
+    } else {
+      frequency[i].Append(overlay.Frequency[i]);
+    }
+    column[i] = markers[i].x;
+    int w = canvas.TextWidth(frequency[i].View());
+    int h = line;
+    if (!overlay.Readout[i].isEmpty()) {
+      w = std::max(w, canvas.TextWidth(overlay.Readout[i]));
+      h += line;
+    }
+    size[i] = QSize(w, h);
+  }
+
+  const std::array<QRect, 2> box = PlaceMarkerLabels(column, size, canvas.Width(), canvas.Height());
+  canvas.SetBrushColor(BackgroundColor);
+  for (int i = 0; i < 2; ++i) {
+    if (!markers[i].set) continue;
+    const QRect& b = box[i];
+    canvas.SetFontColor(markers[i].colour);
+    if (!overlay.Readout[i].isEmpty()) {
+      canvas.FillRect(b.left(), b.top(), b.left() + b.width(), b.top() + b.height());
+      canvas.TextOut(b.left(), b.top() + line, overlay.Readout[i]);
+    }
+    canvas.TextOut(b.left(), b.top(), frequency[i].View());
+  }
+}
+
 void Image1MouseDown(Plot& plot, MouseButton button, int x) {
-  int* stored = nullptr;
-  TColor colour = 0;
+  int index = 0;
   switch (button) {
     case MouseButton::Left:
-      stored = &plot.Markers.MarkerLeftX;
-      colour = LeftMarkerColor;
+      plot.Markers.MarkerLeftX = x;
+      plot.Markers.LeftSet = true;
       break;
     case MouseButton::Right:
-      stored = &plot.Markers.MarkerRightX;
-      colour = RightMarkerColor;
+      plot.Markers.MarkerRightX = x;
+      plot.Markers.RightSet = true;
+      index = 1;
       break;
     case MouseButton::Middle:
       return;
   }
-  if (*stored != 0) {
-    MarkerLine(plot.Image1, *stored, BackgroundColor);
-    FrequenzMarke(plot, *stored, BackgroundColor);
+  plot.Overlay.Readout[index].clear();
+  plot.Overlay.Frequency[index].clear();
+  ShowMarkers(plot);
+}
+
+void RemoveMarker(Plot& plot, MouseButton button) {
+  switch (button) {
+    case MouseButton::Left:
+      plot.Markers.LeftSet = false;
+      plot.Markers.MarkerLeftX = 0;
+      break;
+    case MouseButton::Right:
+      plot.Markers.RightSet = false;
+      plot.Markers.MarkerRightX = 0;
+      break;
+    case MouseButton::Middle:
+      return;
   }
-  *stored = x;
-  MarkerLine(plot.Image1, x, colour);
-  FrequenzMarke(plot, x, colour);
+  ShowMarkers(plot);
 }
 
 void FrequenzMarke(Plot& plot, int x, TColor colour) {

@@ -12,4 +12,10 @@ Plot::Plot(QString decimalSeparator)
     : DecimalSeparator(decimalSeparator.isEmpty() ? QStringLiteral(".")
                                                   : std::move(decimalSeparator)) {}
 
+void LiftMarkers(Plot& plot) {
+  if (!plot.Overlay.Shown) return;
+  plot.Image1.RestorePixels(plot.Overlay.Beneath);
+  plot.Overlay.Shown = false;
+}
+
 }  // namespace kalvaro

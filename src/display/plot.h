@@ -3,17 +3,36 @@
 // headless export tool) hands it to the drawing functions.
 #pragma once
 
+#include <QImage>
 #include <QString>
+#include <array>
 
 #include "display/canvas.h"
 #include "display/colors.h"
 
 namespace kalvaro {
 
-// Column of each button's marker; 0 means the button has none to remove.
+// Column of each button's marker; LeftSet and RightSet tell whether the
+// button has one (column 0 included).
 struct MarkerState {
   int MarkerLeftX = 0;
   int MarkerRightX = 0;
+  bool LeftSet = false;
+  bool RightSet = false;
+};
+
+// The markers lie over the picture: Beneath keeps the picture without them,
+// so that moving or removing a marker restores exactly what it covered.
+struct MarkerOverlay {
+  QImage Beneath;
+  // Image1 shows Beneath with the markers over it.
+  bool Shown = false;
+  // The text under each marker's frequency (its level, for instance); empty:
+  // the frequency alone. Index 0 is the left marker, 1 the right one.
+  std::array<QString, 2> Readout;
+  // The frequency text of each marker; empty: the column's frequency with 3
+  // significant digits.
+  std::array<QString, 2> Frequency;
 };
 
 struct Plot {
@@ -26,7 +45,12 @@ struct Plot {
   double BinWidth = 1.0;
   TColor TraceColor = Channel1Color;
   MarkerState Markers;
+  MarkerOverlay Overlay;
   QString DecimalSeparator;
 };
+
+// Takes the markers off the picture: Image1 shows again what lies beneath
+// them. The markers stay set; ShowMarkers draws them again.
+void LiftMarkers(Plot& plot);
 
 }  // namespace kalvaro

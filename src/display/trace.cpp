@@ -80,6 +80,8 @@ void Grafik(Plot& plot, int channel, const ComplexBuffer& spectrum1, const Compl
   } else {
     return;
   }
+  // The trace goes into the picture, under the markers.
+  LiftMarkers(plot);
 
   double factor = 1;
   bool settled = false;

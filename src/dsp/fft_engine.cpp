@@ -326,14 +326,21 @@ void FftEngine::FFTcore(int order) {
     std::copy(ScratchData.begin() + n, ScratchData.end(), WorkData.begin() + n);
   else
     std::copy(WorkData.begin() + n, WorkData.end(), ScratchData.begin() + n);
-
-  EstimateAndFold(WorkData, ScratchData, n);
 }
 
 void FftEngine::truFFT(int order) {
   if (order < 1 || order > MaxOrder) Fail("truFFT: order outside 1..10", order);
   if (ZWEIpower(order) - 1 != LastPoint_)
     Fail("truFFT: order differs from the one FFTinit built the tables for", order);
+  CurrentStage_ = 1;
+  FFTcore(order);
+  EstimateAndFold(WorkData, ScratchData, LastPoint_ + 1);
+}
+
+void FftEngine::Transform(int order) {
+  if (order < 1 || order > MaxOrder) Fail("Transform: order outside 1..10", order);
+  if (ZWEIpower(order) - 1 != LastPoint_)
+    Fail("Transform: order differs from the one FFTinit built the tables for", order);
   CurrentStage_ = 1;
   FFTcore(order);
 }

@@ -68,6 +68,11 @@ class FftEngine {
   // parts. Aborts unless order is the one the tables were last built for.
   void truFFT(int order);
 
+  // The forward transform alone: WorkData[0..LastPoint] becomes its bins in natural
+  // order, X[k] = sum x[m] e^(-2 pi j k m / N), with nothing folded or estimated.
+  // The arithmetic is that of truFFT's transform. Aborts as truFFT does.
+  void Transform(int order);
+
   std::int32_t LastPoint() const { return LastPoint_; }
   std::int32_t CurrentStage() const { return CurrentStage_; }
   const std::array<TwiddleFactor, TablePoints>& TwiddleTable() const { return TwiddleTable_; }

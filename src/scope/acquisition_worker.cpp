@@ -179,7 +179,11 @@ void AcquisitionWorker::Shutdown() {
   const QDeadlineTimer grace(500);
   while (busy_ && !grace.hasExpired()) QThread::msleep(2);
   stopping_ = true;
-  OnThread([this] { link_.reset(); });
+  OnThread([this] {
+    // Closing drops what is still queued: the closing command goes out first.
+    link_->Drain(200);
+    link_.reset();
+  });
   thread_.quit();
   thread_.wait();
 }

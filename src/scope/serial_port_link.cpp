@@ -1,9 +1,11 @@
 #include "scope/serial_port_link.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QThread>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -137,8 +139,13 @@ void SerialPortLink::OpenPort(const PortSettings& settings) {
 void SerialPortLink::ClosePort() {
   if (!port_.isOpen()) return;
   // Dropping what is still queued keeps close() from waiting for a line that
-  // a handshake holds back.
-  port_.clear(QSerialPort::AllDirections);
+  // a handshake holds back. Only then: on a pseudo-terminal the drop would
+  // also take what has been sent but not yet read at the other end.
+  int queued = 0;
+  if (port_.bytesToWrite() > 0 ||
+      ::ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &queued) != 0 || queued > 0) {
+    port_.clear(QSerialPort::AllDirections);
+  }
   port_.close();
   port_.clearError();
   device_.clear();
@@ -253,6 +260,17 @@ std::size_t SerialPortLink::ReceiveBytes(std::span<std::uint8_t> destination) {
 
 int SerialPortLink::WaitMs(qint64 left) const {
   return static_cast<int>(watch_ ? std::min<qint64>(left, WatchIntervalMs) : left);
+}
+
+void SerialPortLink::Drain(int maxMs) {
+  if (!port_.isOpen()) return;
+  const QDeadlineTimer deadline(maxMs);
+  while (port_.bytesToWrite() > 0 && !deadline.hasExpired()) port_.waitForBytesWritten(5);
+  const int fd = static_cast<int>(port_.handle());
+  int queued = 0;
+  while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired()) {
+    QThread::msleep(2);
+  }
 }
 
 }  // namespace kalvaro

@@ -37,6 +37,10 @@ class SerialPortLink final : public ComPort {
   std::size_t SendText(std::span<const std::uint8_t> bytes) override;
   std::size_t ReceiveBytes(std::span<std::uint8_t> destination) override;
 
+  // Waits up to `maxMs` until what was sent has left the line's output queue,
+  // so that closing (which drops what is queued) loses nothing of it.
+  void Drain(int maxMs);
+
   // The device of the open port ("/dev/ttyS0"), empty while closed.
   const std::string& Device() const { return device_; }
 

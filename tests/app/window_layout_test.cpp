@@ -134,7 +134,7 @@ TEST_F(WindowLayoutTest, AarEnablesTheTrackBarOnlyWhileUnchecked) {
 
 TEST_F(WindowLayoutTest, MenusHoldTheirItemsWithoutAccessLettersOrShortcuts) {
   const QList<QAction*> menus = spec->MainMenu1->actions();
-  ASSERT_EQ(menus.size(), 2);
+  ASSERT_EQ(menus.size(), 3);
   struct Item {
     QString text;
     bool checkable;
@@ -151,8 +151,17 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsWithoutAccessLettersOrShortcuts) {
         {"Input-AVR", true, true},
         {"remove DC", true, true},
         {"high pass filter", true, false},
-        {"Printer", false, false}}}};
-  for (int m = 0; m < 2; ++m) {
+        {"Printer", false, false}}},
+      // The additions come after the menus of the first version, all off.
+      {"Analysis",
+       {{"dB view", true, false},
+        {"20 dB/div", true, false},
+        {"Window", false, false},
+        {"Snap markers to peaks", true, false},
+        {"Remove markers", false, false},
+        {"", false, false},
+        {"Export spectrum...", false, false}}}};
+  for (int m = 0; m < 3; ++m) {
     SCOPED_TRACE(expected[m].first.toStdString());
     EXPECT_EQ(menus[m]->text(), expected[m].first);
     const QList<QAction*> items = menus[m]->menu()->actions();

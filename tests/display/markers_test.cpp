@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "display/grid.h"
 #include "display/trace.h"
 #include "display/track_bar.h"
@@ -21,6 +24,15 @@ class MarkerTest : public ::testing::Test {
     return CountInColumn(plot.Image1, x, 31, 300, colour) == 269 &&
            plot.Image1.Pixel(x, 30) != colour;
   }
+  // The grid of 500 ns per division with a flat trace at 100.
+  static void DrawPicture(Plot& p) {
+    Gitter(p, 3);
+    TrackBarModel bar;
+    ComplexBuffer spectrum{}, work{};
+    for (int i = 0; i < 256; ++i) spectrum[i].re = 100.0 * 256;
+    Grafik(p, 1, spectrum, spectrum, work, bar, false);
+  }
+  void DrawPicture() { DrawPicture(plot); }
   Plot plot{QStringLiteral(".")};
 };
 
@@ -39,33 +51,35 @@ TEST_F(MarkerTest, LeftClickDrawsGreenLineAndLabel) {
   EXPECT_TRUE(MarkerLineAt(100, LeftMarkerColor)) << "markers are independent";
 }
 
-// A new click of the same button paints the old marker over in the
-// background colour, grid and trace under it included.
-TEST_F(MarkerTest, NextClickRemovesThePreviousMarker) {
-  Gitter(plot, 3);
-  TrackBarModel bar;
-  ComplexBuffer spectrum{}, work{};
-  for (int i = 0; i < 256; ++i) spectrum[i].re = 100.0 * 256;
-  Grafik(plot, 1, spectrum, spectrum, work, bar, false);
+// A new click of the same button moves its marker: the old place shows
+// again exactly what lay beneath, grid and trace included.
+TEST_F(MarkerTest, NextClickRestoresWhatTheMarkerCovered) {
+  DrawPicture();
+  const QImage picture = plot.Image1.Image().copy();
   ASSERT_EQ(plot.Image1.Pixel(102, 198), Channel1Color);
 
   Image1MouseDown(plot, MouseButton::Left, 102);
   Image1MouseDown(plot, MouseButton::Left, 320);
-  EXPECT_EQ(CountInColumn(plot.Image1, 102, 31, 300, BackgroundColor), 269);
   const int w = plot.Image1.TextWidth(u"9.96 MHz");
-  for (int y = 0; y < plot.Image1.TextHeight(); ++y)
-    for (int x = 102; x < 102 + w; ++x)
-      ASSERT_EQ(plot.Image1.Pixel(x, y), BackgroundColor) << x << "," << y;
-  EXPECT_EQ(plot.Image1.Pixel(102, 30), GridColor) << "row 30 is not part of the line";
+  for (int y = 0; y < PlotHeight; ++y) {
+    for (int x = 102; x < 102 + w; ++x) {
+      ASSERT_EQ(plot.Image1.Image().pixel(x, y), picture.pixel(x, y)) << x << "," << y;
+    }
+  }
   EXPECT_TRUE(MarkerLineAt(320, LeftMarkerColor));
   EXPECT_TRUE(CellShows(plot.Image1, 320, 0, u"31.3 MHz", LeftMarkerColor, BackgroundColor));
+
+  RemoveMarker(plot, MouseButton::Left);
+  EXPECT_TRUE(plot.Image1.Image() == picture);
+  EXPECT_FALSE(plot.Markers.LeftSet);
 }
 
-TEST_F(MarkerTest, RemovalCutsAGapIntoTheOtherMarker) {
+// Where the two markers share a column, moving one leaves the other whole.
+TEST_F(MarkerTest, MovingOneMarkerLeavesTheOtherWhole) {
   Image1MouseDown(plot, MouseButton::Right, 150);
   Image1MouseDown(plot, MouseButton::Left, 150);
   Image1MouseDown(plot, MouseButton::Left, 200);
-  EXPECT_EQ(CountInColumn(plot.Image1, 150, 31, 300, BackgroundColor), 269);
+  EXPECT_TRUE(MarkerLineAt(150, RightMarkerColor));
   EXPECT_EQ(plot.Markers.MarkerRightX, 150);
 
   // Two clicks at the same column leave one marker there.
@@ -74,13 +88,90 @@ TEST_F(MarkerTest, RemovalCutsAGapIntoTheOtherMarker) {
   EXPECT_TRUE(CellShows(plot.Image1, 200, 0, u"100 Hz", LeftMarkerColor, BackgroundColor));
 }
 
-// Column 0 is stored as "no marker": the next click leaves it standing.
-TEST_F(MarkerTest, MarkerAtColumnZeroIsNeverRemoved) {
+// Column 0 is a marker like any other: the next click moves it away.
+TEST_F(MarkerTest, MarkerAtColumnZeroIsMovedLikeAnyOther) {
+  const QImage empty = plot.Image1.Image().copy();
   Image1MouseDown(plot, MouseButton::Left, 0);
   EXPECT_TRUE(CellShows(plot.Image1, 0, 0, u"0 Hz", LeftMarkerColor, BackgroundColor));
-  Image1MouseDown(plot, MouseButton::Left, 60);
   EXPECT_TRUE(MarkerLineAt(0, LeftMarkerColor));
+  Image1MouseDown(plot, MouseButton::Left, 60);
+  EXPECT_EQ(CountInColumn(plot.Image1, 0, 0, PlotHeight, LeftMarkerColor), 0);
   EXPECT_TRUE(MarkerLineAt(60, LeftMarkerColor));
+  RemoveMarker(plot, MouseButton::Left);
+  EXPECT_TRUE(plot.Image1.Image() == empty);
+}
+
+// The first marker on a picture is drawn as it always was: the line from the
+// bottom edge up to row 31, then the frequency at (x, 0).
+TEST_F(MarkerTest, FirstMarkerOnAPictureIsDrawnAsBefore) {
+  for (const int x : {0, 57, 102, 300}) {
+    SCOPED_TRACE(x);
+    DrawPicture();
+    Plot expected{QStringLiteral(".")};
+    DrawPicture(expected);
+    Image1MouseDown(plot, MouseButton::Right, x);
+    expected.Image1.SetPenColor(RightMarkerColor);
+    expected.Image1.MoveTo(x, PlotHeight);
+    expected.Image1.LineTo(x, 30);
+    FrequenzMarke(expected, x, RightMarkerColor);
+    EXPECT_TRUE(plot.Image1.Image() == expected.Image1.Image());
+    RemoveMarker(plot, MouseButton::Right);
+  }
+}
+
+// New pictures keep the markers: drawn over them again, and removing one
+// then shows the new picture alone.
+TEST_F(MarkerTest, MarkersStayThroughANewPicture) {
+  Image1MouseDown(plot, MouseButton::Left, 40);
+  Image1MouseDown(plot, MouseButton::Right, 400);
+  DrawPicture();
+  EXPECT_FALSE(MarkerLineAt(40, LeftMarkerColor)) << "wiped by Gitter";
+  ShowMarkers(plot);
+  EXPECT_TRUE(MarkerLineAt(40, LeftMarkerColor));
+  EXPECT_TRUE(MarkerLineAt(400, RightMarkerColor));
+  // A trace drawn while the markers show goes under them.
+  TrackBarModel bar;
+  ComplexBuffer spectrum{}, work{};
+  for (int i = 0; i < 256; ++i) spectrum[i].re = 60.0 * 256;
+  Grafik(plot, 2, spectrum, spectrum, work, bar, false);
+  const QImage picture = plot.Image1.Image().copy();
+  EXPECT_FALSE(MarkerLineAt(40, LeftMarkerColor));
+  ShowMarkers(plot);
+  EXPECT_TRUE(MarkerLineAt(40, LeftMarkerColor));
+  RemoveMarker(plot, MouseButton::Left);
+  RemoveMarker(plot, MouseButton::Right);
+  EXPECT_TRUE(plot.Image1.Image() == picture);
+  EXPECT_EQ(plot.Image1.Pixel(40, 238), Channel2Color);
+}
+
+// Label boxes stay inside the picture and clear of each other; with room,
+// each starts at its marker's column on the top edge.
+TEST(MarkerLabels, StayInsideAndApart) {
+  const struct {
+    int left, right;
+    QSize size;
+  } cases[] = {{100, 300, {60, 13}}, {480, 20, {60, 26}}, {200, 210, {60, 26}},
+               {505, 510, {60, 13}}, {0, 2, {70, 26}},    {250, 251, {260, 26}},
+               {300, 100, {60, 13}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + " " + std::to_string(c.right));
+    const std::array<QRect, 2> box =
+        PlaceMarkerLabels({c.left, c.right}, {c.size, c.size}, PlotWidth, PlotHeight);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(box[i].size(), c.size);
+      EXPECT_TRUE(QRect(0, 0, PlotWidth, PlotHeight).contains(box[i])) << i;
+    }
+    EXPECT_FALSE(box[0].intersects(box[1]));
+    if (std::abs(c.left - c.right) > c.size.width() && c.left + c.size.width() <= PlotWidth &&
+        c.right + c.size.width() <= PlotWidth) {
+      EXPECT_EQ(box[0].topLeft(), QPoint(c.left, 0));
+      EXPECT_EQ(box[1].topLeft(), QPoint(c.right, 0));
+    }
+  }
+  // One marker alone near the right edge: its label moves in, whole.
+  const std::array<QRect, 2> one =
+      PlaceMarkerLabels({510, 0}, {QSize(50, 13), QSize()}, PlotWidth, PlotHeight);
+  EXPECT_EQ(one[0], QRect(PlotWidth - 50, 0, 50, 13));
 }
 
 TEST_F(MarkerTest, MiddleButtonChangesNothing) {

@@ -67,6 +67,7 @@ TEST(FftEngineDeathTest, RequestsOutsideTheBuiltRangeAbort) {
   for (int order : {-1, 0, 11}) EXPECT_DEATH(engine->FFTinit(order), "FFTinit: order outside");
   engine->FFTinit(9);
   EXPECT_DEATH(engine->truFFT(8), "truFFT: order differs");
+  EXPECT_DEATH(engine->Transform(10), "Transform: order differs");
   EXPECT_DEATH(engine->truFFT(11), "truFFT: order outside");
   EXPECT_DEATH(engine->StageTable(0, 12), "stage outside");
   EXPECT_DEATH(engine->StageTable(2048, 1), "point outside");
@@ -192,6 +193,40 @@ TEST_F(FftEngineTest, AgreesWithDirectDftForEveryOrder) {
     }
     for (int k = n; k < static_cast<int>(BufferPoints); ++k)
       ASSERT_TRUE(work[k] == ComplexValue{} && scratch[k] == ComplexValue{}) << "point " << k;
+  }
+}
+
+// The transform without the fold: every bin against the DFT sum, and bit for bit
+// the bins that truFFT leaves unfolded (the imaginary parts, the bins above N/2).
+TEST_F(FftEngineTest, TransformGivesTheUnfoldedBins) {
+  std::mt19937_64 rng(11);
+  std::uniform_real_distribution<double> value(-1.0, 1.0);
+  auto folded = std::make_unique<FftEngine>();
+  for (int order = 1; order <= MaxOrder; ++order) {
+    SCOPED_TRACE("order " + std::to_string(order));
+    const int n = 1 << order;
+    engine->FFTinit(order);
+    folded->FFTinit(order);
+    engine->WorkData = {};
+    double total = 0;
+    for (int i = 0; i < n; ++i) {
+      engine->WorkData[i] = {value(rng), value(rng)};
+      total += std::fabs(engine->WorkData[i].re) + std::fabs(engine->WorkData[i].im);
+    }
+    folded->WorkData = engine->WorkData;
+    const auto x = DirectDft(engine->WorkData, n);
+    engine->Transform(order);
+    folded->truFFT(order);
+    const double tol = 4 * order * std::numeric_limits<double>::epsilon() * total;
+    for (int k = 0; k < n; ++k) {
+      SCOPED_TRACE("bin " + std::to_string(k));
+      EXPECT_NEAR(engine->WorkData[k].re, static_cast<double>(x[k].real()), tol);
+      EXPECT_NEAR(engine->WorkData[k].im, static_cast<double>(x[k].imag()), tol);
+      EXPECT_EQ(engine->WorkData[k].im, folded->WorkData[k].im);
+      if (k > n / 2) {
+        EXPECT_EQ(engine->WorkData[k].re, folded->WorkData[k].re);
+      }
+    }
   }
 }
 

@@ -174,7 +174,10 @@ TEST_F(ExportBatch, BadUsageExitsWithTwoAndWritesNothing) {
                            {"--csv", "--jobs", "0", "x.hmg"},
                            {"--csv", "--jobs", "two", "x.hmg"},
                            {"--csv", "x.hmg", "--out"},
-                           {"--csv=yes", "x.hmg"}};
+                           {"--csv=yes", "x.hmg"},
+                           {"--csv", "--db=yes", "x.hmg"},
+                           {"--csv", "--window", "kaiser", "x.hmg"},
+                           {"--csv", "x.hmg", "--window"}};
   for (const Strings& args : cases) {
     std::string name;
     for (const std::string& a : args) name += a + " ";
@@ -190,7 +193,7 @@ TEST_F(ExportBatch, BadUsageExitsWithTwoAndWritesNothing) {
   EXPECT_TRUE(Contains(help.Out, "never depends on the files before it")) << help.Out;
   for (const char* option :
        {"--png", "--csv", "--out", "--force", "--no-input-avr", "--no-remove-dc", "--high-pass",
-        "--position", "--manual", "--jobs", "Exit status"}) {
+        "--position", "--manual", "--jobs", "--db", "--window", "blackman-harris", "Exit status"}) {
     EXPECT_TRUE(Contains(help.Out, option)) << option;
   }
 }

@@ -5,6 +5,7 @@
 #include <QSlider>
 #include <deque>
 
+#include "app/analysis_menu.h"
 #include "app/dialog_host.h"
 #include "app/sa.h"
 #include "export_fixture.h"
@@ -17,6 +18,7 @@ namespace {
 class AnsweringDialogs : public DialogHost {
  public:
   std::deque<QString> files;
+  std::deque<QString> saves;
   int boxes = 0;
 
   void ShowMessage(QWidget*, const QString&, const QString&) override { ++boxes; }
@@ -28,7 +30,10 @@ class AnsweringDialogs : public DialogHost {
     return file;
   }
   std::optional<QString> GetSaveFileName(QWidget*, const FileDialogSetup&) override {
-    return std::nullopt;
+    if (saves.empty()) return std::nullopt;
+    const QString file = saves.front();
+    saves.pop_front();
+    return file;
   }
   bool ExecPrintDialog(QWidget*, QPrinter&) override { return false; }
   void ExecPageSetupDialog(QWidget*, QPrinter&) override {}
@@ -56,6 +61,13 @@ const WindowCase kWindowCases[] = {
      [](TSpec& w) {
        w.AvrCheckBox->click();
        w.TrackBar1->setValue(3);
+     }},
+    {"dB view", {"--db"}, [](TSpec& w) { w.Analysis1->DbView1->trigger(); }},
+    {"dB view with the flat top window",
+     {"--db", "--window", "flattop"},
+     [](TSpec& w) {
+       w.Analysis1->DbView1->trigger();
+       w.Analysis1->Windows[2]->trigger();
      }},
 };
 
@@ -91,6 +103,49 @@ TEST_F(ExportWindow, ThePngIsTheWindowsPictureAfterLoad) {
       ASSERT_FALSE(window.PlotImage().isNull());
       EXPECT_TRUE(ReadPng(out / (input.stem().string() + ".png")) == window.PlotImage());
     }
+  }
+}
+
+// "Export spectrum..." after "Load" writes the very bytes kalvaro-export
+// writes with the same choices: one code for both.
+TEST_F(ExportWindow, TheWindowsExportIsTheToolsOutput) {
+  const fs::path input = fs::path(KALVARO_SAMPLES_DIR) / "two-tones.hmg";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    void (*setUp)(TSpec&);
+  } cases[] = {
+      {"hann", {"--window", "hann"}, [](TSpec&) {}},
+      {"db", {"--db"}, [](TSpec& w) { w.Analysis1->DbView1->trigger(); }},
+      {"blackman-harris",
+       {"--db", "--window=blackman-harris", "--high-pass"},
+       [](TSpec& w) {
+         w.Analysis1->DbView1->trigger();
+         w.Analysis1->Windows[3]->trigger();
+         w.Highpassfilter1->trigger();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = At(std::string("tool-") + c.name);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--png", "--csv", "--out", out.string(), input.string()});
+    const RunResult r = Run(args);
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+
+    AnsweringDialogs dialogs;
+    TSpec window(dialogs);
+    c.setUp(window);
+    dialogs.files = {QString::fromStdString(input.string())};
+    window.Load1->trigger();
+    const fs::path mine = At(std::string("window-") + c.name);
+    dialogs.saves = {QString::fromStdString(mine.string())};
+    window.Analysis1->ExportSpectrum1->trigger();
+    ASSERT_EQ(dialogs.boxes, 0);
+    const std::string csv = ReadText(out / "two-tones.csv");
+    EXPECT_EQ(csv.rfind("# window: ", 0), 0u);
+    EXPECT_EQ(ReadText(fs::path(mine.string() + ".csv")), csv);
+    EXPECT_EQ(ReadBytes(fs::path(mine.string() + ".png")), ReadBytes(out / "two-tones.png"));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 #include "sim_options.h"
@@ -59,6 +60,23 @@ TEST(SimSignal, TwoEqualTonesMakeOneSine) {
             GenerateSamples(*ParseSignal("sine:1000:90"), 13, 1));
 }
 
+// A harmonic at 0 dBc is a second tone as strong as the first, and added noise
+// has the RMS asked for and follows the seed.
+TEST(SimSignal, HarmonicsAndAddedNoise) {
+  EXPECT_EQ(GenerateSamples(*ParseSignal("sine:1000:60,h3=0"), 13, 1),
+            GenerateSamples(*ParseSignal("twotone:1000:3000:120"), 13, 1));
+  const SignalSpec noisy = *ParseSignal("sine:1000:0,noise=10");
+  const SampleRecord a = GenerateSamples(noisy, 13, 7);
+  EXPECT_EQ(a, GenerateSamples(noisy, 13, 7));
+  EXPECT_NE(a, GenerateSamples(noisy, 13, 8));
+  const double mean = std::accumulate(a.begin(), a.end(), 0.0) / a.size();
+  double squares = 0;
+  for (auto v : a) squares += (v - mean) * (v - mean);
+  EXPECT_NEAR(mean, 128.0, 1.0);
+  // 10 units of noise plus the rounding's 1/12.
+  EXPECT_NEAR(std::sqrt(squares / a.size()), std::sqrt(100 + 1.0 / 12), 0.5);
+}
+
 TEST(SimSignal, NoiseStaysInRangeAndFollowsTheSeed) {
   const SignalSpec noise = *ParseSignal("noise:20:10");
   const SampleRecord a = GenerateSamples(noise, 13, 7);
@@ -85,6 +103,10 @@ TEST(SimSignal, ParsesEverySignalFormAndRejectsBadText) {
       {"noise:5:2", {Waveform::Noise, 0, 0, 5, 2, 128}},
       {"twotone:1e3:2500:60", {Waveform::TwoTone, 1000, 2500, 60, 0, 128}},
       {"const:0", {Waveform::Const, 1000, 0, 100, 0, 0}},
+      {"sine:1000:100,h2=-40,h3=-20,noise=0.5",
+       {Waveform::Sine, 1000, 0, 100, 0, 128, {0.01, 0.1}, 0.5}},
+      {"sine:1000,h10=0", {Waveform::Sine, 1000, 0, 100, 0, 128, {0, 0, 0, 0, 0, 0, 0, 0, 1}}},
+      {"square:5,noise=2", {Waveform::Square, 5, 0, 100, 0, 128, {}, 2}},
   };
   for (const Good& g : good) {
     SCOPED_TRACE(g.text);
@@ -92,10 +114,33 @@ TEST(SimSignal, ParsesEverySignalFormAndRejectsBadText) {
     ASSERT_TRUE(spec);
     EXPECT_EQ(*spec, g.spec);
   }
-  const char* bad[] = {"",          "sine",         "sine:",         "sine:abc",
-                       "sine:-1",   "sine:1:256",   "sine:1:50:300", "sine:1:2:3:4",
-                       "sine:inf",  "twotone:1000", "const",         "const:256",
-                       "const:1.5", "pulse:100",    "noise:1:2:3",   "Sine:1000"};
+  const char* bad[] = {"",
+                       "sine",
+                       "sine:",
+                       "sine:abc",
+                       "sine:-1",
+                       "sine:1:256",
+                       "sine:1:50:300",
+                       "sine:1:2:3:4",
+                       "sine:inf",
+                       "twotone:1000",
+                       "const",
+                       "const:256",
+                       "const:1.5",
+                       "pulse:100",
+                       "noise:1:2:3",
+                       "Sine:1000",
+                       "sine:1,h1=-40",
+                       "sine:1,h11=-40",
+                       "sine:1,h2=3",
+                       "sine:1,h2.5=-40",
+                       "sine:1,h2",
+                       "sine:1,",
+                       "square:1,h2=-40",
+                       "const:1,noise=1",
+                       "sine:1,noise=-1",
+                       "sine:1,noise=101",
+                       "sine:1,hum=1"};
   for (const char* b : bad) {
     SCOPED_TRACE(b);
     EXPECT_FALSE(ParseSignal(b));

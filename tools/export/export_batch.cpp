@@ -20,10 +20,13 @@
 #include <unordered_set>
 
 #include "display/frequency_label.h"
+#include "dsp/measurement_csv.h"
+#include "dsp/measurements.h"
 #include "files/waveform_file.h"
 #include "load_road.h"
 #include "output_file.h"
 #include "plot_png.h"
+#include "sound_csv.h"
 #include "spectrum_csv.h"
 
 namespace kalvaro {
@@ -205,14 +208,16 @@ int ProcessorCount() {
 // What happened to one item; printed in input order.
 struct ItemOutcome {
   std::vector<std::string> Messages;
+  std::string Rows;  // --measure: the file's CSV rows
   bool Failed = false;
 };
 
 // Keeps the messages in input order and the progress line out of their way.
 class Reporter {
  public:
-  Reporter(std::FILE* err, bool progress, std::size_t total)
+  Reporter(std::FILE* err, std::FILE* rows, bool progress, std::size_t total)
       : err_(err),
+        rows_(rows),
         progress_(progress && total > 1),
         outcomes_(total),
         done_(total, false),
@@ -226,6 +231,10 @@ class Reporter {
     while (printed_ < done_.size() && done_[printed_]) {
       ItemOutcome& o = outcomes_[printed_];
       if (o.Failed) ++failed_;
+      if (!o.Rows.empty()) {
+        std::fputs(o.Rows.c_str(), rows_);
+        std::fflush(rows_);
+      }
       if (!o.Messages.empty()) {
         ClearProgress();
         for (const std::string& m : o.Messages)
@@ -278,6 +287,7 @@ class Reporter {
   }
 
   std::FILE* err_;
+  std::FILE* rows_;
   bool progress_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -357,7 +367,7 @@ class Worker {
                                " exists; not replaced (--force replaces it)");
         wantCsv = false;
       }
-      if (!wantPng && !wantCsv) return out;
+      if (!wantPng && !wantCsv && !options_.Measure) return out;
     }
 
     std::uint8_t code = 0;
@@ -377,13 +387,33 @@ class Worker {
         Write(item.PngPath, std::span<const char>(png.constData(), png.size()), out);
       }
     }
-    if (wantCsv) {
+    if (options_.Measure) {
+      Measurements figures;
+      Measure(road_.Sound1(), road_.BinWidth(), TouchesRail(samples_), figures);
+      out.Rows = MeasureCsvRow(item.Input, "ch1", code, figures);
+    }
+    if (wantCsv && options_.Road.SoundColumns()) {
+      const std::string csv = FormatSoundCsv(SoundSetup(code));
+      Write(item.CsvPath, std::span<const char>(csv.data(), csv.size()), out);
+    } else if (wantCsv) {
       Write(item.CsvPath, csv_->Format(road_.Spectrum1(), road_.BinWidth()), out);
     }
     return out;
   }
 
  private:
+  // What the window's "Export spectrum..." writes after "Load" of the file.
+  SoundCsvSetup SoundSetup(std::uint8_t code) const {
+    SoundCsvSetup setup;
+    setup.Window = road_.Window();
+    setup.Options = options_.Road.Options;
+    setup.TimebaseCode = code;
+    setup.BinWidth = road_.BinWidth();
+    setup.View = options_.Road.Db ? "dB, 10 dB/div" : "linear";
+    setup.Channels.push_back({"ch1", &road_.Sound1()});
+    return setup;
+  }
+
   void Write(const std::string& path, std::span<const char> bytes, ItemOutcome& out) {
     WriteResult r = WriteOutputFile(path, bytes, options_.Force);
     if (r.outcome == WriteOutcome::Written) return;
@@ -460,7 +490,7 @@ void PlanOutputs(std::vector<BatchItem>& items, const ExportOptions& options) {
 }
 
 BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items, std::FILE* err,
-                      bool progress, const std::atomic<int>& stop) {
+                      bool progress, const std::atomic<int>& stop, std::FILE* rows) {
   BatchSummary summary;
   summary.Files = static_cast<int>(items.size());
   if (items.empty()) return summary;
@@ -468,7 +498,11 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
   const QString separator = SystemDecimalSeparator();
   const std::size_t jobs = std::min<std::size_t>(
       items.size(), static_cast<std::size_t>(options.Jobs > 0 ? options.Jobs : ProcessorCount()));
-  Reporter reporter(err, progress, items.size());
+  if (options.Measure) {
+    std::fputs(MeasureCsvHeader().c_str(), rows);
+    std::fflush(rows);
+  }
+  Reporter reporter(err, rows, progress, items.size());
   std::atomic<std::size_t> next{0};
 
   auto work = [&] {

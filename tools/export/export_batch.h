@@ -42,12 +42,13 @@ struct BatchSummary {
   bool Interrupted = false;
 };
 
-// Runs the batch. Messages go to `err`, one line each, in input order; with
+// Runs the batch. Messages go to `err`, one line each, in input order, and with
+// --measure the measurement CSV (header, then each file's rows) to `rows`; with
 // `progress` a progress line is kept on `err` once the batch takes longer
 // than a moment. Stops taking new files once `stop` is non-zero. Needs a
 // QGuiApplication when PNG output is asked for.
 BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items, std::FILE* err,
-                      bool progress, const std::atomic<int>& stop);
+                      bool progress, const std::atomic<int>& stop, std::FILE* rows = stdout);
 
 // The exit status of a finished batch: 0 all done, 1 some file failed.
 int ExitStatus(const BatchSummary& summary);

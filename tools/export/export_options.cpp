@@ -85,6 +85,18 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
       ok = flag(o.Road.Options.HighPass, true);
     } else if (name == "--no-high-pass") {
       ok = flag(o.Road.Options.HighPass, false);
+    } else if (name == "--measure") {
+      ok = flag(o.Measure, true);
+      o.Road.Measure = o.Measure;
+    } else if (name == "--db") {
+      ok = flag(o.Road.Db, true);
+    } else if (name == "--window") {
+      const auto v = value();
+      const auto kind = v ? WindowByName(*v) : std::nullopt;
+      if (!kind) {
+        return fail(name + " needs one of: rectangular, hann, flattop, blackman-harris");
+      }
+      o.Road.Window = *kind;
     } else if (name == "-o" || name == "--out") {
       const auto v = value();
       if (!v || v->empty()) return fail(name + " needs a folder");
@@ -111,7 +123,8 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   if (positionGiven && manualGiven) {
     return fail("--position and --manual both set the position: give one of them");
   }
-  if (!o.Png && !o.Csv) return fail("nothing to write: give --png, --csv or both");
+  if (!o.Png && !o.Csv && !o.Measure)
+    return fail("nothing to write: give --png, --csv, --measure or several");
   if (o.Inputs.empty()) return fail("no waveform file or folder given");
   return o;
 }
@@ -160,6 +173,28 @@ Analysis (the Setup menu and the amplitude controls; defaults as at start):
   --position N     "AAR" on, regulating from track bar position N (1..10;
                    default 8)
   --manual N       "AAR" off: every trace drawn at track bar position N
+
+The "Analysis" menu (the sound analysis: all 2048 samples, a window, true
+magnitudes; 0 dBFS is a sine from 0 to 255):
+  --db             the plot in the dB view, 10 dB/div from 0 to -60 dBFS
+                   (the amplitude options above do not apply to it)
+  --window NAME    the window of the sound analysis: rectangular, hann
+                   (default), flattop or blackman-harris
+  With --db or --window the CSV is that of "Export spectrum...": "#" comment
+  lines (window, options, timebase, view), then the header
+  "bin,frequency_hz,ch1_magnitude,ch1_dbfs" and 256 rows: the linear
+  magnitude (1 is a full-scale sine) and the level in dBFS.
+
+Measurements (those of the window's measurements panel, from the same code):
+  --measure        write the measurements of each file to standard output as
+                   CSV: a header line, then one row per file and channel
+                   (a file holds channel 1), in the order of the inputs. The
+                   figures are those of the sound analysis under --window
+                   (default hann): fundamental, THD, THD+N, SNR, SINAD, SFDR,
+                   ENOB, the 5 highest peaks and the warnings; "<" or ">"
+                   marks a figure beyond what 8 bits resolve, an empty cell
+                   one that is missing or invalid (valid = 0: the record
+                   touches 0 or 255). README.md, "Measurements", defines them.
 
 Running:
   -j, --jobs N     analyse N files at a time (default: one per processor);

@@ -14,7 +14,8 @@ struct ExportOptions {
   std::vector<std::string> Inputs;  // files and folders, as given
   bool Png = false;
   bool Csv = false;
-  std::string OutDir;  // empty: beside each input
+  bool Measure = false;  // the measurements of each file, one CSV row each, on stdout
+  std::string OutDir;    // empty: beside each input
   bool Force = false;
   int Jobs = 0;  // 0: one per processor
   RoadSettings Road;

@@ -1,7 +1,9 @@
 #include "load_road.h"
 
+#include <array>
 #include <utility>
 
+#include "display/db_grid.h"
 #include "display/grid.h"
 #include "display/trace.h"
 
@@ -22,15 +24,34 @@ void LoadRoad::Load(std::uint8_t timebaseCode, const SampleBlock& samples) {
   // file starts where the program starts, so no file depends on another.
   if (!plot_) plot_.emplace(separator_);
   trackBar_.SetPosition(settings_.Position);
-  Gitter(*plot_, timebaseCode);
+  if (settings_.Db) {
+    DbGitter(*plot_, timebaseCode, FineDbPerDivision);
+  } else {
+    Gitter(*plot_, timebaseCode);
+  }
   binWidth_ = plot_->BinWidth;
   Analyse(*engine_, samples, settings_.Options, spectrum1_);
-  Grafik(*plot_, 1, spectrum1_, spectrum2_, engine_->WorkData, trackBar_, settings_.Aar);
+  AnalyseSound(samples);
+  if (settings_.Db) {
+    std::array<double, TraceBins> levels;
+    for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound1_.Magnitude[k]);
+    DbGrafik(*plot_, levels, Channel1Color, FineDbPerDivision);
+    DrawPlotNotice(*plot_, AboveBandNotice(sound1_, binWidth_, plot_->DecimalSeparator));
+  } else {
+    Grafik(*plot_, 1, spectrum1_, spectrum2_, engine_->WorkData, trackBar_, settings_.Aar);
+  }
+}
+
+void LoadRoad::AnalyseSound(const SampleBlock& samples) {
+  if (!settings_.SoundColumns() && !settings_.Measure) return;
+  if (!sound_) sound_ = std::make_unique<SoundAnalyser>();
+  sound_->Analyse(samples, Window(), sound1_);
 }
 
 void LoadRoad::LoadSpectrum(std::uint8_t timebaseCode, const SampleBlock& samples) {
   binWidth_ = BinWidthForCode(timebaseCode);
   Analyse(*engine_, samples, settings_.Options, spectrum1_);
+  AnalyseSound(samples);
 }
 
 const QImage& LoadRoad::Image() const {

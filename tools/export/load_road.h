@@ -13,6 +13,7 @@
 #include "display/track_bar.h"
 #include "dsp/analyse.h"
 #include "dsp/fft_engine.h"
+#include "dsp/sound_spectrum.h"
 #include "kalvaro/types.h"
 
 namespace kalvaro {
@@ -23,6 +24,13 @@ struct RoadSettings {
   AnalyseOptions Options;
   bool Aar = true;
   int Position = 8;  // 1..10
+  // The "Analysis" menu: the dB view (10 dB/div) and the window of the sound
+  // analysis; given either, the CSV holds the sound analysis' columns.
+  bool Db = false;
+  std::optional<WindowKind> Window;
+  // The measurements need the sound analysis whatever the CSV holds.
+  bool Measure = false;
+  bool SoundColumns() const { return Db || Window.has_value(); }
 };
 
 // One road per thread: it owns an FFT engine, a plot and a track bar and shares
@@ -43,6 +51,9 @@ class LoadRoad {
   void LoadSpectrum(std::uint8_t timebaseCode, const SampleBlock& samples);
 
   const ComplexBuffer& Spectrum1() const { return spectrum1_; }
+  // The sound analysis of the record, made when SoundColumns() is set.
+  const SoundSpectrum& Sound1() const { return sound1_; }
+  WindowKind Window() const { return settings_.Window.value_or(WindowKind::Hann); }
   double BinWidth() const { return binWidth_; }
   // The plot after the last Load; a null image before the first.
   const QImage& Image() const;
@@ -50,6 +61,8 @@ class LoadRoad {
   int Position() const { return trackBar_.Position(); }
 
  private:
+  void AnalyseSound(const SampleBlock& samples);
+
   RoadSettings settings_;
   std::unique_ptr<FftEngine> engine_;
   QString separator_;
@@ -59,6 +72,8 @@ class LoadRoad {
   ComplexBuffer spectrum1_{};
   // "Load" never analyses channel 2; Grafik(1) only needs it to exist.
   ComplexBuffer spectrum2_{};
+  std::unique_ptr<SoundAnalyser> sound_;
+  SoundSpectrum sound1_;
 };
 
 }  // namespace kalvaro

@@ -139,6 +139,9 @@ serves until SIGTERM or SIGINT.
              | twotone:F1:F2[:AMP[:OFFSET]] | const:VALUE
       FREQ in Hz, AMP peak in sample units (0..255, default 100), OFFSET added
       to 128 (-255..255, default 0); the result is clipped to 0..255.
+      Options after the signal: ,hN=DBC (sine: harmonic N = 2..10 at DBC dB
+      relative to the fundamental) and ,noise=RMS (Gaussian, sample units),
+      e.g. sine:1000:100,h2=-40,h3=-50,noise=0.3
   --timebase CODE      status byte 3, 0..255 (default 13 = 1 ms/div); its low
                        five bits set the sample spacing T/200
   --analog             clear the digital-mode bit 0x10 of status byte 5

@@ -90,7 +90,49 @@ double Sine(double cycles) {
 
 }  // namespace
 
+namespace {
+
+std::optional<SignalSpec> ParseShape(std::string_view text);
+
+// ",hN=DBC" and ",noise=RMS" after the shape.
+bool ParseOption(std::string_view option, SignalSpec& s) {
+  const std::size_t equals = option.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string_view key = option.substr(0, equals);
+  const std::string_view value = option.substr(equals + 1);
+  if (key == "noise") {
+    if (s.shape == Waveform::Const) return false;
+    const auto rms = ParseNumber(value, 0.0, 100.0);
+    if (!rms) return false;
+    s.noiseRms = *rms;
+    return true;
+  }
+  if (s.shape != Waveform::Sine || key.size() < 2 || key[0] != 'h') return false;
+  const auto n = ParseNumber(key.substr(1), 2.0, 10.0);
+  const auto dbc = ParseNumber(value, -200.0, 0.0);
+  if (!n || *n != std::floor(*n) || !dbc) return false;
+  s.harmonics[static_cast<std::size_t>(*n) - 2] = std::pow(10.0, *dbc / 20.0);
+  return true;
+}
+
+}  // namespace
+
 std::optional<SignalSpec> ParseSignal(std::string_view text) {
+  const std::size_t comma = text.find(',');
+  auto s = ParseShape(text.substr(0, comma));
+  if (!s) return std::nullopt;
+  std::size_t start = comma;
+  while (start != std::string_view::npos) {
+    const std::size_t next = text.find(',', start + 1);
+    if (!ParseOption(text.substr(start + 1, next - start - 1), *s)) return std::nullopt;
+    start = next;
+  }
+  return s;
+}
+
+namespace {
+
+std::optional<SignalSpec> ParseShape(std::string_view text) {
   const std::vector<std::string_view> f = SplitFields(text);
   SignalSpec s;
   const std::string_view name = f[0];
@@ -134,6 +176,8 @@ std::optional<SignalSpec> ParseSignal(std::string_view text) {
   return s;
 }
 
+}  // namespace
+
 double TimePerDivision(int timebaseCode) {
   return static_cast<double>(TimePerDivisionNs(timebaseCode)) * 1e-9;
 }
@@ -150,6 +194,9 @@ SampleRecord GenerateSamples(const SignalSpec& signal, int timebaseCode, std::ui
         continue;
       case Waveform::Sine:
         shape = Sine(Cycles(signal.frequency, t, tpd));
+        for (std::size_t h = 0; h < signal.harmonics.size(); ++h)
+          if (signal.harmonics[h] != 0.0)
+            shape += signal.harmonics[h] * Sine(Cycles(signal.frequency * double(h + 2), t, tpd));
         break;
       case Waveform::Square:
         shape = Square(Cycles(signal.frequency, t, tpd));
@@ -165,7 +212,13 @@ SampleRecord GenerateSamples(const SignalSpec& signal, int timebaseCode, std::ui
                 (Sine(Cycles(signal.frequency, t, tpd)) + Sine(Cycles(signal.frequency2, t, tpd)));
         break;
     }
-    const double level = std::round(128.0 + signal.offset + signal.amplitude * shape);
+    double noise = 0.0;
+    if (signal.noiseRms > 0.0) {
+      // Box-Muller; 1 - Uniform() lies in (0, 1], so the logarithm is finite.
+      const double r = std::sqrt(-2.0 * std::log(1.0 - random.Uniform()));
+      noise = signal.noiseRms * r * std::cos(2.0 * std::numbers::pi * random.Uniform());
+    }
+    const double level = std::round(128.0 + signal.offset + signal.amplitude * shape + noise);
     samples[t] = static_cast<std::uint8_t>(std::clamp(level, 0.0, 255.0));
   }
   return samples;

@@ -22,13 +22,20 @@ struct SignalSpec {
   double amplitude = 100.0;   // peak
   double offset = 0.0;
   int value = 128;
+  // Sine only: the 2nd..10th harmonics, amplitude relative to the fundamental
+  // (0: absent), in phase with it at t = 0.
+  std::array<double, 9> harmonics{};
+  double noiseRms = 0.0;  // Gaussian noise added before rounding, in sample units; not Const
   friend bool operator==(const SignalSpec&, const SignalSpec&) = default;
 };
 
 using SampleRecord = std::array<std::uint8_t, SampleCount>;
 
 // sine:FREQ[:AMP[:OFFSET]] | square:FREQ[:AMP[:OFFSET]] | triangle:FREQ[:AMP[:OFFSET]]
-// | noise[:AMP[:OFFSET]] | twotone:F1:F2[:AMP[:OFFSET]] | const:VALUE.
+// | noise[:AMP[:OFFSET]] | twotone:F1:F2[:AMP[:OFFSET]] | const:VALUE,
+// followed by options ",hN=DBC" (sine only: harmonic N = 2..10 at DBC -200..0 dB
+// relative to the fundamental) and ",noise=RMS" (not const: Gaussian noise of
+// RMS 0..100 sample units).
 // Frequencies >= 0, AMP 0..255 (default 100), OFFSET -255..255 (default 0),
 // VALUE 0..255. Returns nothing for any other text.
 std::optional<SignalSpec> ParseSignal(std::string_view text);
@@ -38,7 +45,8 @@ std::optional<SignalSpec> ParseSignal(std::string_view text);
 double TimePerDivision(int timebaseCode);
 
 // The stored waveform: sample t is the signal at t * T / 200 seconds (T from
-// the timebase code), rounded and clipped to 0..255. Noise draws on `seed`,
+// the timebase code), rounded and clipped to 0..255. Noise (the waveform and
+// the added noise) draws on `seed`,
 // so equal arguments always give equal samples.
 SampleRecord GenerateSamples(const SignalSpec& signal, int timebaseCode, std::uint64_t seed);
 

@@ -1,0 +1,66 @@
+#include "app/analysis_menu.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "display/db_grid.h"
+
+namespace kalvaro {
+
+AnalysisMenu::AnalysisMenu(QMenuBar* bar, QObject* parent) : QObject(parent) {
+  Menu = bar->addMenu("Analysis");
+  Menu->setObjectName("Analysis1");
+  DbView1 = Menu->addAction("dB view");
+  DbView1->setObjectName("DbView1");
+  CoarseScale1 = Menu->addAction("20 dB/div");
+  CoarseScale1->setObjectName("CoarseScale1");
+  for (QAction* a : {DbView1, CoarseScale1}) {
+    a->setCheckable(true);
+    connect(a, &QAction::toggled, this, &AnalysisMenu::ViewChanged);
+  }
+
+  Window1 = Menu->addMenu("Window");
+  Window1->setObjectName("Window1");
+  windowGroup_ = new QActionGroup(this);
+  windowGroup_->setExclusive(true);
+  for (std::size_t i = 0; i < AllWindows.size(); ++i) {
+    const WindowInfo& info = InfoOf(AllWindows[i]);
+    QAction* a = Window1->addAction(info.Caption);
+    a->setCheckable(true);
+    a->setChecked(AllWindows[i] == WindowKind::Hann);
+    a->setData(static_cast<int>(i));
+    windowGroup_->addAction(a);
+    Windows[i] = a;
+  }
+  connect(windowGroup_, &QActionGroup::triggered, this, &AnalysisMenu::WindowChanged);
+
+  Snap1 = Menu->addAction("Snap markers to peaks");
+  Snap1->setObjectName("Snap1");
+  Snap1->setCheckable(true);
+  RemoveMarkers1 = Menu->addAction("Remove markers", this, &AnalysisMenu::RemoveMarkersChosen);
+  RemoveMarkers1->setObjectName("RemoveMarkers1");
+  Menu->addSeparator();
+  ExportSpectrum1 = Menu->addAction("Export spectrum...", this, &AnalysisMenu::ExportChosen);
+  ExportSpectrum1->setObjectName("ExportSpectrum1");
+}
+
+bool AnalysisMenu::DbView() const {
+  return DbView1->isChecked();
+}
+
+int AnalysisMenu::DbPerDivision() const {
+  return CoarseScale1->isChecked() ? CoarseDbPerDivision : FineDbPerDivision;
+}
+
+WindowKind AnalysisMenu::Window() const {
+  const QAction* chosen = windowGroup_->checkedAction();
+  return chosen == nullptr ? WindowKind::Hann : AllWindows[chosen->data().toInt()];
+}
+
+bool AnalysisMenu::Snap() const {
+  return Snap1->isChecked();
+}
+
+}  // namespace kalvaro

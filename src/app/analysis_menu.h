@@ -1,0 +1,50 @@
+// The "Analysis" menu: the dB view and its scale, the window function of the
+// sound analysis, marker snapping, and the spectrum export. Its check marks
+// are the only store of these choices; all start as the program starts
+// without them: linear view, Hann chosen for the dB view, no snapping.
+#pragma once
+
+#include <QObject>
+#include <array>
+
+#include "dsp/window_function.h"
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QMenuBar;
+
+namespace kalvaro {
+
+class AnalysisMenu : public QObject {
+  Q_OBJECT
+ public:
+  // Adds the menu at the end of `bar`.
+  AnalysisMenu(QMenuBar* bar, QObject* parent);
+
+  bool DbView() const;
+  int DbPerDivision() const;
+  WindowKind Window() const;
+  bool Snap() const;
+
+  QMenu* Menu = nullptr;
+  QAction* DbView1 = nullptr;
+  QAction* CoarseScale1 = nullptr;
+  QMenu* Window1 = nullptr;
+  std::array<QAction*, AllWindows.size()> Windows{};
+  QAction* Snap1 = nullptr;
+  QAction* RemoveMarkers1 = nullptr;
+  QAction* ExportSpectrum1 = nullptr;
+
+ signals:
+  // The dB view or its scale was switched.
+  void ViewChanged();
+  void WindowChanged();
+  void RemoveMarkersChosen();
+  void ExportChosen();
+
+ private:
+  QActionGroup* windowGroup_ = nullptr;
+};
+
+}  // namespace kalvaro

@@ -1,0 +1,74 @@
+#include "display/db_grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/frequency_label.h"
+#include "display/grid.h"
+#include "display/trace.h"
+
+namespace kalvaro {
+
+int DbRow(double dbfs, int dbPerDivision, int height) {
+  const int bottom = height - 2;
+  if (std::isnan(dbfs) || dbPerDivision <= 0) return bottom;
+  const double rows = -dbfs / dbPerDivision;  // grid rows below the top edge
+  const double y = std::nearbyint(-2.0 + rows * (height / static_cast<double>(DbGridRows)));
+  return static_cast<int>(std::clamp(y, 0.0, static_cast<double>(bottom)));
+}
+
+void DbGitter(Plot& plot, std::uint8_t timebaseCode, int dbPerDivision) {
+  Gitter(plot, timebaseCode);
+  Canvas& canvas = plot.Image1;
+  const int height = canvas.Height();
+  canvas.SetFontColor(LabelColor);
+  for (int i = 0; i <= 5; ++i) {
+    const int y = static_cast<int>(std::nearbyint(height - (height / 6.0) * i)) - 2;
+    const QString text = QString::number(-(DbGridRows - i) * dbPerDivision) + " dBFS";
+    canvas.TextOut(canvas.Width() - 4 - canvas.TextWidth(text), y - canvas.TextHeight(), text);
+  }
+}
+
+void DbGrafik(Plot& plot, std::span<const double> levels, TColor colour, int dbPerDivision) {
+  LiftMarkers(plot);
+  Canvas& canvas = plot.Image1;
+  plot.TraceColor = colour;
+  canvas.SetPenColor(colour);
+  const int bins = static_cast<int>(std::min<std::size_t>(levels.size(), TraceBins));
+  for (int k = 0; k < bins; ++k) {
+    const int y = DbRow(levels[k], dbPerDivision, canvas.Height());
+    if (k == 0) {
+      canvas.MoveTo(0, y);
+    } else {
+      canvas.LineTo(2 * k, y);
+    }
+  }
+}
+
+QString AboveBandNotice(const SoundSpectrum& spectrum, double binWidth,
+                        const QString& decimalSeparator) {
+  const std::optional<RefinedPeak> above = StrongContentAboveSpan(spectrum);
+  if (!above) return {};
+  return "above the band: " +
+         FrequencyLabel(above->Bin * binWidth, 3, decimalSeparator).ToQString() + " " +
+         DbfsText(Dbfs(above->Magnitude), decimalSeparator);
+}
+
+void DrawPlotNotice(Plot& plot, const QString& text) {
+  if (text.isEmpty()) return;
+  LiftMarkers(plot);
+  Canvas& canvas = plot.Image1;
+  canvas.SetBrushColor(BackgroundColor);
+  canvas.SetFontColor(LabelColor);
+  canvas.TextOut(5, canvas.Height() - 3 - canvas.TextHeight(), text);
+}
+
+QString DbfsText(double dbfs, const QString& decimalSeparator) {
+  if (!(dbfs >= -199.0)) return QStringLiteral("-inf dBFS");
+  QString number = QString::number(dbfs, 'f', 1);
+  if (number == "-0.0") number = "0.0";
+  number.replace('.', decimalSeparator);
+  return number + " dBFS";
+}
+
+}  // namespace kalvaro

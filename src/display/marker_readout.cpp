@@ -1,0 +1,102 @@
+#include "display/marker_readout.h"
+
+#include <QStringList>
+#include <cmath>
+
+#include "display/db_grid.h"
+#include "display/frequency_label.h"
+#include "display/trace.h"
+
+namespace kalvaro {
+namespace {
+
+QString Number(double v, int decimals, const QString& separator) {
+  QString text = QString::number(v, 'f', decimals);
+  text.replace('.', separator);
+  return text;
+}
+
+// A frequency difference with its sign and unit.
+QString SignedFrequency(double df, int digits, const QString& separator) {
+  const QString magnitude = FrequencyLabel(std::fabs(df), digits, separator).ToQString();
+  return (df < 0 ? "-" : "+") + magnitude;
+}
+
+}  // namespace
+
+int JustifiedDigits(double f, double resolution) {
+  if (!(f > 0) || !(resolution > 0)) return 3;
+  const int digits =
+      static_cast<int>(std::floor(std::log10(f)) - std::floor(std::log10(resolution))) + 1;
+  return std::clamp(digits, 3, 9);
+}
+
+MarkerReading ReadMarker(int column, const ReadingSource& source) {
+  MarkerReading r;
+  r.Db = source.Db;
+  r.Bin = std::clamp(static_cast<int>(std::nearbyint(column / 2.0)), 0, TraceBins - 1);
+  r.Frequency = (column * source.BinWidth) / 2;
+  double resolution = source.BinWidth / 2;  // a pixel column
+  double magnitude = -1;
+  if (source.Sound != nullptr) {
+    const auto& m = source.Sound->Magnitude;
+    const int k = r.Bin;
+    magnitude = m[k];
+    if (k > 0 && k + 1 < SoundBins && m[k] > 0 && m[k] >= m[k - 1] && m[k] >= m[k + 1]) {
+      const RefinedPeak peak = RefinePeak(*source.Sound, k);
+      r.Frequency = peak.Bin * source.BinWidth;
+      r.Refined = true;
+      magnitude = peak.Magnitude;
+      // Interpolation places a peak to about a tenth of a bin.
+      resolution = source.BinWidth / 10;
+    }
+  }
+  r.Resolution = resolution;
+  r.Digits = JustifiedDigits(r.Frequency, resolution);
+  if (source.Db) {
+    r.Level = magnitude >= 0 ? Dbfs(magnitude) : -200.0;
+  } else if (source.Linear != nullptr) {
+    r.Level = (*source.Linear)[r.Bin].re;
+  }
+  return r;
+}
+
+QString ReadingFrequencyText(const MarkerReading& r, const QString& separator) {
+  return FrequencyLabel(r.Frequency, r.Digits, separator).ToQString();
+}
+
+QString ReadingLevelText(const MarkerReading& r, const QString& separator) {
+  if (r.Db) return DbfsText(r.Level, separator);
+  return "bin value " + Number(r.Level, 1, separator);
+}
+
+QString ReadoutText(const std::optional<MarkerReading>& left,
+                    const std::optional<MarkerReading>& right, const QString& separator) {
+  QStringList parts;
+  const std::pair<const char*, const std::optional<MarkerReading>*> markers[] = {{"L", &left},
+                                                                                 {"R", &right}};
+  for (const auto& [name, reading] : markers) {
+    if (!*reading) continue;
+    parts << QString("%1 %2 %3")
+                 .arg(name, ReadingFrequencyText(**reading, separator),
+                      ReadingLevelText(**reading, separator));
+  }
+  if (left && right) {
+    const double df = right->Frequency - left->Frequency;
+    const int digits =
+        JustifiedDigits(std::fabs(df), std::max(left->Resolution, right->Resolution));
+    QString dl;
+    if (left->Db) {
+      dl = Number(right->Level - left->Level, 1, separator) + " dB";
+    } else if (left->Level > 0 && right->Level > 0) {
+      dl = Number(20 * std::log10(right->Level / left->Level), 1, separator) + " dB";
+    } else {
+      dl = "-";
+    }
+    parts << QString::fromUtf8("\u0394f %1  \u0394L %2")
+                 .arg(SignedFrequency(df, digits, separator), dl);
+  }
+  return parts.join("   ");
+}
+
+}  // namespace kalvaro

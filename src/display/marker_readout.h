@@ -1,0 +1,67 @@
+// What a marker reads: its frequency (refined at a peak by interpolation) and
+// the level there, in dBFS from the sound analysis or as the linear view's
+// bin value, and the difference between the two markers.
+#pragma once
+
+#include <QString>
+#include <algorithm>
+#include <optional>
+
+#include "dsp/sound_spectrum.h"
+#include "kalvaro/types.h"
+
+namespace kalvaro {
+
+// The bin of the highest value within +/- reach bins of `bin`, among bins
+// 0..count-1; of equal values the one nearest to `bin` (the lower one on a
+// tie of distance).
+template <class Value>
+int SnapToPeak(int bin, int count, Value value, int reach = 3) {
+  bin = std::clamp(bin, 0, count - 1);
+  int best = bin;
+  for (int d = 1; d <= reach; ++d) {
+    for (const int k : {bin - d, bin + d}) {
+      if (k >= 0 && k < count && value(k) > value(best)) best = k;
+    }
+  }
+  return best;
+}
+
+// The significant digits that show a frequency f known to within
+// `resolution` Hz: the last digit shown steps by the power of ten at or just
+// below the resolution, the one digit it leaves uncertain. At least 3 (the
+// marker label's own), at most 9.
+int JustifiedDigits(double f, double resolution);
+
+struct MarkerReading {
+  int Bin = 0;            // the bin nearest to the marker's column
+  double Frequency = 0;   // Hz: interpolated when the bin is a peak
+  bool Refined = false;   // the frequency was interpolated
+  double Resolution = 0;  // Hz: how closely the frequency is known
+  int Digits = 3;         // significant digits the frequency deserves
+  bool Db = false;        // Level is in dBFS; otherwise the linear bin value
+  double Level = 0;
+};
+
+// Which numbers a reading is taken from: the sound analysis for the dB view
+// and the refinement, the linear view's spectrum for its bin values.
+struct ReadingSource {
+  const SoundSpectrum* Sound = nullptr;
+  const ComplexBuffer* Linear = nullptr;
+  double BinWidth = 1.0;
+  bool Db = false;
+};
+
+// The reading at pixel column `column` (bin column / 2, the nearest).
+MarkerReading ReadMarker(int column, const ReadingSource& source);
+
+// "1.0254 kHz", with the digits the reading deserves.
+QString ReadingFrequencyText(const MarkerReading& r, const QString& separator);
+// "-12.3 dBFS" or, in the linear view, "bin value 1234.5".
+QString ReadingLevelText(const MarkerReading& r, const QString& separator);
+// "L 1.02 kHz -3.1 dBFS" for one marker; with both, "df 1.5 kHz dL -20.3 dB"
+// after them. `left` and `right` are the markers that are set.
+QString ReadoutText(const std::optional<MarkerReading>& left,
+                    const std::optional<MarkerReading>& right, const QString& separator);
+
+}  // namespace kalvaro

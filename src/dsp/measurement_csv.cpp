@@ -1,0 +1,92 @@
+#include "dsp/measurement_csv.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kalvaro {
+namespace {
+
+// Fixed notation with `digits` decimals, independent of the locale.
+std::string Number(double v, int digits) {
+  char buffer[64];
+  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, digits);
+  return std::string(buffer, r.ptr);
+}
+
+std::string Quoted(std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(field);
+  std::string out = "\"";
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string FigureCell(const Measurements& m, const Figure& f, int digits, bool percent = false) {
+  if (!m.Valid || f.Is == Figure::Kind::None) return {};
+  const std::string sign = f.Is == Figure::Kind::Below   ? "<"
+                           : f.Is == Figure::Kind::Above ? ">"
+                                                         : "";
+  return sign + (percent ? Number(DbToPercent(f.Value), 4) : Number(f.Value, digits));
+}
+
+std::string Warnings(const Measurements& m) {
+  std::string out;
+  for (int i = 0; i < m.WarningCount; ++i) {
+    const MeasureWarning& w = m.Warnings[i];
+    if (!out.empty()) out += ';';
+    switch (w.Kind) {
+      case WarningKind::Clipping:
+        out += "clipping";
+        break;
+      case WarningKind::Leakage:
+        out += "leakage at " + Number(w.Hz, 2) + " (better: " + InfoOf(w.Better).Name + ")";
+        break;
+      case WarningKind::AboveSpan:
+        out += "above span at " + Number(w.Hz, 2);
+        break;
+      case WarningKind::NearNyquist:
+        out += "near Nyquist at " + Number(w.Hz, 2);
+        break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string MeasureCsvHeader() {
+  std::string h =
+      "file,channel,window,timebase_code,bin_hz,valid,warnings,fundamental_hz,fundamental_dbfs,"
+      "thd_db,thd_percent,thdn_db,thdn_percent,snr_db,sinad_db,sfdr_db,enob_bits";
+  for (int p = 1; p <= 5; ++p) {
+    h += ",peak" + std::to_string(p) + "_hz";
+    h += ",peak" + std::to_string(p) + "_dbfs";
+  }
+  return h + "\n";
+}
+
+std::string MeasureCsvRow(std::string_view file, std::string_view channel,
+                          std::uint8_t timebaseCode, const Measurements& m) {
+  std::string row = Quoted(file) + "," + Quoted(channel) + "," + InfoOf(m.Window).Name + "," +
+                    std::to_string(timebaseCode) + "," + Number(m.BinHz, 6) + "," +
+                    (m.Valid ? "1" : "0") + "," + Quoted(Warnings(m)) + ",";
+  if (m.HasFundamental)
+    row += Number(m.Fundamental.Hz, 2) + "," + Number(m.Fundamental.Dbfs, 3);
+  else
+    row += ",";
+  row += "," + FigureCell(m, m.ThdDb, 3) + "," + FigureCell(m, m.ThdDb, 4, true);
+  row += "," + FigureCell(m, m.ThdnDb, 3) + "," + FigureCell(m, m.ThdnDb, 4, true);
+  row += "," + FigureCell(m, m.SnrDb, 3) + "," + FigureCell(m, m.SinadDb, 3);
+  row += "," + FigureCell(m, m.SfdrDb, 3) + "," + FigureCell(m, m.EnobBits, 3);
+  for (int p = 0; p < 5; ++p) {
+    if (p < m.PeakCount)
+      row += "," + Number(m.Peaks[p].Hz, 2) + "," + Number(m.Peaks[p].Dbfs, 3);
+    else
+      row += ",,";
+  }
+  return row + "\n";
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,160 @@
+// Distortion and noise figures of one channel from its sound spectrum: the peak
+// table, the fundamental, THD, THD+N, SNR, SINAD, SFDR and ENOB, the warnings that
+// say when they cannot be trusted, their spread over a run of records, and the
+// averaging and hold of spectra. The definitions are in the README
+// ("Measurements"). Qt-free; nothing here allocates per record.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dsp/sound_spectrum.h"
+#include "dsp/window_function.h"
+#include "kalvaro/types.h"
+
+namespace kalvaro {
+
+// A record that touches the ends of the 8-bit range has been clipped.
+bool TouchesRail(const SampleBlock& samples);
+
+// The power of the 8-bit quantisation noise, q^2 / 12 with q one count, in the
+// units of the figures (a full-scale sine has power 1/2).
+double QuantisationNoisePower();
+
+// Bins TopTenthBin..1024 form the top tenth of the band below Nyquist.
+inline constexpr int TopTenthBin = SoundBins - 1 - (SoundBins - 1) / 10;
+
+struct SpectrumPeak {
+  double Bin = 0;  // refined, fractional
+  double Hz = 0;
+  double Dbfs = -200;
+};
+
+// A figure in dB (ENOB in bits). Bound: the true value lies below (Below) or above
+// (Above) Value, which is the smallest figure 8 bits can resolve here.
+struct Figure {
+  enum class Kind { None, Exact, Below, Above };
+  Kind Is = Kind::None;
+  double Value = 0;
+};
+
+enum class WarningKind { Clipping, Leakage, AboveSpan, NearNyquist };
+struct MeasureWarning {
+  WarningKind Kind = WarningKind::Clipping;
+  double Bin = 0;  // where it lies (refined); unused for clipping
+  double Hz = 0;
+  double OffGridBins = 0;                          // leakage: how far off the bin grid
+  WindowKind Better = WindowKind::BlackmanHarris;  // leakage: the window that would help
+};
+
+struct Measurements {
+  WindowKind Window = WindowKind::Hann;
+  double BinHz = 0;
+  // False when the record was clipped or has no fundamental: then every figure
+  // is shown invalid.
+  bool Valid = false;
+  bool HasFundamental = false;
+  SpectrumPeak Fundamental;
+  std::array<SpectrumPeak, 5> Peaks{};  // the highest first
+  int PeakCount = 0;
+  int HarmonicCount = 0;  // harmonics 2.. below Nyquist that were summed
+  Figure ThdDb, ThdnDb, SnrDb, SinadDb, SfdrDb, EnobBits;
+  std::array<MeasureWarning, 4> Warnings{};
+  int WarningCount = 0;
+  bool Has(WarningKind kind) const;
+};
+
+// All figures of one spectrum; binHz is the width of a bin (the plot's BinWidth),
+// clipped whether the record (or any record averaged into the spectrum) touched a rail.
+void Measure(const SoundSpectrum& spectrum, double binHz, bool clipped, Measurements& out);
+
+// THD in dB as a percentage of the fundamental's amplitude.
+double DbToPercent(double db);
+
+// The names used in text and CSV, in the order of the figures.
+enum class FigureId { Thd, Thdn, Snr, Sinad, Sfdr, Enob };
+inline constexpr std::array<FigureId, 6> AllFigures{
+    FigureId::Thd, FigureId::Thdn, FigureId::Snr, FigureId::Sinad, FigureId::Sfdr, FigureId::Enob};
+const char* FigureName(FigureId id);  // "THD", "THD+N", "SNR", "SINAD", "SFDR", "ENOB"
+const Figure& FigureOf(const Measurements& m, FigureId id);
+
+// "12.3 kHz" with the digits a tenth of a bin justifies.
+std::string FormatHz(double hz, double binHz);
+// "THD 1.05 % (-39.6 dB)", "THD < 0.32 %", "SNR > 49.9 dB", "ENOB 7.9 bits",
+// "SNR invalid" when the measurement is not valid, "SNR -" without a figure.
+std::string FigureText(const Measurements& m, FigureId id);
+// "clipping: the record touches 0 or 255; all figures invalid" and the like.
+std::string WarningText(const MeasureWarning& w, double binHz);
+
+// Mean and 95 % interval of each figure over the last records of a run.
+class FigureHistory {
+ public:
+  static constexpr int MaxRecords = 64;
+  explicit FigureHistory(int records = 16);
+  void Clear();
+  // Only valid, exact figures are kept.
+  void Add(const Measurements& m);
+  struct Spread {
+    int Count = 0;  // records the figure was exact in; 1: "single record"
+    double Mean = 0;
+    double HalfWidth = 0;  // of the 95 % interval of the mean (Student's t); 0 for one record
+  };
+  Spread Of(FigureId id) const;
+  int Records() const { return Records_; }
+
+ private:
+  int Records_;
+  std::array<std::array<double, MaxRecords>, 6> Values_{};
+  std::array<int, 6> Count_{};
+  std::array<int, 6> Next_{};
+};
+
+// The two-sided 95 % quantile of Student's t with the given degrees of freedom.
+double StudentT95(int degreesOfFreedom);
+// "+/- 0.12 dB (16 records)" or "single record".
+std::string SpreadText(const FigureHistory::Spread& s, FigureId id);
+
+// The measurements panel's text for one channel: a heading (with "INVALID" and
+// the reason when the figures are invalid), one line per warning, the
+// fundamental, each figure with its spread over the history, the peak table.
+std::string MeasurementsReport(const std::string& channel, const Measurements& m,
+                               const FigureHistory& history);
+
+// Averaging and hold of the spectra of one channel.
+enum class AverageMode { Off, Linear4, Linear16, Linear64, Exponential, MaxHold };
+inline constexpr std::array<AverageMode, 6> AllAverageModes{
+    AverageMode::Off,      AverageMode::Linear4,     AverageMode::Linear16,
+    AverageMode::Linear64, AverageMode::Exponential, AverageMode::MaxHold};
+const char* AverageCaption(AverageMode mode);  // "Off", "Linear 4", ..., "Exponential", "Max hold"
+// The exponential average weighs a new record with 1 / ExponentialRecords (after
+// the first records, which it weighs as a plain mean).
+inline constexpr int ExponentialRecords = 16;
+
+class SpectrumAverager {
+ public:
+  SpectrumAverager();
+  void SetMode(AverageMode mode);  // clears
+  AverageMode Mode() const { return Mode_; }
+  void Clear();
+  // Adds a record's spectrum and writes the averaged one (power averages:
+  // magnitudes are averaged as their squares). A spectrum with another window
+  // than the ones held clears first.
+  void Add(const SoundSpectrum& record, bool clipped, SoundSpectrum& out);
+  int Count() const;                         // records the output holds
+  bool Clipped() const { return Clipped_; }  // any record held was clipped
+
+ private:
+  AverageMode Mode_ = AverageMode::Off;
+  WindowKind Window_ = WindowKind::Hann;
+  int Added_ = 0;
+  bool Clipped_ = false;
+  std::vector<std::array<double, SoundBins>> Ring_;  // squares, for the linear modes
+  std::array<double, SoundBins> Sum_{};              // squares (linear, exponential) or max
+  std::vector<bool> RingClipped_;
+};
+
+}  // namespace kalvaro

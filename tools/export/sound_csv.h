@@ -1,0 +1,36 @@
+// The spectrum of the sound analysis as a table: comment lines ("# ...")
+// with the window, the Setup options, the timebase and any strong content
+// above the displayed band, then one row per bin
+// the plot shows with its frequency and, per channel shown, the linear
+// magnitude (1 is a full-scale sine) and the level in dBFS. "." is the
+// decimal separator whatever the locale; numbers in their shortest exact form.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "dsp/analyse.h"
+#include "dsp/sound_spectrum.h"
+
+namespace kalvaro {
+
+struct SoundCsvChannel {
+  std::string Name;  // "ch1", "ch2", "ch1-ch2"
+  const SoundSpectrum* Spectrum = nullptr;
+};
+
+struct SoundCsvSetup {
+  WindowKind Window = WindowKind::Hann;
+  AnalyseOptions Options;
+  std::uint8_t TimebaseCode = 0;
+  double BinWidth = 1.0;
+  std::string View;  // "linear" or "dB, 10 dB/div"
+  std::vector<SoundCsvChannel> Channels;
+  std::vector<std::string> Notes;  // further comment lines
+};
+
+// Rows for bins 0..255.
+std::string FormatSoundCsv(const SoundCsvSetup& setup);
+
+}  // namespace kalvaro
