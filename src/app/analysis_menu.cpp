@@ -42,6 +42,25 @@ AnalysisMenu::AnalysisMenu(QMenuBar* bar, QObject* parent) : QObject(parent) {
   RemoveMarkers1 = Menu->addAction("Remove markers", this, &AnalysisMenu::RemoveMarkersChosen);
   RemoveMarkers1->setObjectName("RemoveMarkers1");
   Menu->addSeparator();
+  Measurements1 = Menu->addAction("Measurements");
+  Measurements1->setObjectName("Measurements1");
+  Measurements1->setCheckable(true);
+  connect(Measurements1, &QAction::toggled, this, &AnalysisMenu::MeasurementsToggled);
+  Averaging1 = Menu->addMenu("Averaging");
+  Averaging1->setObjectName("Averaging1");
+  averageGroup_ = new QActionGroup(this);
+  averageGroup_->setExclusive(true);
+  for (std::size_t i = 0; i < AllAverageModes.size(); ++i) {
+    QAction* a = Averaging1->addAction(AverageCaption(AllAverageModes[i]));
+    a->setCheckable(true);
+    a->setChecked(AllAverageModes[i] == AverageMode::Off);
+    a->setData(static_cast<int>(i));
+    averageGroup_->addAction(a);
+    Averages[i] = a;
+  }
+  connect(averageGroup_, &QActionGroup::triggered, this, &AnalysisMenu::AverageChanged);
+  ClearAverage1 = Menu->addAction("Clear average", this, &AnalysisMenu::ClearAverageChosen);
+  ClearAverage1->setObjectName("ClearAverage1");
   ExportSpectrum1 = Menu->addAction("Export spectrum...", this, &AnalysisMenu::ExportChosen);
   ExportSpectrum1->setObjectName("ExportSpectrum1");
 }
@@ -57,6 +76,11 @@ int AnalysisMenu::DbPerDivision() const {
 WindowKind AnalysisMenu::Window() const {
   const QAction* chosen = windowGroup_->checkedAction();
   return chosen == nullptr ? WindowKind::Hann : AllWindows[chosen->data().toInt()];
+}
+
+AverageMode AnalysisMenu::Average() const {
+  const QAction* chosen = averageGroup_->checkedAction();
+  return chosen == nullptr ? AverageMode::Off : AllAverageModes[chosen->data().toInt()];
 }
 
 bool AnalysisMenu::Snap() const {

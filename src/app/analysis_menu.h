@@ -7,6 +7,7 @@
 #include <QObject>
 #include <array>
 
+#include "dsp/measurements.h"
 #include "dsp/window_function.h"
 
 class QAction;
@@ -34,6 +35,11 @@ class AnalysisMenu : public QObject {
   std::array<QAction*, AllWindows.size()> Windows{};
   QAction* Snap1 = nullptr;
   QAction* RemoveMarkers1 = nullptr;
+  QAction* Measurements1 = nullptr;  // checkable: the measurements panel shown
+  QMenu* Averaging1 = nullptr;
+  std::array<QAction*, AllAverageModes.size()> Averages{};
+  QAction* ClearAverage1 = nullptr;
+  AverageMode Average() const;
   QAction* ExportSpectrum1 = nullptr;
 
  signals:
@@ -42,9 +48,14 @@ class AnalysisMenu : public QObject {
   void WindowChanged();
   void RemoveMarkersChosen();
   void ExportChosen();
+  void MeasurementsToggled(bool shown);
+  // An averaging mode was chosen, or "Clear average".
+  void AverageChanged();
+  void ClearAverageChosen();
 
  private:
   QActionGroup* windowGroup_ = nullptr;
+  QActionGroup* averageGroup_ = nullptr;
 };
 
 }  // namespace kalvaro

@@ -23,6 +23,7 @@
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
 #include "app/measurement_control.h"
+#include "app/measurements_panel.h"
 #include "app/plot_view.h"
 #include "app/termination_signals.h"
 #include "app/window_print.h"
@@ -161,6 +162,10 @@ void TSpec::BuildControls() {
   StatusBar1->addWidget(statusPanel_, 1);
   // The marker readout, shown only while a marker is set: the bar looks as
   // it always did until then.
+  averagePanel_ = new QLabel(StatusBar1);
+  averagePanel_->setObjectName("AveragePanel");
+  averagePanel_->hide();
+  StatusBar1->addPermanentWidget(averagePanel_);
   readoutPanel_ = new QLabel(StatusBar1);
   readoutPanel_->setObjectName("ReadoutPanel");
   // A long readout is cut off rather than widening the window.
@@ -230,6 +235,14 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::WindowChanged, this, &TSpec::AnalysisWindowChange);
   connect(Analysis1, &AnalysisMenu::RemoveMarkersChosen, this, &TSpec::RemoveMarkersClick);
   connect(Analysis1, &AnalysisMenu::ExportChosen, this, &TSpec::ExportSpectrumClick);
+  measurementsPanel_ = new MeasurementsPanel(this);
+  addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
+  connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
+  connect(Analysis1, &AnalysisMenu::AverageChanged, this, &TSpec::AverageChange);
+  connect(Analysis1, &AnalysisMenu::ClearAverageChosen, this, [this] {
+    ClearMeasurementRun();
+    UpdateAverageText();
+  });
 }
 
 void TSpec::FormCreate() {
@@ -543,6 +556,88 @@ void TSpec::AnalyseSound(int channel) {
     Sound.Analyse(half, window, SoundDifference);
     for (double& m : SoundDifference.Magnitude) m *= 2;
   }
+  // The figures of the new record; a new timebase or channel mode starts their
+  // history and the averages afresh.
+  const int code = Status[TimebaseByte];
+  if (code != measuredTimebase_ || Mode() != measuredMode_) {
+    ClearMeasurementRun();
+    measuredTimebase_ = code;
+    measuredMode_ = Mode();
+  }
+  bool clipped = (channel != 2 && TouchesRail(Samples1)) || (channel != 1 && TouchesRail(Samples2));
+  // The averaged spectrum takes the record's place: the trace, the markers and
+  // the figures show it.
+  SpectrumAverager& averager = Averagers[channel];
+  if (averager.Mode() != Analysis1->Average()) averager.SetMode(Analysis1->Average());
+  if (averager.Mode() != AverageMode::Off) {
+    SoundSpectrum& sound = channel == 1 ? Sound1 : channel == 2 ? Sound2 : SoundDifference;
+    averager.Add(sound, clipped, sound);
+    clipped = averager.Clipped();
+  }
+  UpdateAverageText();
+  Measure(SoundOf(channel), BinWidthForCode(Status[TimebaseByte]), clipped, Measured[channel]);
+  MeasuredHistory[channel].Add(Measured[channel]);
+}
+
+void TSpec::ClearMeasurementRun() {
+  for (FigureHistory& h : MeasuredHistory) h.Clear();
+  for (SpectrumAverager& a : Averagers) a.Clear();
+}
+
+void TSpec::AverageChange() {
+  for (SpectrumAverager& a : Averagers) a.SetMode(Analysis1->Average());
+  for (FigureHistory& h : MeasuredHistory) h.Clear();
+  UpdateAverageText();
+}
+
+QString TSpec::AverageText() const {
+  return averagePanel_->isHidden() ? QString() : averagePanel_->text();
+}
+
+void TSpec::UpdateAverageText() {
+  const AverageMode mode = Analysis1->Average();
+  QString text;
+  if (mode != AverageMode::Off) {
+    const int channel = drawn_.empty() ? (Mode() == ModeCh2 ? 2 : 1) : drawn_.front();
+    const int count = Averagers[channel].Count();
+    text =
+        QString("%1: %2 record%3").arg(AverageCaption(mode)).arg(count).arg(count == 1 ? "" : "s");
+  }
+  averagePanel_->setText(text);
+  averagePanel_->setVisible(!text.isEmpty());
+}
+
+void TSpec::MeasurementsToggle(bool shown) {
+  if (shown == measurementsPanel_->isVisible()) return;
+  // The window grows by the panel's width, so that the plot and the controls
+  // keep their places, and shrinks back when it goes.
+  const int width = measurementsPanel_->sizeHint().width();
+  if (shown) {
+    resize(this->width() + width, height());
+    measurementsPanel_->show();
+    UpdateMeasurements();
+  } else {
+    measurementsPanel_->hide();
+    resize(this->width() - width, height());
+  }
+}
+
+QString TSpec::MeasurementsText() const {
+  return measurementsPanel_->isVisible() ? measurementsPanel_->Text() : QString();
+}
+
+void TSpec::UpdateMeasurements() {
+  if (measurementsPanel_ == nullptr || !measurementsPanel_->isVisible()) return;
+  std::string text;
+  std::vector<int> shown;
+  for (const int channel : drawn_) {
+    if (std::find(shown.begin(), shown.end(), channel) != shown.end()) continue;
+    shown.push_back(channel);
+    static const char* const Names[] = {"", "Channel 1", "Channel 2", "Channel 1 - 2"};
+    if (!text.empty()) text += "\n";
+    text += MeasurementsReport(Names[channel], Measured[channel], MeasuredHistory[channel]);
+  }
+  measurementsPanel_->SetText(text.empty() ? "No record analysed yet." : text);
 }
 
 void TSpec::Redraw() {
@@ -564,6 +659,7 @@ void TSpec::AnalysisViewChange() {
 }
 
 void TSpec::AnalysisWindowChange() {
+  ClearMeasurementRun();
   // The stored records analysed again with the new window.
   AnalyseSound(1);
   AnalyseSound(2);
@@ -706,6 +802,7 @@ void TSpec::PlotChanged() {
   // The markers lie over every new picture, with readouts of its data.
   UpdateAboveBand();
   if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) UpdateReadouts();
+  UpdateMeasurements();
   if (!plotShown_) {
     plotShown_ = true;
     Image1->SetImage(&Plot1.Image1.Image());

@@ -5,12 +5,14 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <array>
 #include <memory>
 #include <vector>
 
 #include "app/slider_track_bar.h"
 #include "display/plot.h"
 #include "dsp/fft_engine.h"
+#include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
 #include "kalvaro/types.h"
 #include "scope/acquisition_worker.h"
@@ -33,6 +35,7 @@ class QStatusBar;
 namespace kalvaro {
 
 class AnalysisMenu;
+class MeasurementsPanel;
 class DialogHost;
 class MeasurementControl;
 class PlotView;
@@ -70,6 +73,11 @@ class TSpec : public QMainWindow {
   void AnalysisWindowChange();
   void RemoveMarkersClick();
   void ExportSpectrumClick();
+  void MeasurementsToggle(bool shown);
+  void AverageChange();
+  // The records the averaged spectra hold, as the status bar shows them ("Linear
+  // 16: 3 records"); empty while averaging is off.
+  QString AverageText() const;
 
   // The operations of the measurement cycle. ReadHameg takes the outcome of
   // the worker's exchange (which opened a closed port first, and closed the
@@ -101,6 +109,8 @@ class TSpec : public QMainWindow {
   // view writes into the plot.
   QString ReadoutText() const;
   QString AboveBandText() const;
+  // The measurements panel's text; empty while it is hidden.
+  QString MeasurementsText() const;
   // The printer that "Printer" sets up and "Print" prints on, kept for the run.
   QPrinter& Printer();
 
@@ -128,6 +138,12 @@ class TSpec : public QMainWindow {
   SoundSpectrum Sound1;
   SoundSpectrum Sound2;
   SoundSpectrum SoundDifference;
+  // The figures of each record's sound analysis (index 1, 2; 3 the difference)
+  // and their last records, cleared by a change of timebase or window.
+  std::array<Measurements, 4> Measured{};
+  std::array<FigureHistory, 4> MeasuredHistory{};
+  // Averaging and hold of each channel's sound spectra (index as above).
+  std::array<SpectrumAverager, 4> Averagers;
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -178,6 +194,7 @@ class TSpec : public QMainWindow {
   // The readouts of the markers, in the plot and beside the status text.
   void UpdateReadouts();
   void UpdateAboveBand();
+  void UpdateMeasurements();
   const SoundSpectrum& SoundOf(int channel) const;
   const ComplexBuffer& LinearOf(int channel) const;
   // The dB trace of a channel's sound analysis (3: the difference).
@@ -192,6 +209,12 @@ class TSpec : public QMainWindow {
   SliderTrackBar trackBar_{TrackBar1};
   QLabel* readoutPanel_ = nullptr;
   QString aboveBand_;
+  MeasurementsPanel* measurementsPanel_ = nullptr;
+  int measuredTimebase_ = -1;
+  int measuredMode_ = -1;
+  QLabel* averagePanel_ = nullptr;
+  void ClearMeasurementRun();
+  void UpdateAverageText();
   bool plotShown_ = false;
   bool gridDrawn_ = false;
   // The channels drawn since the last Gitter, in order (3: the difference).

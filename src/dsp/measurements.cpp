@@ -373,7 +373,8 @@ std::string MeasurementsReport(const std::string& channel, const Measurements& m
     if (m.Valid && FigureOf(m, id).Is == Figure::Kind::Exact) {
       const FigureHistory::Spread s = history.Of(id);
       if (s.Count >= 2)
-        out += Printf(id == FigureId::Enob ? ", mean %.2f bits " : ", mean %.1f dB ", s.Mean) +
+        out += Printf(id == FigureId::Enob ? "\n    mean %.2f bits, " : "\n    mean %.1f dB, ",
+                      s.Mean) +
                SpreadText(s, id);
       else
         out += ", single record";
@@ -409,10 +410,16 @@ int RingSize(AverageMode mode) {
 
 }  // namespace
 
-SpectrumAverager::SpectrumAverager() : Ring_(64), RingClipped_(64) {}
+SpectrumAverager::SpectrumAverager() = default;
 
 void SpectrumAverager::SetMode(AverageMode mode) {
   Mode_ = mode;
+  // The records of a linear mode are kept from its choice on, not per record.
+  const std::size_t ring = static_cast<std::size_t>(RingSize(mode));
+  if (Ring_.size() < ring) {
+    Ring_.resize(ring);
+    RingClipped_.resize(ring);
+  }
   Clear();
 }
 

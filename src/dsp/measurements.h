@@ -94,7 +94,9 @@ std::string WarningText(const MeasureWarning& w, double binHz);
 class FigureHistory {
  public:
   static constexpr int MaxRecords = 64;
-  explicit FigureHistory(int records = 16);
+  static constexpr int DefaultRecords = 16;
+  FigureHistory() : FigureHistory(DefaultRecords) {}
+  explicit FigureHistory(int records);
   void Clear();
   // Only valid, exact figures are kept.
   void Add(const Measurements& m);
@@ -120,7 +122,8 @@ std::string SpreadText(const FigureHistory::Spread& s, FigureId id);
 
 // The measurements panel's text for one channel: a heading (with "INVALID" and
 // the reason when the figures are invalid), one line per warning, the
-// fundamental, each figure with its spread over the history, the peak table.
+// fundamental, each figure (its spread over the history on a line below), the
+// peak table.
 std::string MeasurementsReport(const std::string& channel, const Measurements& m,
                                const FigureHistory& history);
 
@@ -137,7 +140,7 @@ inline constexpr int ExponentialRecords = 16;
 class SpectrumAverager {
  public:
   SpectrumAverager();
-  void SetMode(AverageMode mode);  // clears
+  void SetMode(AverageMode mode);  // clears; a linear mode's records are allocated here
   AverageMode Mode() const { return Mode_; }
   void Clear();
   // Adds a record's spectrum and writes the averaged one (power averages:

@@ -12,7 +12,7 @@ constexpr int Half = SoundPoints / 2;
 
 // The window's main lobe tabulated over offsets -0.5..0.5 bins: the log ratio of
 // the two neighbours of the peak bin, and the peak bin's response.
-constexpr int OffsetSteps = 1024;
+constexpr int OffsetSteps = 256;
 struct Lobe {
   std::array<double, OffsetSteps + 1> LogRatio{};  // ln |W(1-d)| - ln |W(-1-d)|, increasing in d
   std::array<double, OffsetSteps + 1> Response{};  // |W(-d)| / |W(0)|
@@ -55,9 +55,8 @@ SoundAnalyser::SoundAnalyser() : Engine_(std::make_unique<FftEngine>()) {
     const long double angle = -6.283185307179586477L * k / SoundPoints;
     Split_[k] = {static_cast<double>(std::cos(angle)), static_cast<double>(std::sin(angle))};
   }
-  // Build the shared tables now rather than on the first record.
-  (void)WindowSamples(WindowKind::Hann);
-  (void)LobeOf(WindowKind::Hann);
+  // The window tables are built when first used: a window that never shows a
+  // sound analysis starts without that work.
 }
 
 void SoundAnalyser::Analyse(const SampleBlock& samples, WindowKind window, SoundSpectrum& out) {

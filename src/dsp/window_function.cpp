@@ -136,7 +136,12 @@ const std::array<double, WindowPoints>& WindowSamples(WindowKind kind) {
 
 double WindowResponse(WindowKind kind, double offsetBins) {
   const Shape& shape = ShapeOf(kind);
-  return std::abs(Transform(shape, offsetBins)) / std::abs(Transform(shape, 0));
+  static const std::array<double, 4> centre = [] {
+    std::array<double, 4> c{};
+    for (const Shape& s : Shapes) c[static_cast<int>(s.Kind)] = std::abs(Transform(s, 0));
+    return c;
+  }();
+  return std::abs(Transform(shape, offsetBins)) / centre[static_cast<int>(kind)];
 }
 
 }  // namespace kalvaro

@@ -160,6 +160,9 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsWithoutAccessLettersOrShortcuts) {
         {"Snap markers to peaks", true, false},
         {"Remove markers", false, false},
         {"", false, false},
+        {"Measurements", true, false},
+        {"Averaging", false, false},
+        {"Clear average", false, false},
         {"Export spectrum...", false, false}}}};
   for (int m = 0; m < 3; ++m) {
     SCOPED_TRACE(expected[m].first.toStdString());

@@ -1,0 +1,133 @@
+// The measurements panel in the window: hidden at start, shown from the
+// "Analysis" menu beside the plot without moving it, its figures against
+// numpy's computation of the same samples, their spread over the records.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <algorithm>
+
+#include "app/analysis_menu.h"
+#include "app/plot_view.h"
+#include "app/sa.h"
+#include "cycle_wait.h"
+#include "numpy_oracle.h"
+#include "window_fixture.h"
+
+namespace kalvaro {
+namespace {
+
+// 1 ms/div: 200 kHz sampling, bins of 97.65625 Hz; bin 50 with harmonics and noise.
+class WindowMeasurementsTest : public WindowFixture {
+ protected:
+  std::vector<std::string> SimArgs() const override {
+    return {"--ch1", "sine:4882.8125:100:-0.5,h2=-40,h3=-50,noise=0.5"};
+  }
+  void Start() {
+    QTest::mouseClick(spec->FFTButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilIdle(*spec));
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
+  }
+  // The number after `label` in the panel, e.g. "SNR 41.4 dB" or "(-39.6 dB)".
+  double Number(const QString& pattern) const {
+    const auto m = QRegularExpression(pattern).match(spec->MeasurementsText());
+    EXPECT_TRUE(m.hasMatch()) << pattern.toStdString() << " in\n"
+                              << spec->MeasurementsText().toStdString();
+    return m.captured(1).toDouble();
+  }
+};
+
+TEST_F(WindowMeasurementsTest, PanelBesideThePlotWithFiguresAndTheirSpread) {
+  QAction* toggle = spec->Analysis1->Measurements1;
+  EXPECT_FALSE(toggle->isChecked());
+  EXPECT_EQ(spec->MeasurementsText(), "");
+  const QSize size = spec->size();
+  const QPoint plot = spec->Image1->mapTo(spec.get(), QPoint(0, 0));
+  const QPoint start = spec->FFTButton->mapTo(spec.get(), QPoint(0, 0));
+
+  Start();
+  toggle->trigger();
+  EXPECT_EQ(spec->Image1->mapTo(spec.get(), QPoint(0, 0)), plot);
+  EXPECT_EQ(spec->FFTButton->mapTo(spec.get(), QPoint(0, 0)), start);
+  EXPECT_GT(spec->width(), size.width());
+  EXPECT_EQ(spec->height(), size.height());
+  const QString text = spec->MeasurementsText();
+  EXPECT_TRUE(text.startsWith("Channel 1\nfundamental 4.883 kHz")) << text.toStdString();
+  EXPECT_TRUE(text.contains("single record")) << text.toStdString();
+
+  // The same definitions computed by numpy from the record the window holds.
+  numpy::Arrays inputs{
+      {"r0", std::vector<double>(spec->Samples1.begin(), spec->Samples1.begin() + SoundPoints)},
+      {"w0", {double(static_cast<int>(WindowKind::Hann))}}};
+  const auto n = numpy::Run(numpy::Script("measurements_numpy.py"), inputs);
+  const auto& f = n.at("r0.figures");  // kind, value for THD, THD+N, SNR, SINAD, SFDR, ENOB
+  EXPECT_NEAR(Number(R"(\nTHD [0-9.]+ % \((-?[0-9.]+) dB\))"), f[1], 0.051);
+  EXPECT_NEAR(Number(R"(\nTHD\+N [0-9.]+ % \((-?[0-9.]+) dB\))"), f[3], 0.051);
+  EXPECT_NEAR(Number(R"(\nSNR ([0-9.]+) dB)"), f[5], 0.051);
+  EXPECT_NEAR(Number(R"(\nSINAD ([0-9.]+) dB)"), f[7], 0.051);
+  EXPECT_NEAR(Number(R"(\nSFDR ([0-9.]+) dB)"), f[9], 0.051);
+  EXPECT_NEAR(Number(R"(\nENOB ([0-9.]+) bits)"), f[11], 0.0051);
+  EXPECT_NEAR(Number(R"(fundamental [0-9.]+ kHz, (-?[0-9.]+) dBFS)"), n.at("r0.fundamental")[1],
+              0.0051);
+
+  // A second record gives a spread; another window starts afresh.
+  Start();
+  EXPECT_TRUE(spec->MeasurementsText().contains("(2 records)"))
+      << spec->MeasurementsText().toStdString();
+  spec->Analysis1->Windows[3]->trigger();  // Blackman-Harris
+  EXPECT_FALSE(spec->MeasurementsText().contains("records)"));
+  EXPECT_TRUE(spec->MeasurementsText().contains("single record"));
+
+  toggle->trigger();
+  EXPECT_EQ(spec->MeasurementsText(), "");
+  EXPECT_EQ(spec->size(), size);
+}
+
+// Averaging over the records: the status bar says how many it holds; a new
+// mode, "Clear average" and another window start it afresh, "Off" hides it.
+TEST_F(WindowMeasurementsTest, AveragingCountsItsRecords) {
+  AnalysisMenu* menu = spec->Analysis1;
+  EXPECT_EQ(spec->AverageText(), "");
+  menu->Averages[1]->trigger();  // Linear 4
+  for (int i = 1; i <= 5; ++i) {
+    Start();
+    EXPECT_EQ(spec->AverageText(),
+              QString("Linear 4: %1 record%2").arg(std::min(i, 4)).arg(i == 1 ? "" : "s"));
+  }
+  // Equal records average to themselves: the level is the single record's.
+  numpy::Arrays inputs{
+      {"r0", std::vector<double>(spec->Samples1.begin(), spec->Samples1.begin() + SoundPoints)}};
+  const auto n = numpy::Run(numpy::Script("sound_spectrum_numpy.py"), inputs, {"spectrum", "hann"});
+  EXPECT_NEAR(spec->Sound1.Magnitude[50], n.at("r0.hann")[50], 1e-12);
+
+  menu->Averages[5]->trigger();  // Max hold
+  Start();
+  EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
+  Start();
+  menu->ClearAverage1->trigger();
+  Start();
+  EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
+  Start();
+  menu->Windows[2]->trigger();  // flat top: the stored record again, alone
+  EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
+  menu->Averages[0]->trigger();
+  EXPECT_EQ(spec->AverageText(), "");
+}
+
+// A clipped record: every figure of the channel says it is invalid.
+TEST_F(WindowMeasurementsTest, ClippedRecordInvalidatesItsFigures) {
+  StartSimulator({"--ch1", "sine:4882.8125:140"});
+  Recreate();
+  Start();
+  spec->Analysis1->Measurements1->trigger();
+  const QString text = spec->MeasurementsText();
+  EXPECT_TRUE(text.startsWith("Channel 1: INVALID (clipping)\nwarning: clipping"))
+      << text.toStdString();
+  for (const char* figure : {"THD", "THD+N", "SNR", "SINAD", "SFDR", "ENOB"})
+    EXPECT_TRUE(text.contains(QString("\n%1 invalid\n").arg(figure))) << figure;
+}
+
+}  // namespace
+}  // namespace kalvaro
