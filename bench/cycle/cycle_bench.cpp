@@ -9,6 +9,13 @@
 // Unpaced: the simulator answers at once; the figure compares the cycle with
 // a plain POSIX loop (no Qt, no analysis) that makes the same exchange with
 // the same reads on a pseudo-terminal, the least the system itself needs.
+//
+// The exchange runs on the acquisition worker: a timer on the window's thread
+// measures the longest the window's event loop goes without turning during a
+// paced cycle; "Run" measures back to back, and its rate is set against the
+// line time of one exchange; "Cancel" in the middle of a paced exchange and
+// closing the window while the oscilloscope is silent are timed until the
+// window is idle again, or gone.
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -17,11 +24,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <array>
@@ -52,6 +63,8 @@ constexpr double LineBoundMs = (BytesSent + BytesReceived) * LineBits / LineBaud
 
 constexpr int PacedCycles = 15;
 constexpr int UnpacedPairs = 300;
+constexpr int RunMeasurements = 15;
+constexpr int CancelRounds = 5;
 
 // Answers every dialog as a user who cancels; any message box makes the run
 // invalid, since a cycle that shows one did not measure what it should.
@@ -117,16 +130,88 @@ class Window {
     QApplication::processEvents();
   }
 
-  // One press of "Start" until the plot stands on the screen: the cycle,
-  // then the paint it leaves pending.
+  // One press of "Start" until the plot stands on the screen: the exchange on
+  // the worker, the rest of the cycle, then the paint it leaves pending.
   Clock::duration Cycle() {
     const auto start = Clock::now();
     spec_->FFTButtonClick();
+    WaitUntilIdle();
     QApplication::processEvents();
     const auto end = Clock::now();
     if (!dialogs_.messages.empty()) Fail("cycle: " + dialogs_.messages.front().toStdString());
     if (spec_->PlotImage().isNull()) Fail("cycle: nothing was drawn");
     return end - start;
+  }
+
+  // The same, with a timer on the window's thread due every millisecond: the
+  // longest gap between two of its turns, in ms.
+  double Stall() {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    clock.start();
+    tick.start();
+    Cycle();
+    tick.stop();
+    return longest / 1e6;
+  }
+
+  // "Run" until `count` measurements are drawn; the times they came in.
+  std::vector<Clock::time_point> Run(int count) {
+    std::vector<Clock::time_point> drawn;
+    QEventLoop loop;
+    const auto connection = QObject::connect(spec_.get(), &TSpec::CycleEnded, [&] {
+      if (spec_->Measuring()) drawn.push_back(Clock::now());
+      if (static_cast<int>(drawn.size()) == count) loop.quit();
+    });
+    spec_->RunButton->click();
+    loop.exec();
+    QObject::disconnect(connection);
+    spec_->RunButton->click();
+    WaitUntilIdle();
+    if (!dialogs_.messages.empty()) Fail("run: " + dialogs_.messages.front().toStdString());
+    return drawn;
+  }
+
+  // "Start", and "Cancel" after `after`; the time from the cancel until the
+  // window is idle again.
+  Clock::duration Cancel(std::chrono::milliseconds after) {
+    spec_->FFTButtonClick();
+    QEventLoop wait;
+    QTimer::singleShot(after, &wait, &QEventLoop::quit);
+    wait.exec();
+    if (!spec_->Measuring()) {
+      Fail("cancel: the exchange had already ended" +
+           (dialogs_.messages.empty() ? "" : ": " + dialogs_.messages.front().toStdString()));
+    }
+    const auto start = Clock::now();
+    spec_->CancelButton->click();
+    WaitUntilIdle();
+    const auto end = Clock::now();
+    if (!dialogs_.messages.empty()) Fail("cancel: " + dialogs_.messages.front().toStdString());
+    return end - start;
+  }
+
+  // "Start", then after `after` the window is closed and destroyed as at the
+  // program's end; the time that takes.
+  Clock::duration CloseDuringExchange(std::chrono::milliseconds after) {
+    spec_->FFTButtonClick();
+    QEventLoop wait;
+    QTimer::singleShot(after, &wait, &QEventLoop::quit);
+    wait.exec();
+    if (!spec_->Measuring()) Fail("close: the exchange had already ended");
+    const auto start = Clock::now();
+    spec_->close();
+    spec_.reset();
+    return Clock::now() - start;
   }
 
   // One step of the track bar with "AAR" off, until the plot stands redrawn
@@ -141,6 +226,14 @@ class Window {
   }
 
  private:
+  void WaitUntilIdle() {
+    QEventLoop loop;
+    QObject::connect(spec_.get(), &TSpec::CycleEnded, &loop, [&] {
+      if (!spec_->Measuring()) loop.quit();
+    });
+    if (spec_->Measuring()) loop.exec();
+  }
+
   SilentDialogs dialogs_;
   std::unique_ptr<TSpec> spec_;
 };
@@ -237,9 +330,13 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("kalvaro");
 
   // Paced, beside the plain exchange on a paced simulator of its own: what
-  // the simulator itself adds to the line time.
+  // the simulator itself adds to the line time. Then the same cycles with
+  // the window's timer, a run, and cancels.
   std::vector<double> paced;
   std::vector<double> pacedFloor;
+  std::vector<double> stalls;
+  std::vector<double> cancels;
+  double runRate = 0;
   {
     const auto windowSim = StartSim({"--pace", "115200:11"});
     const auto floorSim = StartSim({"--pace", "115200:11"});
@@ -250,6 +347,25 @@ int main(int argc, char** argv) {
     for (int i = 0; i < PacedCycles; ++i) {
       paced.push_back(Us(window.Cycle()) / 1000.0);
       pacedFloor.push_back(Us(reference.Cycle()) / 1000.0);
+    }
+    for (int i = 0; i < PacedCycles; ++i) stalls.push_back(window.Stall());
+    const std::vector<Clock::time_point> drawn = window.Run(RunMeasurements);
+    runRate =
+        (drawn.size() - 1) / std::chrono::duration<double>(drawn.back() - drawn.front()).count();
+    // Within channel 1's waveform.
+    for (int i = 0; i < CancelRounds; ++i) {
+      cancels.push_back(Us(window.Cancel(std::chrono::milliseconds(100))) / 1000.0);
+    }
+    window.Cycle();  // the next Start works
+  }
+
+  // Closing the window while the oscilloscope stays silent.
+  std::vector<double> closes;
+  {
+    const auto silentSim = StartSim({"--fault", "silent"});
+    for (int i = 0; i < CancelRounds; ++i) {
+      Window window(config.path(), silentSim->device());
+      closes.push_back(Us(window.CloseDuringExchange(std::chrono::milliseconds(300))) / 1000.0);
     }
   }
 
@@ -278,6 +394,10 @@ int main(int argc, char** argv) {
   const double floorUs = Median(floor);
   std::printf("cycle_vs_line: %.3f\n", pacedMs / LineBoundMs);
   std::printf("cycle_vs_os_floor: %.2f\n", unpacedUs / floorUs);
+  std::printf("ui_stall_ms: %.2f\n", Median(stalls));
+  std::printf("run_rate_vs_line: %.3f\n", runRate * LineBoundMs / 1000.0);
+  std::printf("cancel_ms: %.1f\n", Median(cancels));
+  std::printf("close_ms: %.1f\n", Median(closes));
   std::printf(
       "Paced cycle (115200 baud, 11 bits a byte), median of %d: %.2f ms (min %.2f, max %.2f)\n",
       PacedCycles, pacedMs, *std::min_element(paced.begin(), paced.end()),
@@ -289,5 +409,17 @@ int main(int argc, char** argv) {
   std::printf("POSIX exchange on a pty, median of %d: %.1f us\n", UnpacedPairs, floorUs);
   std::printf("Track bar step with AAR off, to the plot on the screen, median of %d: %.1f us\n",
               UnpacedPairs, Median(trackBar));
+  std::printf(
+      "Longest turn of the window's event loop during a paced cycle, median of %d: %.2f ms "
+      "(max %.2f)\n",
+      PacedCycles, Median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+  std::printf("Run at 115200 baud, %d measurements: %.3f per second, %.1f ms each\n",
+              RunMeasurements, runRate, 1000.0 / runRate);
+  std::printf("Cancel within channel 1's waveform until idle, median of %d: %.1f ms (max %.1f)\n",
+              CancelRounds, Median(cancels), *std::max_element(cancels.begin(), cancels.end()));
+  std::printf(
+      "Closing the window during a silent exchange until it is destroyed, median of %d: %.1f ms "
+      "(max %.1f)\n",
+      CancelRounds, Median(closes), *std::max_element(closes.begin(), closes.end()));
   return 0;
 }

@@ -1,14 +1,17 @@
 // Soak of the measurement cycle: `soak [cycles]` (default 10000) presses
 // "Start" in the mode "CH1 u 2" that many times, unpaced, against the
-// simulated oscilloscope, through the main window as the user would, and
-// prints:
+// simulated oscilloscope, through the main window as the user would, then
+// lets "Run" measure as many times back to back, and prints:
 //   soak_cycles, soak_errors, rss_after_100_kb, rss_after_last_kb,
-//   rss_growth_kb, soak_seconds
+//   rss_growth_kb, soak_seconds, and the same for the run:
+//   run_measurements, run_errors, run_rss_after_100_kb,
+//   run_rss_after_last_kb, run_rss_growth_kb, run_seconds
 // A cycle is an error when it shows any box or leaves other data than the
 // simulator sent. The exit code is 0 when there was no error and resident
-// memory grew by less than 1 MB from cycle 100 to the last.
+// memory grew by less than 1 MB from cycle 100 to the last, in both.
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
@@ -112,7 +115,12 @@ int main(int argc, char** argv) {
     spec.Status.fill(0);
     const int boxesBefore = dialogs.boxes;
     spec.FFTButtonClick();
-    // What the event loop would do between two presses: paint, tidy up.
+    // The user waits for the outcome; then the event loop paints, tidies up.
+    if (spec.Measuring()) {
+      QEventLoop wait;
+      QObject::connect(&spec, &TSpec::CycleEnded, &wait, &QEventLoop::quit);
+      wait.exec();
+    }
     QApplication::processEvents();
     const bool ok = dialogs.boxes == boxesBefore && spec.FFTButton->isEnabled() &&
                     std::equal(ch1.begin(), ch1.end(), spec.Samples1.begin()) &&
@@ -131,11 +139,56 @@ int main(int argc, char** argv) {
   const long rssAfterLast = ResidentKb();
   const long growth = rssAfterLast - rssAfter100;
 
+  // "Run": every measurement is checked as it is drawn, then marked again.
+  long measured = 0;
+  long runErrors = 0;
+  long runRssAfter100 = 0;
+  const int boxesBeforeRun = dialogs.boxes;
+  spec.Samples1.fill(0);
+  spec.Samples2.fill(0);
+  spec.Status.fill(0);
+  QEventLoop run;
+  QObject::connect(&spec, &TSpec::CycleEnded, [&] {
+    if (!spec.Measuring()) {
+      run.quit();
+      return;
+    }
+    ++measured;
+    const bool ok = std::equal(ch1.begin(), ch1.end(), spec.Samples1.begin()) &&
+                    std::equal(ch2.begin(), ch2.end(), spec.Samples2.begin()) &&
+                    spec.Status == status;
+    runErrors += !ok;
+    spec.Samples1.fill(0);
+    spec.Samples2.fill(0);
+    spec.Status.fill(0);
+    if (measured == 100) runRssAfter100 = ResidentKb();
+    if (measured == cycles) spec.RunButtonClick();  // stop
+  });
+  const auto runStart = std::chrono::steady_clock::now();
+  spec.RunButtonClick();
+  run.exec();
+  const double runSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count();
+  const long runRssAfterLast = ResidentKb();
+  const long runGrowth = runRssAfterLast - runRssAfter100;
+  if (dialogs.boxes != boxesBeforeRun) {
+    std::fprintf(stderr, "run: %s\n", qPrintable(dialogs.last));
+    runErrors += dialogs.boxes - boxesBeforeRun;
+  }
+  // Measurements that came in after the stop was pressed are not drawn.
+  if (measured < cycles) runErrors += cycles - measured;
+
   std::printf("soak_cycles: %ld\n", cycles);
   std::printf("soak_errors: %ld\n", errors);
   std::printf("rss_after_100_kb: %ld\n", rssAfter100);
   std::printf("rss_after_last_kb: %ld\n", rssAfterLast);
   std::printf("rss_growth_kb: %ld\n", growth);
   std::printf("soak_seconds: %.1f\n", seconds);
-  return errors == 0 && growth < 1024 ? 0 : 1;
+  std::printf("run_measurements: %ld\n", measured);
+  std::printf("run_errors: %ld\n", runErrors);
+  std::printf("run_rss_after_100_kb: %ld\n", runRssAfter100);
+  std::printf("run_rss_after_last_kb: %ld\n", runRssAfterLast);
+  std::printf("run_rss_growth_kb: %ld\n", runGrowth);
+  std::printf("run_seconds: %.1f\n", runSeconds);
+  return errors == 0 && growth < 1024 && runErrors == 0 && runGrowth < 1024 ? 0 : 1;
 }

@@ -22,6 +22,7 @@
 
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
+#include "app/measurement_control.h"
 #include "app/measurements_panel.h"
 #include "app/plot_view.h"
 #include "app/screen_fit.h"
@@ -174,6 +175,14 @@ void TSpec::BuildControls() {
   StatusBar1->addPermanentWidget(readoutPanel_);
   setStatusBar(StatusBar1);
 
+  measurement_ = new MeasurementControl(
+      ComPort1, this, client, statusPanel_,
+      [this](const AcquisitionResult& exchange, bool run) { ExchangeEnded(exchange, run); });
+  RunButton = measurement_->RunButton;
+  CancelButton = measurement_->CancelButton;
+  connect(RunButton, &QPushButton::clicked, this, &TSpec::RunButtonClick);
+  connect(measurement_, &MeasurementControl::Handled, this, &TSpec::CycleEnded);
+
   setTabOrder(ScrollBox1, TrackBar1);
   setTabOrder(TrackBar1, Button2);
   setTabOrder(Button2, AvrCheckBox);
@@ -183,6 +192,8 @@ void TSpec::BuildControls() {
     previous = item;
   }
   setTabOrder(previous, FFTButton);
+  setTabOrder(FFTButton, RunButton);
+  setTabOrder(RunButton, CancelButton);
 }
 
 void TSpec::BuildMenus() {
@@ -215,6 +226,10 @@ void TSpec::BuildMenus() {
       {removeDC1, "removeDC1"}, {Highpassfilter1, "Highpassfilter1"},
       {Printer1, "Printer1"}};
   for (const auto& [object, name] : names) object->setObjectName(name);
+
+  // What would change the data or the port in the middle of an exchange.
+  measurement_->LockWhileBusy({FFTButton, ModeRadioGroup},
+                              {Load1, Port1, InputAVR1, removeDC1, Highpassfilter1});
 
   Analysis1 = new AnalysisMenu(MainMenu1, this);
   connect(Analysis1, &AnalysisMenu::ViewChanged, this, &TSpec::AnalysisViewChange);
@@ -249,6 +264,8 @@ void TSpec::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
   try {
+    // A running exchange is cancelled first, so the port closes at once.
+    ComPort1.Shutdown();
     SerialShutdown(ComPort1);
   } catch (const EComPort&) {
     // The program is ending; there is no window left to report it in.
@@ -259,13 +276,35 @@ int TSpec::Mode() const {
   return modeButtons_->checkedId();
 }
 
+bool TSpec::Measuring() const {
+  return measurement_->Busy();
+}
+
+long TSpec::RunCount() const {
+  return measurement_->RunCount();
+}
+
 void TSpec::FFTButtonClick() {
-  // The plot and its frame are painted before the window goes silent for the
-  // length of the exchange.
+  if (measurement_->Busy()) return;
+  // The plot and its frame are painted before the exchange starts.
   ScrollBox1->repaint();
-  FFTButton->setEnabled(false);
+  measurement_->Start(FetchedChannels[Mode()], ComPortSettings, false);
+}
+
+void TSpec::RunButtonClick() {
+  if (measurement_->Running()) {
+    measurement_->Cancel();
+    return;
+  }
+  if (measurement_->Busy()) return;
+  ScrollBox1->repaint();
+  measurement_->Start(FetchedChannels[Mode()], ComPortSettings, true);
+}
+
+void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool run) {
+  // "Start" and the mode stay disabled until this returns.
   const int mode = Mode();
-  if (ReadHameg(FetchedChannels[mode])) {
+  if (ReadHameg(exchange) && !(run && !exchange.Complete())) {
     Gitter();
     if (!IsDigitalMode(Status)) {
       dialogs_.ShowMessage(this, "Scope bitte im Digitalmode betreiben", "Falscher Scope-Mode");
@@ -295,7 +334,6 @@ void TSpec::FFTButtonClick() {
       }
     }
   }
-  FFTButton->setEnabled(true);
 }
 
 void TSpec::TrackBar1Change() {
@@ -679,32 +717,30 @@ void TSpec::UpdateAboveBand() {
   DrawPlotNotice(Plot1, aboveBand_);
 }
 
-bool TSpec::ReadHameg(int channels) {
-  try {
-    // A closed port (it could not be opened at start, or its device went away
-    // during an earlier exchange) is opened here with the current settings, so
-    // that a replugged USB adapter needs no restart of the program.
-    if (!ComPort1.IsOpen()) ComPort1.OpenPort(ComPortSettings);
-    const HamegResult result = kalvaro::ReadHameg(ComPort1, channels, Samples1, Samples2, Status);
-    if (result == HamegResult::Ok) {
-      StatusReceived = true;
-      if (FetchesChannel1(channels)) Samples1Timebase = Status[TimebaseByte];
-      return true;
-    }
-    const std::string_view text = ResultText(result);
-    dialogs_.ShowMessage(
-        this, QString::fromUtf8(text.data(), std::ssize(text)),
-        QString::fromUtf8(CommunicationErrorCaption.data(), std::ssize(CommunicationErrorCaption)));
-    // Without any status record there is no mode to test and no timebase to
-    // draw a grid for: the message stands alone and the plot stays as it was.
-    return StatusReceived;
-  } catch (const EComPort& error) {
-    // A port whose transfer failed is of no further use (typically its device
-    // is gone): closing it lets the next "Start" open it afresh.
-    ComPort1.ClosePort();
-    ShowComPortError(error);
+bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
+  if (!exchange.error.empty()) {
+    dialogs_.ShowError(this, QString::fromStdString(exchange.error));
     return false;
   }
+  if (exchange.result == HamegResult::Ok) {
+    // Indices 0..2047 of the fetched channels, and the status, together.
+    const auto store = [](const SampleBlock& from, SampleBlock& to) {
+      std::copy_n(from.begin(), SampleCount, to.begin());
+    };
+    if (FetchesChannel1(exchange.channels)) store(exchange.Samples1, Samples1);
+    if (exchange.channels > 1) store(exchange.Samples2, Samples2);
+    Status = exchange.Status;
+    StatusReceived = true;
+    if (FetchesChannel1(exchange.channels)) Samples1Timebase = Status[TimebaseByte];
+    return true;
+  }
+  const std::string_view text = ResultText(exchange.result);
+  dialogs_.ShowMessage(
+      this, QString::fromUtf8(text.data(), std::ssize(text)),
+      QString::fromUtf8(CommunicationErrorCaption.data(), std::ssize(CommunicationErrorCaption)));
+  // Without any status record there is no mode to test and no timebase to
+  // draw a grid for: the message stands alone and the plot stays as it was.
+  return StatusReceived;
 }
 
 void TSpec::Gitter() {

@@ -15,8 +15,8 @@
 #include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
 #include "kalvaro/types.h"
+#include "scope/acquisition_worker.h"
 #include "scope/port_settings.h"
-#include "scope/serial_port_link.h"
 #include "scope/serial_setup.h"
 
 class QAction;
@@ -37,6 +37,7 @@ namespace kalvaro {
 class AnalysisMenu;
 class MeasurementsPanel;
 class DialogHost;
+class MeasurementControl;
 class PlotView;
 
 // The channel modes, in the order of the mode group's items.
@@ -52,7 +53,11 @@ class TSpec : public QMainWindow {
   // Handlers.
   void FormCreate();
   void FormDestroy();
+  // Starts the exchange on the acquisition worker and returns at once; the
+  // rest of the cycle runs when its outcome is in (CycleEnded follows).
   void FFTButtonClick();
+  // Starts a continuous run, or stops the running one.
+  void RunButtonClick();
   void TrackBar1Change();
   void AvrCheckBoxClick();
   void Button2Click();
@@ -74,12 +79,14 @@ class TSpec : public QMainWindow {
   // 16: 3 records"); empty while averaging is off.
   QString AverageText() const;
 
-  // The operations of the measurement cycle. ReadHameg is false when the
-  // cycle ends with its message: after an error of the serial port (the error
-  // box has been shown), and after a failed exchange while no status record
-  // has been received yet. It opens a closed port first, and closes the port
-  // after a serial error.
-  bool ReadHameg(int channels);
+  // The operations of the measurement cycle. ReadHameg takes the outcome of
+  // the worker's exchange (which opened a closed port first, and closed the
+  // port after a serial error): it stores the data of a complete one and
+  // shows the message of a failed one. It is false when the cycle ends with
+  // its message: after an error of the serial port (the error box has been
+  // shown), and after a failed exchange while no status record has been
+  // received yet.
+  bool ReadHameg(const AcquisitionResult& exchange);
   void Gitter();
   void Analyse(int channel);
   void Grafik(int channel);
@@ -87,6 +94,10 @@ class TSpec : public QMainWindow {
   void GrafikDifference();
 
   int Mode() const;
+  // True while an exchange or a continuous run is under way.
+  bool Measuring() const;
+  // Measurements drawn by the current or the last continuous run.
+  long RunCount() const;
   // The window's client area as it looks now: controls, plot and status bar,
   // without the menu bar.
   QImage ClientImage();
@@ -120,7 +131,7 @@ class TSpec : public QMainWindow {
   FftEngine Engine;  // the FFT tables and the buffers WorkData and ScratchData
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
   PortSettings ComPortSettings;
-  SerialPortLink ComPort1;
+  AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
   // The sound analysis of the same records, for the dB view, the marker
   // readouts and the export; SoundDifference is that of channel 1 minus 2.
   SoundAnalyser Sound;
@@ -155,9 +166,19 @@ class TSpec : public QMainWindow {
   QAction* removeDC1 = nullptr;
   QGroupBox* ModeRadioGroup = nullptr;
   QPushButton* FFTButton = nullptr;
+  QPushButton* RunButton = nullptr;
+  QPushButton* CancelButton = nullptr;
   AnalysisMenu* Analysis1 = nullptr;
 
+ signals:
+  // The outcome of an exchange has been handled (drawn or reported), or a
+  // cancelled exchange or a run has ended.
+  void CycleEnded();
+
  private:
+  // The rest of the cycle once the exchange's outcome is in; within a run a
+  // failed exchange shows its one message and nothing more.
+  void ExchangeEnded(const AcquisitionResult& exchange, bool run);
   void BuildControls();
   void BuildMenus();
   void SetStatusText(const QString& text);
@@ -184,6 +205,7 @@ class TSpec : public QMainWindow {
   QButtonGroup* modeButtons_ = nullptr;
   QLabel* statusPanel_ = nullptr;
   std::unique_ptr<QPrinter> printer_;
+  MeasurementControl* measurement_ = nullptr;
   SliderTrackBar trackBar_{TrackBar1};
   QLabel* readoutPanel_ = nullptr;
   QString aboveBand_;

@@ -1,5 +1,7 @@
 #include "scope/port_settings.h"
 
+#include <algorithm>
+
 namespace kalvaro {
 
 TFlowControl NamedFlowState(const TComFlowControl& fields) {
@@ -21,6 +23,31 @@ int LineSpeed(const PortSettings& settings) {
 
 int DataBitCount(TDataBits bits) {
   return 5 + static_cast<int>(bits);
+}
+
+int FrameBits(const PortSettings& settings) {
+  const int parity = settings.Parity.Bits == TParityBits::prNone ? 0 : 1;
+  const int stop = settings.StopBits == TStopBits::sbOneStopBit ? 1 : 2;
+  return 1 + DataBitCount(settings.DataBits) + parity + stop;
+}
+
+namespace {
+
+std::int64_t LineTimeMs(std::size_t n, const PortSettings& settings) {
+  // A speed below 1 never reaches the line (the port refuses it); count it as 1.
+  const std::int64_t speed = std::max(LineSpeed(settings), 1);
+  const std::int64_t bits = static_cast<std::int64_t>(n) * FrameBits(settings) * 1000;
+  return (bits + speed - 1) / speed;
+}
+
+}  // namespace
+
+std::int64_t ReadTimeoutMs(std::size_t n, const PortSettings& settings) {
+  return LineTimeMs(n, settings) + FixedSettings.ReadTotalConstant;
+}
+
+std::int64_t WriteTimeoutMs(std::size_t n, const PortSettings& settings) {
+  return LineTimeMs(n, settings) + FixedSettings.WriteTotalConstant;
 }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

@@ -102,31 +102,29 @@ struct FixedPortSettings {
   int InputSize = 8000;   // receive buffer, bytes
   int OutputSize = 1024;  // send buffer, bytes
   int ReadInterval = -1;  // no limit on the gap between two received bytes
-  int ReadTotalMultiplier = 1;
+  // The margin every transfer has on top of its bytes' time on the line.
   int ReadTotalConstant = 1000;
-  int WriteTotalMultiplier = 1;
   int WriteTotalConstant = 1000;
 };
 inline constexpr FixedPortSettings FixedSettings{};
 
-// The longest a read or write of n bytes may take, in milliseconds.
-constexpr std::int64_t ReadTimeoutMs(std::size_t n) {
-  return static_cast<std::int64_t>(n) * FixedSettings.ReadTotalMultiplier +
-         FixedSettings.ReadTotalConstant;
-}
-constexpr std::int64_t WriteTimeoutMs(std::size_t n) {
-  return static_cast<std::int64_t>(n) * FixedSettings.WriteTotalMultiplier +
-         FixedSettings.WriteTotalConstant;
-}
+// Line speed in bits per second.
+int LineSpeed(const PortSettings& settings);
+int DataBitCount(TDataBits bits);
+// The bits one byte takes on the line: the start bit, the data bits, a parity
+// bit unless there is none, and the stop bits (1.5 counted as 2).
+int FrameBits(const PortSettings& settings);
+
+// The longest a read or write of n bytes may take, in milliseconds: the time
+// the n bytes need on the line with these settings, rounded up, plus the fixed
+// margin. The default is the line the program starts with (115200 baud, 8N2).
+std::int64_t ReadTimeoutMs(std::size_t n, const PortSettings& settings = {});
+std::int64_t WriteTimeoutMs(std::size_t n, const PortSettings& settings = {});
 
 // The named state of the current fields: the first matching row, else fcCustom.
 TFlowControl NamedFlowState(const TComFlowControl& fields);
 // Sets the four fields to the row of a named state; fcCustom leaves them.
 void SetFlowState(TComFlowControl& fields, TFlowControl state);
-
-// Line speed in bits per second.
-int LineSpeed(const PortSettings& settings);
-int DataBitCount(TDataBits bits);
 
 template <typename E, std::size_t N>
 constexpr std::string_view TextOf(const std::array<std::string_view, N>& texts, E value) {

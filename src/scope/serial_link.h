@@ -19,12 +19,12 @@ class SerialLink {
 
   // Discards every received byte not yet read and every byte not yet sent.
   virtual void PurgeBuffers() = 0;
-  // Sends all bytes (zero bytes included) in one piece; gives up after
-  // n x 1 + 1000 ms. Returns how many were sent.
+  // Sends all bytes (zero bytes included) in one piece; gives up after the
+  // line time of the n bytes + 1000 ms. Returns how many were sent.
   virtual std::size_t SendText(std::span<const std::uint8_t> bytes) = 0;
   // Stores arriving bytes from the start of `destination` until it is full or
-  // n x 1 + 1000 ms have passed (n = its size); bytes beyond those received
-  // keep their content. Returns how many arrived.
+  // the line time of n bytes + 1000 ms have passed (n = its size); bytes
+  // beyond those received keep their content. Returns how many arrived.
   virtual std::size_t ReceiveBytes(std::span<std::uint8_t> destination) = 0;
 };
 

@@ -1,9 +1,12 @@
 #include "scope/serial_port_link.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <QDeadlineTimer>
+#include <QThread>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
@@ -136,8 +139,13 @@ void SerialPortLink::OpenPort(const PortSettings& settings) {
 void SerialPortLink::ClosePort() {
   if (!port_.isOpen()) return;
   // Dropping what is still queued keeps close() from waiting for a line that
-  // a handshake holds back.
-  port_.clear(QSerialPort::AllDirections);
+  // a handshake holds back. Only then: on a pseudo-terminal the drop would
+  // also take what has been sent but not yet read at the other end.
+  int queued = 0;
+  if (port_.bytesToWrite() > 0 ||
+      ::ioctl(static_cast<int>(port_.handle()), TIOCOUTQ, &queued) != 0 || queued > 0) {
+    port_.clear(QSerialPort::AllDirections);
+  }
   port_.close();
   port_.clearError();
   device_.clear();
@@ -168,6 +176,7 @@ void SerialPortLink::Configure(const PortSettings& settings) {
       !port_.setParity(QtParity(settings.Parity.Bits)) || !port_.setFlowControl(flow)) {
     Fail(SetCommStateFailedText);
   }
+  line_ = settings;
   // With the RTS handshake the driver owns RTS; otherwise hold it at its level.
   if (flow != QSerialPort::HardwareControl) {
     SetModemLine(
@@ -208,15 +217,16 @@ void SerialPortLink::PurgeBuffers() {
 std::size_t SerialPortLink::SendText(std::span<const std::uint8_t> bytes) {
   RequireOpen();
   if (bytes.empty()) return 0;
-  const QDeadlineTimer deadline(WriteTimeoutMs(bytes.size()));
+  const QDeadlineTimer deadline(WriteTimeoutMs(bytes.size(), line_));
   const auto size = static_cast<qint64>(bytes.size());
   if (port_.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
     Fail(WriteFailedText);
   }
   while (port_.bytesToWrite() > 0) {
+    if (watch_ && !watch_(static_cast<std::size_t>(size - port_.bytesToWrite()))) break;
     const qint64 left = deadline.remainingTime();
     if (left <= 0) break;
-    if (!port_.waitForBytesWritten(static_cast<int>(left))) {
+    if (!port_.waitForBytesWritten(WaitMs(left))) {
       if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError) {
         Fail(WriteFailedText);
       }
@@ -228,7 +238,7 @@ std::size_t SerialPortLink::SendText(std::span<const std::uint8_t> bytes) {
 
 std::size_t SerialPortLink::ReceiveBytes(std::span<std::uint8_t> destination) {
   RequireOpen();
-  const QDeadlineTimer deadline(ReadTimeoutMs(destination.size()));
+  const QDeadlineTimer deadline(ReadTimeoutMs(destination.size(), line_));
   std::size_t got = 0;
   for (;;) {
     const qint64 read = port_.read(reinterpret_cast<char*>(destination.data() + got),
@@ -236,14 +246,30 @@ std::size_t SerialPortLink::ReceiveBytes(std::span<std::uint8_t> destination) {
     if (read < 0) Fail(ReadFailedText, ReadFailureCode(port_));
     got += static_cast<std::size_t>(read);
     if (got == destination.size()) return got;
+    if (watch_ && !watch_(got)) return got;
     const qint64 left = deadline.remainingTime();
     if (left <= 0) return got;
-    if (!port_.waitForReadyRead(static_cast<int>(left))) {
+    if (!port_.waitForReadyRead(WaitMs(left))) {
       if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError) {
         Fail(ReadFailedText, ReadFailureCode(port_));
       }
       port_.clearError();
     }
+  }
+}
+
+int SerialPortLink::WaitMs(qint64 left) const {
+  return static_cast<int>(watch_ ? std::min<qint64>(left, WatchIntervalMs) : left);
+}
+
+void SerialPortLink::Drain(int maxMs) {
+  if (!port_.isOpen()) return;
+  const QDeadlineTimer deadline(maxMs);
+  while (port_.bytesToWrite() > 0 && !deadline.hasExpired()) port_.waitForBytesWritten(5);
+  const int fd = static_cast<int>(port_.handle());
+  int queued = 0;
+  while (::ioctl(fd, TIOCOUTQ, &queued) == 0 && queued > 0 && !deadline.hasExpired()) {
+    QThread::msleep(2);
   }
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QSerialPort>
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,7 +19,8 @@ namespace kalvaro {
 // Modem-line ioctls that a pseudo-terminal does not support (ENOTTY) are
 // tolerated, so the simulated oscilloscope works; every other failure is raised.
 // The send buffer size is left to the system; the receive buffer is capped at
-// FixedSettings.InputSize.
+// FixedSettings.InputSize. A transfer gives up after the line time of its
+// bytes at the configured speed and frame plus 1000 ms.
 class SerialPortLink final : public ComPort {
  public:
   SerialPortLink() = default;
@@ -34,8 +37,19 @@ class SerialPortLink final : public ComPort {
   std::size_t SendText(std::span<const std::uint8_t> bytes) override;
   std::size_t ReceiveBytes(std::span<std::uint8_t> destination) override;
 
+  // Waits up to `maxMs` until what was sent has left the line's output queue,
+  // so that closing (which drops what is queued) loses nothing of it.
+  void Drain(int maxMs);
+
   // The device of the open port ("/dev/ttyS0"), empty while closed.
   const std::string& Device() const { return device_; }
+
+  // Called while a transfer waits, at least every WatchIntervalMs, with the
+  // bytes moved so far; returning false ends the transfer at once as its
+  // time-out would (a read keeps what arrived). Empty: no watch.
+  using TransferWatch = std::function<bool(std::size_t done)>;
+  static constexpr int WatchIntervalMs = 20;
+  void SetTransferWatch(TransferWatch watch) { watch_ = std::move(watch); }
 
  private:
   void Configure(const PortSettings& settings);
@@ -45,8 +59,13 @@ class SerialPortLink final : public ComPort {
   [[noreturn]] void Fail(std::string_view text);
   [[noreturn]] void Fail(std::string_view text, int code);
 
+  // The longest the next wait may take: the time left, in slices while watched.
+  int WaitMs(qint64 left) const;
+
   QSerialPort port_;
   std::string device_;
+  PortSettings line_;  // the settings the open port was configured with
+  TransferWatch watch_;
 };
 
 // Raises EComPort for a setting this system cannot put on the line.

@@ -21,6 +21,7 @@
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
 #include "app/sa.h"
+#include "cycle_wait.h"
 #include "display/db_grid.h"
 #include "display/markers.h"
 #include "files/waveform_file.h"
@@ -72,6 +73,7 @@ class WindowAnalysisTest : public WindowFixture {
  protected:
   void Start() {
     QTest::mouseClick(spec->FFTButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilIdle(*spec));
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
   }
   void Click(Qt::MouseButton button, int x) {

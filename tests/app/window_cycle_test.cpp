@@ -16,6 +16,7 @@
 
 #include "app/plot_view.h"
 #include "app/sa.h"
+#include "cycle_wait.h"
 #include "display/markers.h"
 #include "reference_plot.h"
 #include "window_fixture.h"
@@ -42,6 +43,7 @@ class WindowCycleTest : public WindowFixture {
       EXPECT_FALSE(spec->FFTButton->isEnabled()) << "Start must stay disabled during the cycle";
     };
     QTest::mouseClick(spec->FFTButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilIdle(*spec));
     EXPECT_TRUE(spec->FFTButton->isEnabled());
   }
 };

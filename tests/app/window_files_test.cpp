@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "app/sa.h"
+#include "cycle_wait.h"
 #include "files/waveform_file.h"
 #include "reference_plot.h"
 #include "sim_options.h"
@@ -128,6 +129,7 @@ TEST_F(WindowFilesTest, SaveWritesChannel1WithTheTimebaseItCameWith) {
       spec->Load1->trigger();
     } else {
       spec->FFTButton->click();
+      ASSERT_TRUE(WaitUntilIdle(*spec));
     }
     // "Port" switches over to an oscilloscope set up otherwise.
     ScopeSimProcess next(c.then);
@@ -140,6 +142,7 @@ TEST_F(WindowFilesTest, SaveWritesChannel1WithTheTimebaseItCameWith) {
     ASSERT_TRUE(dialogs.boxes.empty());
     spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeCh2]->click();
     spec->FFTButton->click();
+    ASSERT_TRUE(WaitUntilIdle(*spec));
     dialogs.fileAnswers = {PathOf("saved.hmg")};
     spec->Save1->trigger();
     EXPECT_EQ(Read(PathOf("saved.hmg")), c.load ? fromFile : fromScope);

@@ -42,13 +42,14 @@ class WindowFixture : public ::testing::Test {
     WriteSettings(QString::fromStdString(sim->device()));
   }
 
-  void WriteSettings(const QString& port) {
+  void WriteSettings(const QString& port, int baud = 115200) {
     QDir().mkpath(config.filePath("kalvaro"));
     QFile ini(config.filePath("kalvaro/morvane.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ini.write(QString("[ComPort1]\nPort=%1\nBaudRate=115200\nStopBits=2\nDataBits=8\n"
+    ini.write(QString("[ComPort1]\nPort=%1\nBaudRate=%2\nStopBits=2\nDataBits=8\n"
                       "Parity=None\nFlowControl=None\n")
                   .arg(port)
+                  .arg(baud)
                   .toUtf8());
   }
 

@@ -12,6 +12,7 @@
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
 #include "app/sa.h"
+#include "cycle_wait.h"
 #include "numpy_oracle.h"
 #include "window_fixture.h"
 
@@ -26,6 +27,7 @@ class WindowMeasurementsTest : public WindowFixture {
   }
   void Start() {
     QTest::mouseClick(spec->FFTButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilIdle(*spec));
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
   }
   // The number after `label` in the panel, e.g. "SNR 41.4 dB" or "(-39.6 dB)".

@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "app/sa.h"
+#include "cycle_wait.h"
 #include "scope/port_settings.h"
 #include "scope/serial_setup.h"
 #include "window_fixture.h"
@@ -104,6 +105,7 @@ TEST_F(WindowSettingsTest, RefusedChoiceKeepsTheSettingsThatWorked) {
   EXPECT_EQ(offered, working);
   EXPECT_TRUE(ReadAll(path).contains("StopBits=2"));
   spec->FFTButton->click();
+  ASSERT_TRUE(WaitUntilIdle(*spec));
   EXPECT_TRUE(dialogs.boxes.empty());
 }
 

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "app/sa.h"
+#include "cycle_wait.h"
 #include "enforced_access_rights.h"
 #include "recording_dialogs.h"
 #include "scope_sim_process.h"
@@ -240,6 +241,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<Row> {
       EXPECT_FALSE(spec->FFTButton->isEnabled()) << "Start must stay disabled during the cycle";
     };
     QTest::mouseClick(spec->FFTButton, Qt::LeftButton);
+    ASSERT_TRUE(WaitUntilIdle(*spec));
     EXPECT_TRUE(spec->FFTButton->isEnabled()) << "Start must be enabled after the cycle";
   }
 

@@ -302,7 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"cut", {"--fault", "cut:1000"}, 3, 11 + 1000, StatusAnswer, 3, true, true},
         FaultCase{"cut0", {"--fault", "cut:0"}, 3, 11, StatusAnswer, 3, true, true},
         FaultCase{"nostatus", {"--fault", "nostatus"}, 3, WaveAnswer, 0, 3, true, true},
-        FaultCase{"garbage", {"--fault", "garbage"}, 3, WaveAnswer, StatusAnswer, 3, true, false}),
+        FaultCase{"garbage", {"--fault", "garbage"}, 3, WaveAnswer, StatusAnswer, 3, true, false},
+        // Silent after the wake-up answer until the next wake-up.
+        FaultCase{"stall", {"--fault", "stall:3"}, 3, 0, 0, 0, true, true}),
     [](const testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 // The line drops after N answer bytes of the exchange: the client gets those

@@ -178,6 +178,7 @@ TEST(SimOptionsTest, DefaultsAndEveryOption) {
 
   EXPECT_EQ(ParseSimArgs({"--pace", "115200"})->pace, (PaceSpec{115200, 11}));
   EXPECT_EQ(ParseSimArgs({"--fault", "hangup:0"})->fault, (FaultSpec{FaultMode::Hangup, 0}));
+  EXPECT_EQ(ParseSimArgs({"--fault", "stall:4125"})->fault, (FaultSpec{FaultMode::Stall, 4125}));
   EXPECT_EQ(ParseSimArgs({"--fault", "wake2"})->fault.mode, FaultMode::Wake2);
   EXPECT_EQ(ParseSimArgs({"--fault", "wakelong"})->fault.mode, FaultMode::WakeLong);
 }
@@ -195,6 +196,7 @@ TEST(SimOptionsTest, BadArgumentsAreNamedInTheError) {
       {"--fault", "loud"},
       {"--fault", "cut:2049"},
       {"--fault", "hangup:-1"},
+      {"--fault", "stall:x"},
       {"--fault-count", "-1"},
       {"--seed", "1.5"},
       {"--link", ""},

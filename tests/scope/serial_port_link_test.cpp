@@ -116,9 +116,47 @@ TEST(SerialPortLinkTest, ReadGivesUpAfterItsTimeOutWithWhatArrived) {
   clock.start();
   EXPECT_EQ(link.ReceiveBytes(destination), 2u);
   const auto elapsed = clock.elapsed();
-  EXPECT_GE(elapsed, ReadTimeoutMs(5));  // 1005 ms
-  EXPECT_LT(elapsed, ReadTimeoutMs(5) + 2000);
+  EXPECT_GE(elapsed, ReadTimeoutMs(5, On(pty)));  // 1001 ms
+  EXPECT_LT(elapsed, ReadTimeoutMs(5, On(pty)) + 2000);
   EXPECT_EQ(destination, (std::array<std::uint8_t, 5>{'a', 'b', 0x55, 0x55, 0x55}));
+}
+
+// A transfer may take the line time of its bytes (start bit, data bits,
+// parity bit, stop bits, at the line speed) plus 1000 ms, so that every speed
+// the setup offers can carry a waveform.
+TEST(SerialPortLinkTest, TimeOutsFollowTheLinesSpeedAndFrame) {
+  struct Case {
+    std::size_t bytes;
+    TBaudRate baud;
+    int custom;
+    TDataBits data;
+    TParityBits parity;
+    TStopBits stop;
+    std::int64_t ms;
+  };
+  using enum TBaudRate;
+  const Case cases[] = {
+      // 2048 x 11 bits: 22528 bits.
+      {2048, br2400, 0, TDataBits::dbEight, TParityBits::prNone, TStopBits::sbTwoStopBits, 10387},
+      {2048, br115200, 0, TDataBits::dbEight, TParityBits::prNone, TStopBits::sbTwoStopBits, 1196},
+      // 3 x 10 bits at 110 baud: 272.7 ms, rounded up.
+      {3, br110, 0, TDataBits::dbSeven, TParityBits::prEven, TStopBits::sbOneStopBit, 1273},
+      // 12 x 12 bits at 300 baud: 480 ms exactly.
+      {12, br300, 0, TDataBits::dbEight, TParityBits::prOdd, TStopBits::sbTwoStopBits, 1480},
+      // 7 bits at 31250 baud: 0.224 ms, rounded up.
+      {1, brCustom, 31250, TDataBits::dbFive, TParityBits::prNone, TStopBits::sbOneStopBit, 1001},
+  };
+  for (const Case& c : cases) {
+    PortSettings line;
+    line.BaudRate = c.baud;
+    line.CustomBaudRate = c.custom;
+    line.DataBits = c.data;
+    line.Parity.Bits = c.parity;
+    line.StopBits = c.stop;
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes at " + std::to_string(LineSpeed(line)));
+    EXPECT_EQ(ReadTimeoutMs(c.bytes, line), c.ms);
+    EXPECT_EQ(WriteTimeoutMs(c.bytes, line), c.ms);
+  }
 }
 
 TEST(SerialPortLinkTest, PurgeDropsWhatWasReceivedButNotRead) {

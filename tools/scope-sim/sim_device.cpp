@@ -120,6 +120,13 @@ void SimDevice::Emit(const std::uint8_t* bytes, std::size_t count,
       hangupDue_ = true;
     }
   }
+  if (Faulty(FaultMode::Stall)) {
+    const long room = std::max(0L, options_.fault.n - exchangeBytes_);
+    if (static_cast<long>(count) >= room) {
+      count = static_cast<std::size_t>(room);
+      muted_ = true;  // until the next wake-up
+    }
+  }
   answer.insert(answer.end(), bytes, bytes + count);
   exchangeBytes_ += static_cast<long>(count);
 }

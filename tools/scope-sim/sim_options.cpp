@@ -35,6 +35,9 @@ std::optional<FaultSpec> ParseFault(std::string_view text) {
   } else if (text.starts_with("hangup:")) {
     const auto n = ParseInt<long>(text.substr(7), 0, 1'000'000'000);
     if (n) return FaultSpec{FaultMode::Hangup, *n};
+  } else if (text.starts_with("stall:")) {
+    const auto n = ParseInt<long>(text.substr(6), 0, 1'000'000'000);
+    if (n) return FaultSpec{FaultMode::Stall, *n};
   }
   return std::nullopt;
 }
@@ -145,13 +148,14 @@ serves until SIGTERM or SIGINT.
   --pace BAUD[:FRAME]  every byte in either direction takes FRAME/BAUD seconds
                        (FRAME default 11)
   --fault MODE         silent | nolf | wake2 | wakelong | cut:N | nostatus
-                       | garbage | hangup:N
+                       | garbage | hangup:N | stall:N
       silent: no answers at all; nolf: the wake-up answer's 3rd byte is not LF;
       wake2: a 2-byte wake-up answer ending in LF, then silence until the next
       wake-up; wakelong: the wake-up answer is followed by 3 more bytes;
       cut:N: waveform answers end after N samples; nostatus: no status answer;
       garbage: random sample bytes; hangup:N: the pty is closed after N answer
-      bytes of the exchange, and the simulator ends
+      bytes of the exchange, and the simulator ends; stall:N: silence after N
+      answer bytes of the exchange until the next wake-up
   --fault-count K      only the first K exchanges (each begins with a wake-up)
                        are faulty
   --log FILE           append every received byte to FILE

@@ -11,11 +11,11 @@
 
 namespace kalvaro::sim {
 
-enum class FaultMode { None, Silent, NoLf, Wake2, WakeLong, Cut, NoStatus, Garbage, Hangup };
+enum class FaultMode { None, Silent, NoLf, Wake2, WakeLong, Cut, NoStatus, Garbage, Hangup, Stall };
 
 struct FaultSpec {
   FaultMode mode = FaultMode::None;
-  long n = 0;  // cut:N sample bytes, hangup:N answer bytes
+  long n = 0;  // cut:N sample bytes, hangup:N and stall:N answer bytes
   friend bool operator==(const FaultSpec&, const FaultSpec&) = default;
 };
 

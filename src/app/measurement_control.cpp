@@ -1,0 +1,183 @@
+#include "app/measurement_control.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QShortcut>
+#include <QWidget>
+
+namespace kalvaro {
+namespace {
+
+// A silence shorter than this is just the line's pace.
+constexpr std::int64_t WaitingAfterMs = 200;
+// The run's count is renewed at most this often; every result is drawn.
+constexpr qint64 RunTextIntervalMs = 100;
+
+const char* RequestName(ExchangeRequest request) {
+  switch (request) {
+    case ExchangeRequest::Settle:
+      break;
+    case ExchangeRequest::WakeUp:
+      return "wake-up";
+    case ExchangeRequest::Waveform1:
+      return "channel 1";
+    case ExchangeRequest::Waveform2:
+      return "channel 2";
+    case ExchangeRequest::Status:
+      return "status";
+    case ExchangeRequest::Release:
+      return "release";
+  }
+  return "";
+}
+
+const QString Waits = "Start, Mode, Load, Port and the options wait";
+
+}  // namespace
+
+QString ProgressText(const AcquisitionProgress& p) {
+  if (p.request == ExchangeRequest::Settle) {
+    return QString("the rest of the cancelled answer passes: %1 bytes").arg(p.received);
+  }
+  QString text = QString("request %1 of %2, %3: %4 of %5 bytes")
+                     .arg(p.number)
+                     .arg(p.count)
+                     .arg(RequestName(p.request))
+                     .arg(p.received)
+                     .arg(p.expected);
+  if (p.silentMs >= WaitingAfterMs) {
+    text += QString(", waiting %1 s").arg(QLocale().toString(p.silentMs / 1000.0, 'f', 1));
+  }
+  return text;
+}
+
+QString RunText(long measurements, double perSecond) {
+  return QString("%1 %2, %3 per second")
+      .arg(measurements)
+      .arg(measurements == 1 ? "measurement" : "measurements")
+      .arg(QLocale().toString(perSecond, 'f', 2));
+}
+
+MeasurementControl::MeasurementControl(AcquisitionWorker& worker, QWidget* window, QWidget* client,
+                                       QLabel* statusPanel, Handler handler)
+    : QObject(window), worker_(worker), status_(statusPanel), handler_(std::move(handler)) {
+  // Below the mode group, the free room next to "Start".
+  RunButton = new QPushButton("Run", client);
+  RunButton->setObjectName("RunButton");
+  RunButton->setGeometry(552, 121, 73, 25);
+  RunButton->setToolTip("misst fortlaufend, bis Stop gedrückt wird");
+  CancelButton = new QPushButton("Cancel", client);
+  CancelButton->setObjectName("CancelButton");
+  CancelButton->setGeometry(552, 152, 73, 25);
+  CancelButton->setToolTip("bricht die laufende Messung ab (Esc)");
+  CancelButton->setEnabled(false);
+  connect(CancelButton, &QPushButton::clicked, this, &MeasurementControl::Cancel);
+
+  escape_ = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  escape_->setEnabled(false);
+  connect(escape_, &QShortcut::activated, this, &MeasurementControl::Cancel);
+
+  connect(&worker_, &AcquisitionWorker::Progress, this, &MeasurementControl::OnProgress);
+  connect(&worker_, &AcquisitionWorker::Finished, this, &MeasurementControl::OnFinished);
+}
+
+void MeasurementControl::LockWhileBusy(std::vector<QWidget*> widgets,
+                                       std::vector<QAction*> actions) {
+  lockedWidgets_ = std::move(widgets);
+  lockedActions_ = std::move(actions);
+}
+
+void MeasurementControl::Start(int channels, const PortSettings& settings, bool run) {
+  if (Busy()) return;
+  state_ = State::Busy;
+  run_ = run;
+  hasProgress_ = false;
+  savedStatus_ = status_->text();
+  shownStatus_ = savedStatus_;
+  if (run) {
+    runCount_ = 0;
+    lastCountMs_ = 0;
+    lastRunTextMs_ = 0;
+    runClock_.start();
+    ShowStatus("Run: starting · Esc stops");
+  }
+  Lock(true);
+  id_ = worker_.Start(channels, settings, run);
+}
+
+void MeasurementControl::Cancel() {
+  if (state_ != State::Busy) return;
+  state_ = State::Stopping;
+  worker_.Cancel(id_);
+  CancelButton->setEnabled(false);
+  RunButton->setEnabled(false);
+  ShowStatus(run_ ? "Stopping the run ..." : "Cancelling ...");
+}
+
+void MeasurementControl::OnProgress(const AcquisitionProgress& progress) {
+  if (state_ != State::Busy || progress.id != id_) return;
+  lastProgress_ = progress;
+  hasProgress_ = true;
+  if (run_) {
+    ShowStatus("Run: " + RunSummary() + " · " + ProgressText(progress) + " · Esc stops");
+  } else {
+    ShowStatus(ProgressText(progress) + " · Esc cancels; " + Waits);
+  }
+}
+
+void MeasurementControl::OnFinished(const AcquisitionResult& outcome) {
+  if (state_ == State::Idle || outcome.id != id_) return;
+  // After a cancel nothing of the exchange is used; the worker's last word
+  // ends it.
+  if (state_ == State::Stopping || outcome.cancelled) {
+    if (outcome.last) {
+      End();
+      emit Handled();
+    }
+    return;
+  }
+  if (run_ && outcome.Complete() && IsDigitalMode(outcome.Status)) {
+    ++runCount_;
+    lastCountMs_ = runClock_.elapsed();
+  }
+  handler_(outcome, run_);
+  if (outcome.last) {
+    End();
+  } else if (state_ == State::Busy && runClock_.elapsed() - lastRunTextMs_ >= RunTextIntervalMs) {
+    lastRunTextMs_ = runClock_.elapsed();
+    ShowStatus("Run: " + RunSummary() + " · Esc stops");
+  }
+  emit Handled();
+}
+
+void MeasurementControl::End() {
+  state_ = State::Idle;
+  Lock(false);
+  // A text put there meanwhile by someone else (a saved file's name) stays.
+  if (status_->text() != shownStatus_) return;
+  ShowStatus(run_ ? "Run ended: " + RunSummary() : savedStatus_);
+}
+
+void MeasurementControl::Lock(bool busy) {
+  for (QWidget* w : lockedWidgets_) w->setEnabled(!busy);
+  for (QAction* a : lockedActions_) a->setEnabled(!busy);
+  RunButton->setText(busy && run_ ? "Stop" : "Run");
+  // Within a run the button is its "Stop".
+  RunButton->setEnabled(!busy || run_);
+  CancelButton->setEnabled(busy);
+  escape_->setEnabled(busy);
+}
+
+void MeasurementControl::ShowStatus(const QString& text) {
+  shownStatus_ = text;
+  status_->setText(text);
+}
+
+QString MeasurementControl::RunSummary() const {
+  const double seconds = lastCountMs_ / 1000.0;
+  return RunText(runCount_, seconds > 0 ? runCount_ / seconds : 0.0);
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,93 @@
+// The window's side of the acquisition: "Start" and the continuous run hand
+// their exchanges to the worker and get the outcome back while the window
+// stays live. While one runs, the controls that would change the data or the
+// port wait (disabled, and the status bar says so), the status bar shows how
+// far the exchange is, and Escape or "Cancel" end it.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "scope/acquisition_worker.h"
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QShortcut;
+class QWidget;
+
+namespace kalvaro {
+
+// The status bar text of a running exchange, such as
+// "request 2 of 5, channel 1: 1024 of 2059 bytes".
+QString ProgressText(const AcquisitionProgress& progress);
+// "12 measurements, 2.48 per second"
+QString RunText(long measurements, double perSecond);
+
+class MeasurementControl : public QObject {
+  Q_OBJECT
+ public:
+  // Takes each outcome to use: the data of a complete exchange, or its
+  // failure to report. `run` is true within a continuous run, where the
+  // outcome that ends the run is the last one handed over.
+  using Handler = std::function<void(const AcquisitionResult& outcome, bool run)>;
+
+  // Makes the "Run" and "Cancel" buttons on `client`, and Escape on `window`.
+  MeasurementControl(AcquisitionWorker& worker, QWidget* window, QWidget* client,
+                     QLabel* statusPanel, Handler handler);
+
+  // The controls that wait while an exchange runs.
+  void LockWhileBusy(std::vector<QWidget*> widgets, std::vector<QAction*> actions);
+
+  // One exchange, or a run of them back to back; nothing while busy.
+  void Start(int channels, const PortSettings& settings, bool run);
+  // Ends the exchange or the run; its outcome is not used.
+  void Cancel();
+
+  bool Busy() const { return state_ != State::Idle; }
+  bool Running() const { return run_ && Busy(); }
+  // Measurements drawn by the current or the last run.
+  long RunCount() const { return runCount_; }
+
+  QPushButton* RunButton = nullptr;
+  QPushButton* CancelButton = nullptr;
+
+ signals:
+  // An outcome has been handled, or the exchange or run has ended.
+  void Handled();
+
+ private:
+  enum class State { Idle, Busy, Stopping };
+
+  void OnProgress(const AcquisitionProgress& progress);
+  void OnFinished(const AcquisitionResult& outcome);
+  void End();
+  void Lock(bool busy);
+  void ShowStatus(const QString& text);
+  QString RunSummary() const;
+
+  AcquisitionWorker& worker_;
+  QLabel* status_;
+  Handler handler_;
+  QShortcut* escape_ = nullptr;
+  std::vector<QWidget*> lockedWidgets_;
+  std::vector<QAction*> lockedActions_;
+
+  State state_ = State::Idle;
+  bool run_ = false;
+  std::uint64_t id_ = 0;
+  QString savedStatus_;  // the status text before the exchange, shown again after it
+  QString shownStatus_;  // the text this control put there last
+  long runCount_ = 0;
+  QElapsedTimer runClock_;
+  qint64 lastCountMs_ = 0;    // when the last measurement of the run came in
+  qint64 lastRunTextMs_ = 0;  // when the run's text was last renewed
+  AcquisitionProgress lastProgress_;
+  bool hasProgress_ = false;
+};
+
+}  // namespace kalvaro

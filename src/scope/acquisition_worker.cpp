@@ -1,0 +1,318 @@
+#include "scope/acquisition_worker.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <exception>
+#include <type_traits>
+
+#include "scope/com_port_error.h"
+#include "scope/serial_port_link.h"
+
+namespace kalvaro {
+namespace {
+
+struct RequestOf {
+  std::span<const std::uint8_t> command;
+  ExchangeRequest request;
+  std::size_t answer;
+};
+
+const RequestOf Requests[] = {
+    {WakeUpCommand, ExchangeRequest::WakeUp, WakeUpAnswerSize},
+    {WaveformCommand1, ExchangeRequest::Waveform1, WaveformHeaderSize + SampleCount},
+    {WaveformCommand2, ExchangeRequest::Waveform2, WaveformHeaderSize + SampleCount},
+    {StatusCommand, ExchangeRequest::Status, StatusHeaderSize + ScopeStatusSize},
+    {ClosingCommand, ExchangeRequest::Release, ClosingAnswerSize},
+};
+
+std::int64_t NowMs() {
+  static const QElapsedTimer clock = [] {
+    QElapsedTimer c;
+    c.start();
+    return c;
+  }();
+  return clock.elapsed();
+}
+
+}  // namespace
+
+// The port as the protocol sees it during one exchange: it names each request
+// by its command, counts the answer bytes, reports them, and ends waiting
+// reads once the exchange is cancelled (writes only when the worker stops).
+class AcquisitionWorker::ObservedLink final : public SerialLink {
+ public:
+  ObservedLink(AcquisitionWorker& worker, SerialPortLink& port, const Job& job)
+      : worker_(worker), port_(port), job_(job) {
+    progress_.id = job.id;
+    progress_.count = job.channels == 3 ? 5 : 4;
+    port_.SetTransferWatch([this](std::size_t done) { return Watch(done); });
+  }
+  ~ObservedLink() override { port_.SetTransferWatch({}); }
+  ObservedLink(const ObservedLink&) = delete;
+  ObservedLink& operator=(const ObservedLink&) = delete;
+
+  void PurgeBuffers() override { port_.PurgeBuffers(); }
+
+  std::size_t SendText(std::span<const std::uint8_t> bytes) override {
+    for (const RequestOf& r : Requests) {
+      if (std::ranges::equal(r.command, bytes)) {
+        progress_.request = r.request;
+        progress_.expected = r.answer;
+      }
+    }
+    ++progress_.number;
+    progress_.received = 0;
+    partial_ = 0;
+    lastByteMs_ = NowMs();
+    Report();
+    sending_ = true;
+    const std::size_t sent = port_.SendText(bytes);
+    sending_ = false;
+    return sent;
+  }
+
+  std::size_t ReceiveBytes(std::span<std::uint8_t> destination) override {
+    partial_ = 0;
+    const std::size_t got = port_.ReceiveBytes(destination);
+    if (got > partial_) lastByteMs_ = NowMs();
+    partial_ = 0;
+    progress_.received += got;
+    Report();
+    return got;
+  }
+
+ private:
+  bool Watch(std::size_t done) {
+    if (worker_.stopping_) return false;
+    if (!sending_) {
+      if (worker_.Cancelled(job_.id)) return false;
+      if (done > partial_) {
+        partial_ = done;
+        lastByteMs_ = NowMs();
+      }
+    }
+    Report();
+    return true;
+  }
+
+  // Reports where the exchange stands, at most every ProgressIntervalMs and
+  // not before the exchange has run that long: a quick one shows nothing.
+  void Report() {
+    const std::int64_t now = NowMs();
+    if (now - startMs_ < ProgressIntervalMs || now - worker_.lastProgressMs_ < ProgressIntervalMs) {
+      return;
+    }
+    worker_.lastProgressMs_ = now;
+    AcquisitionProgress p = progress_;
+    p.received += partial_;
+    p.silentMs = now - lastByteMs_;
+    emit worker_.Progress(p);
+  }
+
+  AcquisitionWorker& worker_;
+  SerialPortLink& port_;
+  const Job& job_;
+  AcquisitionProgress progress_;
+  std::size_t partial_ = 0;  // bytes of the running read so far
+  const std::int64_t startMs_ = NowMs();
+  std::int64_t lastByteMs_ = startMs_;
+  bool sending_ = false;
+};
+
+AcquisitionWorker::AcquisitionWorker() : context_(std::make_unique<QObject>()) {
+  qRegisterMetaType<AcquisitionProgress>();
+  qRegisterMetaType<AcquisitionResult>();
+  thread_.setObjectName("acquisition");
+  context_->moveToThread(&thread_);
+  thread_.start();
+  // The port's notifiers belong to the thread that makes it.
+  OnThread([this] { link_ = std::make_unique<SerialPortLink>(); });
+}
+
+AcquisitionWorker::~AcquisitionWorker() {
+  Shutdown();
+}
+
+template <typename Work>
+void AcquisitionWorker::OnThread(Work&& work) const {
+  if (!thread_.isRunning()) return;
+  std::exception_ptr error;
+  QMetaObject::invokeMethod(
+      context_.get(),
+      [&] {
+        try {
+          work();
+        } catch (...) {
+          error = std::current_exception();
+        }
+      },
+      Qt::BlockingQueuedConnection);
+  if (error) std::rethrow_exception(error);
+}
+
+std::uint64_t AcquisitionWorker::Start(int channels, const PortSettings& settings,
+                                       bool continuous) {
+  const std::uint64_t id = ++lastId_;
+  if (!thread_.isRunning()) return id;
+  QMetaObject::invokeMethod(
+      context_.get(), [this, job = Job{id, channels, settings, continuous}] { Run(job); },
+      Qt::QueuedConnection);
+  return id;
+}
+
+void AcquisitionWorker::Cancel(std::uint64_t id) {
+  std::uint64_t seen = cancelledUpTo_.load();
+  while (seen < id && !cancelledUpTo_.compare_exchange_weak(seen, id)) {
+  }
+}
+
+bool AcquisitionWorker::Cancelled(std::uint64_t id) const {
+  return stopping_ || id <= cancelledUpTo_.load();
+}
+
+void AcquisitionWorker::Shutdown() {
+  if (!thread_.isRunning()) return;
+  Cancel(lastId_);
+  // A cancelled exchange still sends its closing command; a line that holds
+  // even that back is cut off after a while.
+  const QDeadlineTimer grace(500);
+  while (busy_ && !grace.hasExpired()) QThread::msleep(2);
+  stopping_ = true;
+  OnThread([this] {
+    // Closing drops what is still queued: the closing command goes out first.
+    link_->Drain(200);
+    link_.reset();
+  });
+  thread_.quit();
+  thread_.wait();
+}
+
+void AcquisitionWorker::Run(const Job& job) {
+  busy_ = true;
+  for (;;) {
+    AcquisitionResult result = Exchange(job);
+    result.last =
+        !job.continuous || !result.Complete() || !IsDigitalMode(result.Status) || Cancelled(job.id);
+    emit Finished(result);
+    // The window is free again at once; the line is not, while the rest of
+    // the answer that the cancel cut short still comes in. The next exchange
+    // waits for the quiet, or its wake-up would read that rest.
+    if (result.cancelled) quietenFirst_ = true;
+    if (result.last) break;
+  }
+  busy_ = false;
+}
+
+bool AcquisitionWorker::Quieten(const PortSettings& line, std::uint64_t id) {
+  // At least 50 ms, and no less than ten bytes' time on the line.
+  const std::int64_t quietMs = std::max<std::int64_t>(50, ReadTimeoutMs(10, line) - 1000);
+  const std::int64_t start = NowMs();
+  std::int64_t lastChange = start;
+  std::size_t seen = 0;
+  AcquisitionProgress progress;
+  progress.id = id;
+  progress.request = ExchangeRequest::Settle;
+  link_->SetTransferWatch([&](std::size_t done) {
+    const std::int64_t now = NowMs();
+    if (done != seen) {
+      progress.received += done - seen;
+      seen = done;
+      lastChange = now;
+    }
+    // It shows as an exchange does: not when quick, then now and again.
+    if (now - start >= ProgressIntervalMs && now - lastProgressMs_ >= ProgressIntervalMs) {
+      lastProgressMs_ = now;
+      progress.silentMs = now - lastChange;
+      emit Progress(progress);
+    }
+    return !Cancelled(id) && now - lastChange < quietMs;
+  });
+  // The watch refers to this frame: it goes with it, also on an error.
+  const std::unique_ptr<SerialPortLink, void (*)(SerialPortLink*)> unwatch(
+      link_.get(), [](SerialPortLink* link) { link->SetTransferWatch({}); });
+  std::array<std::uint8_t, 256> sink;
+  // However busy the line, no longer than a whole answer takes.
+  const QDeadlineTimer limit(ReadTimeoutMs(WaveformHeaderSize + SampleCount, line));
+  while (!limit.hasExpired() && !Cancelled(id)) {
+    seen = 0;
+    lastChange = NowMs();
+    if (link_->ReceiveBytes(sink) < sink.size()) break;
+  }
+  return !Cancelled(id);
+}
+
+AcquisitionResult AcquisitionWorker::Exchange(const Job& job) {
+  AcquisitionResult result;
+  result.id = job.id;
+  result.channels = job.channels;
+  if (Cancelled(job.id)) {
+    result.cancelled = true;
+    return result;
+  }
+  try {
+    // A closed port (it could not be opened, or its device went away during
+    // an earlier exchange) is opened here, so that a replugged USB adapter
+    // needs no restart of the program.
+    if (!link_->IsOpen()) {
+      link_->OpenPort(job.settings);
+      quietenFirst_ = false;
+    }
+    if (quietenFirst_) quietenFirst_ = !Quieten(job.settings, job.id);
+    if (Cancelled(job.id)) {
+      result.cancelled = true;
+      return result;
+    }
+    ObservedLink link(*this, *link_, job);
+    result.result = ReadHameg(link, job.channels, result.Samples1, result.Samples2, result.Status);
+    if (Cancelled(job.id)) {
+      result.cancelled = true;
+      // After an unanswered wake-up the protocol sends nothing more; a
+      // cancelled exchange releases the instrument all the same.
+      if (result.result == HamegResult::NoAnswer && !stopping_) link.SendText(ClosingCommand);
+    }
+  } catch (const EComPort& error) {
+    // A port whose transfer failed is of no further use (typically its device
+    // is gone): closing it lets the next exchange open it afresh.
+    link_->ClosePort();
+    result.error = error.what();
+    result.cancelled = Cancelled(job.id);
+  }
+  return result;
+}
+
+void AcquisitionWorker::OpenPort(const PortSettings& settings) {
+  OnThread([&] { link_->OpenPort(settings); });
+}
+
+void AcquisitionWorker::ClosePort() {
+  OnThread([this] { link_->ClosePort(); });
+}
+
+bool AcquisitionWorker::IsOpen() const {
+  bool open = false;
+  OnThread([&] { open = link_->IsOpen(); });
+  return open;
+}
+
+void AcquisitionWorker::ApplySettings(const PortSettings& settings) {
+  OnThread([&] { link_->ApplySettings(settings); });
+}
+
+void AcquisitionWorker::PurgeBuffers() {
+  OnThread([this] { link_->PurgeBuffers(); });
+}
+
+std::size_t AcquisitionWorker::SendText(std::span<const std::uint8_t> bytes) {
+  std::size_t sent = 0;
+  OnThread([&] { sent = link_->SendText(bytes); });
+  return sent;
+}
+
+std::size_t AcquisitionWorker::ReceiveBytes(std::span<std::uint8_t> destination) {
+  std::size_t got = 0;
+  OnThread([&] { got = link_->ReceiveBytes(destination); });
+  return got;
+}
+
+}  // namespace kalvaro
