@@ -20,9 +20,16 @@ class AnsweringDialogs : public DialogHost {
   std::deque<QString> files;
   std::deque<QString> saves;
   int boxes = 0;
+  QString lastBox;  // the text of the last box, for a failure's message
 
-  void ShowMessage(QWidget*, const QString&, const QString&) override { ++boxes; }
-  void ShowError(QWidget*, const QString&) override { ++boxes; }
+  void ShowMessage(QWidget*, const QString& text, const QString&) override {
+    ++boxes;
+    lastBox = text;
+  }
+  void ShowError(QWidget*, const QString& text) override {
+    ++boxes;
+    lastBox = text;
+  }
   std::optional<QString> GetOpenFileName(QWidget*, const FileDialogSetup&) override {
     if (files.empty()) return std::nullopt;
     const QString file = files.front();
@@ -135,13 +142,16 @@ TEST_F(ExportWindow, TheWindowsExportIsTheToolsOutput) {
 
     AnsweringDialogs dialogs;
     TSpec window(dialogs);
+    // The start-up may report a port it cannot open (another test may hold
+    // it); the load and the export must add no box of their own.
+    const int boxesBefore = dialogs.boxes;
     c.setUp(window);
     dialogs.files = {QString::fromStdString(input.string())};
     window.Load1->trigger();
     const fs::path mine = At(std::string("window-") + c.name);
     dialogs.saves = {QString::fromStdString(mine.string())};
     window.Analysis1->ExportSpectrum1->trigger();
-    ASSERT_EQ(dialogs.boxes, 0);
+    ASSERT_EQ(dialogs.boxes, boxesBefore) << dialogs.lastBox.toStdString();
     const std::string csv = ReadText(out / "two-tones.csv");
     EXPECT_EQ(csv.rfind("# window: ", 0), 0u);
     EXPECT_EQ(ReadText(fs::path(mine.string() + ".csv")), csv);
