@@ -24,6 +24,7 @@
 #include "app/sa.h"
 #include "cycle_wait.h"
 #include "enforced_access_rights.h"
+#include "marked_data.h"
 #include "recording_dialogs.h"
 #include "scope_sim_process.h"
 #include "sim_options.h"
@@ -198,20 +199,10 @@ class FaultMatrixTest : public ::testing::TestWithParam<Row> {
     spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
   }
 
-  // Data that an earlier measurement left, marked so that any change shows;
-  // its status says digital mode, so the cycle analyses them again after a
-  // fault that leaves them.
-  void MarkData() {
-    spec->Samples1.fill(0xA1);
-    spec->Samples2.fill(0xA2);
-    spec->Status.fill(0xB3);
-  }
-  bool DataUntouched() const {
-    auto all = [](const auto& block, std::uint8_t mark) {
-      return std::all_of(block.begin(), block.end(), [mark](auto b) { return b == mark; });
-    };
-    return all(spec->Samples1, 0xA1) && all(spec->Samples2, 0xA2) && all(spec->Status, 0xB3);
-  }
+  // Marked data (see marked_data.h); the mark's status says digital mode, so
+  // the cycle analyses them again after a fault that leaves them.
+  void MarkData() { kalvaro::MarkData(*spec); }
+  bool DataUntouched() const { return kalvaro::DataUntouched(*spec); }
   // The samples and status the simulator sends; the last two entries of each
   // block are never written.
   bool DataFrom(const sim::SampleRecord& ch1, const sim::SampleRecord& ch2) const {

@@ -25,6 +25,7 @@
 
 #include "app/sa.h"
 #include "cycle_wait.h"
+#include "marked_data.h"
 #include "reference_plot.h"
 #include "scope/protocol.h"
 #include "sim_options.h"
@@ -97,18 +98,9 @@ class LiveAcquisitionTest : public WindowFixture {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
   }
 
-  // Data an earlier measurement left, marked so that any change shows.
-  void MarkData() {
-    spec->Samples1.fill(0xA1);
-    spec->Samples2.fill(0xA2);
-    spec->Status.fill(0xB3);
-  }
-  bool DataUntouched() const {
-    auto all = [](const auto& block, std::uint8_t mark) {
-      return std::all_of(block.begin(), block.end(), [mark](auto b) { return b == mark; });
-    };
-    return all(spec->Samples1, 0xA1) && all(spec->Samples2, 0xA2) && all(spec->Status, 0xB3);
-  }
+  // Data an earlier measurement left (see marked_data.h).
+  void MarkData() { kalvaro::MarkData(*spec); }
+  bool DataUntouched() const { return kalvaro::DataUntouched(*spec); }
   bool DataFromTheSimulator() const {
     const auto options = sim::ParseSimArgs(simArgs);
     const auto ch1 = sim::ChannelSamples(*options, 1);

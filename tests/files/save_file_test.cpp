@@ -19,25 +19,15 @@
 #include <vector>
 
 #include "enforced_access_rights.h"
+#include "temp_folder_test.h"
 
 namespace kalvaro {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SaveFileTest : public ::testing::Test {
+class SaveFileTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    char templ[] = "/tmp/kalvaro-save-XXXXXX";
-    ASSERT_NE(::mkdtemp(templ), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
   static std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
@@ -45,19 +35,11 @@ class SaveFileTest : public ::testing::Test {
   static void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
   }
-  std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
   static struct stat Stat(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st;
   }
-
-  fs::path dir_;
 };
 
 constexpr uid_t Nobody = 65534;

@@ -15,6 +15,7 @@
 
 #include "enforced_access_rights.h"
 #include "small_disk.h"
+#include "temp_folder_test.h"
 
 namespace kalvaro {
 namespace {
@@ -22,21 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
-class WaveformFileTest : public ::testing::Test {
+class WaveformFileTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string templ = (fs::temp_directory_path() / "kalvaro-files-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(templ.data()), nullptr);
-    dir_ = templ;
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
-
-  std::string PathOf(const std::string& name) const { return (dir_ / name).string(); }
-
   static Bytes ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -46,14 +34,6 @@ class WaveformFileTest : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
   }
-  // Everything in the folder, so leftover temporary files show up.
-  std::vector<std::string> Listing() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   static SampleBlock Ramp(std::uint8_t start) {
     SampleBlock s{};
     for (std::size_t i = 0; i < SampleCount; ++i) s[i] = static_cast<std::uint8_t>(start + i * 7);
@@ -65,8 +45,6 @@ class WaveformFileTest : public ::testing::Test {
       b[i] = static_cast<std::uint8_t>(seed + i * 13 + i / 256);
     return b;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(WaveformFileTest, SaveWritesCodeThenSamplesAndLoadRestoresThem) {
