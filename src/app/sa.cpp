@@ -69,7 +69,8 @@ QString FromLocal(const std::string& text) {
 
 }  // namespace
 
-TSpec::TSpec(DialogHost& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
+TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactory makeLink)
+    : QMainWindow(parent), ComPort1(std::move(makeLink)), dialogs_(dialogs) {
   setWindowTitle("Kalvaro V0.2");
   QFont font;
   font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Sans Serif"});
