@@ -357,6 +357,42 @@ TEST_F(LiveAcquisitionTest, RunDrawsEveryMeasurementUntilStopped) {
       << spec->StatusText().toStdString();
 }
 
+// A long run on a scripted oscilloscope whose every exchange brings other
+// data, stopped in the middle of its last exchange: each measurement the
+// window draws is whole (both channels and the status of one exchange), they
+// come in order, and the newest one before the stop is among them, however
+// far the window falls behind.
+TEST_F(LiveAcquisitionTest, RunDrawsOnlyWholeMeasurementsAndTheNewestBeforeTheStop) {
+  constexpr int Exchanges = 200;
+  auto scope = std::make_shared<test::ScriptedScope>();
+  scope->Hold(ExchangeRequest::Waveform2, Exchanges, 100);
+  OpenScripted(scope);
+  long counted = 0;
+  int whole = 0;
+  int newest = 0;
+  bool ordered = true;
+  QObject::connect(spec.get(), &TSpec::CycleEnded, [&] {
+    if (spec->RunCount() == counted) return;  // the stop
+    counted = spec->RunCount();
+    const int n = test::ScriptedScope::ExchangeOf(spec->Status);
+    whole += spec->Samples1 == test::ScriptedScope::Samples(1, n) &&
+             spec->Samples2 == test::ScriptedScope::Samples(2, n);
+    ordered = ordered && n > newest;
+    newest = n;
+  });
+  QTest::mouseClick(spec->RunButton, Qt::LeftButton);
+  ASSERT_TRUE(scope->WaitHeld(60000));
+  QTest::mouseClick(spec->RunButton, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  EXPECT_GT(counted, 0);
+  EXPECT_EQ(whole, counted);
+  EXPECT_TRUE(ordered);
+  EXPECT_EQ(newest, Exchanges - 1);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_TRUE(spec->StatusText().startsWith(QString("Run ended: %1 measurement").arg(counted)))
+      << spec->StatusText().toStdString();
+}
+
 TEST_F(LiveAcquisitionTest, RunStopsAtAFaultWithOneMessage) {
   struct Case {
     const char* name;

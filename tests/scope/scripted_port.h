@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -132,7 +133,8 @@ class ScriptedScope {
       const int channel = is(WaveformCommand1) ? 1 : 2;
       request = channel == 1 ? ExchangeRequest::Waveform1 : ExchangeRequest::Waveform2;
       add(std::vector<std::uint8_t>(WaveformHeaderSize, 'h'));
-      add(Samples(channel, exchanges_));
+      const SampleBlock samples = Samples(channel, exchanges_);
+      add(std::span(samples.data(), SampleCount));
     } else if (is(StatusCommand)) {
       request = ExchangeRequest::Status;
       add(std::vector<std::uint8_t>(StatusHeaderSize, 's'));
