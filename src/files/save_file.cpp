@@ -20,16 +20,16 @@ namespace {
 namespace fs = std::filesystem;
 
 SaveOutcome Failed(int err) {
-  return {false, std::error_code(err, std::generic_category()).message()};
+  return {false, std::error_code(err, std::generic_category()).message(), {}};
 }
 
 // The refusal for anything but a regular file.
 SaveOutcome NotAFile(mode_t mode) {
   if (S_ISDIR(mode)) return Failed(EISDIR);
-  if (S_ISFIFO(mode)) return {false, "a named pipe, not a file"};
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return {false, "a device, not a file"};
-  if (S_ISSOCK(mode)) return {false, "a socket, not a file"};
-  return {false, "not a regular file"};
+  if (S_ISFIFO(mode)) return {false, "a named pipe, not a file", {}};
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return {false, "a device, not a file", {}};
+  if (S_ISSOCK(mode)) return {false, "a socket, not a file", {}};
+  return {false, "not a regular file", {}};
 }
 
 // The file a symbolic link names, so that the link survives the save.
@@ -115,6 +115,7 @@ enum class Route { Done, Failed, InPlace };
 Route WriteTemporary(Prepared& save, const struct stat* old, int oldFd, SaveOutcome& outcome) {
   const int fd = CreateTemporary(save.target, save.tmp);
   if (fd < 0) {
+    save.tmp.clear();
     if (old != nullptr && (errno == EACCES || errno == EPERM)) return Route::InPlace;
     outcome = Failed(errno);
     return Route::Failed;

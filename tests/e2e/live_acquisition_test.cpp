@@ -382,12 +382,11 @@ TEST_F(LiveAcquisitionTest, RunDrawsOnlyWholeMeasurementsAndTheNewestBeforeTheSt
   });
   QTest::mouseClick(spec->RunButton, Qt::LeftButton);
   ASSERT_TRUE(scope->WaitHeld(60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return newest == Exchanges - 1; }, 60000)) << newest;
   QTest::mouseClick(spec->RunButton, Qt::LeftButton);
   ASSERT_TRUE(WaitUntilIdle(*spec));
-  EXPECT_GT(counted, 0);
   EXPECT_EQ(whole, counted);
   EXPECT_TRUE(ordered);
-  EXPECT_EQ(newest, Exchanges - 1);
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_TRUE(spec->StatusText().startsWith(QString("Run ended: %1 measurement").arg(counted)))
       << spec->StatusText().toStdString();
