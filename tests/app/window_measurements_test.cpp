@@ -77,12 +77,19 @@ TEST_F(WindowMeasurementsTest, PanelBesideThePlotWithFiguresAndTheirSpread) {
   EXPECT_NEAR(Number(R"(fundamental [0-9.]+ kHz, (-?[0-9.]+) dBFS)"), n.at("r0.fundamental")[1],
               0.0051);
 
-  // A second record gives a spread; another window starts afresh.
+  // A second record gives a spread, or says that it is the first one again
+  // (a held waveform has none); another window starts afresh.
+  const SampleBlock first = spec->Samples1;
   Start();
-  EXPECT_TRUE(spec->MeasurementsText().contains("(2 records)"))
+  const bool same = spec->Samples1 == first;
+  EXPECT_EQ(spec->MeasurementsText().contains("(2 records)"), !same)
       << spec->MeasurementsText().toStdString();
+  EXPECT_EQ(spec->MeasurementsText().contains("records identical: no spread to estimate"), same)
+      << spec->MeasurementsText().toStdString();
+  EXPECT_FALSE(spec->MeasurementsText().contains("+/- 0.00"));
   spec->Analysis1->Windows[3]->trigger();  // Blackman-Harris
   EXPECT_FALSE(spec->MeasurementsText().contains("records)"));
+  EXPECT_FALSE(spec->MeasurementsText().contains("records identical"));
   EXPECT_TRUE(spec->MeasurementsText().contains("single record"));
 
   toggle->trigger();
