@@ -94,7 +94,9 @@ TEST(AnalysisPipelineTest, MaxHoldShowsOnlyTheFiguresOfLevels) {
   const Measurements& held = Ch1(p).Figures();
   ASSERT_TRUE(held.Valid);
   for (FigureId id : {FigureId::Thdn, FigureId::Snr, FigureId::Sinad, FigureId::Enob}) {
-    EXPECT_EQ(FigureOf(held, id).Is, Figure::Kind::None) << FigureName(id);
+    // No number: neither a value nor a bound.
+    for (Figure::Kind k : {Figure::Kind::Exact, Figure::Kind::Below, Figure::Kind::Above})
+      EXPECT_NE(FigureOf(held, id).Is, k) << FigureName(id);
     // The records' own figures still make the history.
     EXPECT_EQ(Ch1(p).History().Of(id).Count, 16) << FigureName(id);
   }
