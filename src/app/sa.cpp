@@ -576,7 +576,9 @@ void TSpec::AnalyseSound(int channel) {
     clipped = averager.Clipped();
   }
   UpdateAverageText();
-  Measure(SoundOf(channel), BinWidthForCode(Status[TimebaseByte]), clipped, Measured[channel]);
+  Measure(SoundOf(channel), BinWidthForCode(Status[TimebaseByte]),
+          MeasureOptions{.Clipped = clipped, .MaxHold = averager.Mode() == AverageMode::MaxHold},
+          Measured[channel]);
   MeasuredHistory[channel].Add(Measured[channel]);
 }
 
