@@ -109,7 +109,9 @@ TEST_F(WindowMeasurementsTest, AveragingCountsItsRecords) {
   for (int k : {50, 300}) {
     double power = 0;
     for (int r = 1; r <= 4; ++r) power += std::pow(n.at("r" + std::to_string(r) + ".hann")[k], 2);
-    EXPECT_NEAR(spec->Sound1.Magnitude[k], std::sqrt(power / 4), 1e-9 * std::sqrt(power)) << k;
+    EXPECT_NEAR(spec->Pipeline.Channel(AnalysedChannel::Ch1).Shown().Magnitude[k],
+                std::sqrt(power / 4), 1e-9 * std::sqrt(power))
+        << k;
   }
   EXPECT_NE(n.at("r1.hann")[300], n.at("r2.hann")[300]);
 
@@ -117,10 +119,11 @@ TEST_F(WindowMeasurementsTest, AveragingCountsItsRecords) {
   Start();
   EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
   Start();
+  // "Clear average" restarts from the newest record at once.
   menu->ClearAverage1->trigger();
-  Start();
   EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
   Start();
+  EXPECT_EQ(spec->AverageText(), "Max hold: 2 records");
   menu->Windows[2]->trigger();  // flat top: the stored record again, alone
   EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
   menu->Averages[0]->trigger();
