@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/analysis_pipeline.h"
 #include "dsp/measurement_csv.h"
 #include "numpy_oracle.h"
 #include "sim_signal.h"
@@ -802,6 +803,31 @@ TEST(Measurements, MaxHoldAndAPowerAverage) {
     Measure(shown, BinHz(), false, m);
     ASSERT_EQ(m.SnrDb.Is, Figure::Kind::Exact);
     EXPECT_NEAR(m.SnrDb.Value, truth, 0.3);
+  }
+}
+
+// CH1 - 2 of two records with independent noise of 1 count (and their own
+// rounding): the difference, exact in floating point, holds twice the noise
+// of one channel, so its SNR lies 3 dB below channel 1's.
+TEST(Measurements, TheDifferenceOfTwoNoisyRecordsDoublesTheNoise) {
+  const double noise = 1 + 1.0 / 12;  // per channel, counts squared
+  const double truth = 10 * std::log10(100.0 * 100.0 / 2 / noise);
+  for (WindowKind w : {WindowKind::Hann, WindowKind::BlackmanHarris}) {
+    SCOPED_TRACE(InfoOf(w).Name);
+    AnalysisPipeline pipeline(AnalysisSettings{.Window = w});
+    const SampleBlock ch1 = Synth({{120, 100}}, 128, 1.0, 11);
+    const SampleBlock ch2 = Synth({}, 128, 1.0, 12);
+    pipeline.AddRecord(AnalysedChannel::Ch1, ch1, BinHz());
+    pipeline.AddRecord(AnalysedChannel::Ch2, ch2, BinHz());
+    pipeline.AddDifference(ch1, ch2, BinHz());
+    const Measurements& one = pipeline.Channel(AnalysedChannel::Ch1).Figures();
+    const Measurements& difference = pipeline.Channel(AnalysedChannel::Difference).Figures();
+    ASSERT_EQ(one.SnrDb.Is, Figure::Kind::Exact);
+    ASSERT_EQ(difference.SnrDb.Is, Figure::Kind::Exact);
+    EXPECT_NEAR(one.SnrDb.Value, truth, 0.5);
+    EXPECT_NEAR(difference.SnrDb.Value, truth - 10 * std::log10(2.0), 0.5);
+    EXPECT_NEAR(one.SnrDb.Value - difference.SnrDb.Value, 10 * std::log10(2.0), 0.5);
+    EXPECT_NEAR(difference.Fundamental.Dbfs, one.Fundamental.Dbfs, 0.05);
   }
 }
 
