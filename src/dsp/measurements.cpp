@@ -13,6 +13,9 @@ constexpr int SkirtBins = 4;            // bins each side just outside a lobe
 // Owners of bins besides the fundamental (1) and harmonics (2..10).
 constexpr std::uint8_t SecondTone = 11;
 constexpr std::uint8_t FirstProduct = 20;
+// How far (as a power ratio) a second tone's peak bin stands above the mean
+// noise bin: the highest of 1024 bins of noise alone lies about 7 times above.
+constexpr double TwoToneAboveNoise = 20;
 
 // Power of bin k in the units of the figures: a tone's bins sum to A^2 / 2.
 double BinPower(const SoundSpectrum& s, int k, double noiseBandwidth) {
@@ -246,6 +249,19 @@ void Measure(const SoundSpectrum& s, double binHz, const MeasureOptions& options
       if (m[k] < 2 * skirt) continue;
       k2 = k;
       second = p;
+    }
+    // Both stand well above the noise: the second tone's peak bin holds more
+    // than TwoToneAboveNoise times the mean power of the bins that belong to
+    // neither (noise alone has a few such maxima of comparable height).
+    if (k2 >= 0) {
+      double sum = 0;
+      int bins = 0;
+      for (int k = first; k < Nyquist; ++k) {
+        if (owner[k] != 0 || std::abs(k - k2) <= lobe) continue;
+        sum += BinPower(s, k, enbw);
+        ++bins;
+      }
+      if (bins == 0 || BinPower(s, k2, enbw) < TwoToneAboveNoise * sum / bins) k2 = -1;
     }
   }
 

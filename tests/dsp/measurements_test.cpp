@@ -702,12 +702,16 @@ TEST(Measurements, TwoTonesAndTheirProducts) {
   }
 
   // The simulator's two equal tones (5 and 7 kHz at 1 ms/div) are two tones; a
-  // tone with its third harmonic at -6 dBc is one tone with a THD of -6 dB.
+  // tone with its third harmonic at -6 dBc is one tone with a THD of -6 dB;
+  // noise alone, whose highest peaks lie close together, holds no tones.
   const double bin13 = 200.0 / sim::TimePerDivision(13) / SoundPoints;
   const struct {
     const char* signal;
     bool twoTones;
-  } simulated[] = {{"twotone:5000:7000:100", true}, {"sine:5000:100,h3=-6", false}};
+  } simulated[] = {{"twotone:5000:7000:100", true},
+                   {"sine:5000:100,h3=-6", false},
+                   {"noise:60", false},
+                   {"sine:1000:0,noise=5", false}};
   for (const auto& c : simulated) {
     SCOPED_TRACE(c.signal);
     const sim::SampleRecord r = sim::GenerateSamples(*sim::ParseSignal(c.signal), 13, 1);
@@ -716,7 +720,7 @@ TEST(Measurements, TwoTonesAndTheirProducts) {
     analyser->Analyse(block, WindowKind::BlackmanHarris, spectrum);
     Measure(spectrum, bin13, false, m);
     EXPECT_EQ(m.TwoTones, c.twoTones);
-    if (!c.twoTones) {
+    if (std::string(c.signal).find(",h3=") != std::string::npos) {
       ASSERT_EQ(m.ThdDb.Is, Figure::Kind::Exact);
       EXPECT_NEAR(m.ThdDb.Value, -6, 0.3);
     }
