@@ -244,7 +244,7 @@ TEST_F(LiveAcquisitionTest, WhatWouldChangeTheDataOrThePortWaitsWhileTheExchange
 TEST_F(LiveAcquisitionTest, CancelInAnyRequestKeepsTheDataReleasesTheScopeAndTheNextStartWorks) {
   struct Case {
     const char* request;
-    long stallAfter;  // answer bytes of the exchange; 0: none, at 9600 baud
+    long stallAfter;  // answer bytes of the exchange; 0: none, at 38400 baud
     QByteArray line;  // what the oscilloscope receives, up to its release
     bool escape;      // Escape, or the "Cancel" button
   };
@@ -261,7 +261,7 @@ TEST_F(LiveAcquisitionTest, CancelInAnyRequestKeepsTheDataReleasesTheScopeAndThe
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.request) + (c.stallAfter == 0 ? ", paced" : ""));
     if (c.stallAfter == 0) {
-      Open({"--pace", "9600:11"}, 9600);
+      Open({"--pace", "38400:11"}, 38400);
     } else {
       Open({"--fault", "stall:" + std::to_string(c.stallAfter), "--fault-count", "1"});
     }
