@@ -47,6 +47,7 @@ TEST(CaptureOptions, ParsedAndRefused) {
            {{"--duration", "nan"}, "--duration needs"},
            {{"--duration", "1e3"}, "--duration needs"},
            {{"--average", "0"}, "--average needs"},
+           {{"--average", "65"}, "--average needs a number of records from 1 to 64"},
            {{"--baud", "fast"}, "--baud needs"},
            {{"--data-bits", "9"}, "--data-bits needs one of: 5, 6, 7, 8"},
            {{"--flow", "custom"}, "--flow needs"},

@@ -8,7 +8,8 @@ namespace kalvaro {
 namespace {
 
 constexpr int MaxCount = 100'000'000;
-constexpr int MaxAverage = 1'000'000;
+// The longest average the analysis holds (the window's "Linear 64").
+constexpr int MaxAverage = 64;
 constexpr double MaxDuration = 366.0 * 24 * 3600;
 
 std::optional<long long> ParseInteger(std::string_view text, long long min, long long max) {
@@ -249,7 +250,8 @@ The figures:
   --window NAME    the window of the analysis: rectangular, hann (default),
                    flattop or blackman-harris
   --average N      each measurement is of the power average of N records
-                   (default 1): a run of --count M takes M x N records
+                   (1 to 64, default 1): a run of --count M takes M x N
+                   records
   --format FORMAT  csv (default: a header line, then the rows) or json (one
                    JSON object per row and line, keys the column names; a
                    number as a number, an empty cell as null, a bound such

@@ -2,19 +2,17 @@
 
 #include <time.h>
 
-#include <array>
 #include <chrono>
 #include <cmath>
-#include <memory>
 #include <optional>
 
 #include "display/grid.h"
+#include "dsp/analysis_pipeline.h"
 #include "dsp/measurement_csv.h"
 #include "dsp/measurement_summary.h"
 #include "dsp/measurements.h"
-#include "dsp/sound_spectrum.h"
+#include "files/output_file.h"
 #include "files/waveform_file.h"
-#include "output_file.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
 
@@ -44,68 +42,45 @@ std::vector<RowChannel> RowChannels(CaptureMode mode) {
 }
 
 // The figures of one measurement: a record, or the power average of a block
-// of records, of each analysed channel.
+// of records, of each analysed channel, from the analysis pipeline.
 class RecordAnalysis {
  public:
-  RecordAnalysis(WindowKind window, int average) : window_(window), average_(average) {}
+  RecordAnalysis(WindowKind window, int average)
+      : pipeline_(AnalysisSettings{window, average > 1 ? AverageMode::Linear64 : AverageMode::Off}),
+        average_(average) {}
 
   // Adds a record; true once the block is complete, and then Figures() holds
-  // its measurements. A new timebase within a block begins it afresh.
+  // its measurements. Each block starts the pipeline afresh, so that its
+  // average holds the block's records alone; a new timebase within a block
+  // starts it afresh too.
   bool Add(const SampleBlock& samples1, const SampleBlock& samples2, std::uint8_t code,
            const std::vector<RowChannel>& channels) {
-    if (count_ > 0 && code != code_) count_ = 0;
-    code_ = code;
-    if (count_ == 0) {
-      for (auto& c : channels_) c = {};
-    }
+    if (count_ == 0) pipeline_.Clear();
+    const double binHz = BinWidthForCode(code);
+    if (count_ > 0 && binHz != pipeline_.BinHz()) count_ = 0;
     for (const RowChannel& channel : channels) {
-      Channel& c = channels_[channel.Number];
-      const SampleBlock* samples = channel.Number == 2 ? &samples2 : &samples1;
-      SampleBlock half{};
       if (channel.Number == 3) {
-        // Half the difference fits the 8-bit range; the magnitudes are doubled back.
-        for (std::size_t i = 0; i < SampleCount; ++i) {
-          half[i] = static_cast<std::uint8_t>((samples1[i] - samples2[i] + 255) / 2);
-        }
-        samples = &half;
+        pipeline_.AddDifference(samples1, samples2, binHz);
+      } else {
+        pipeline_.AddRecord(channel.Number == 1 ? AnalysedChannel::Ch1 : AnalysedChannel::Ch2,
+                            channel.Number == 1 ? samples1 : samples2, binHz);
       }
-      analyser_->Analyse(*samples, window_, record_);
-      if (channel.Number == 3) {
-        for (double& m : record_.Magnitude) m *= 2;
-      }
-      const bool clipped = (channel.Number != 2 && TouchesRail(samples1)) ||
-                           (channel.Number != 1 && TouchesRail(samples2));
-      c.Clipped = c.Clipped || clipped;
-      for (int k = 0; k < SoundBins; ++k) c.Power[k] += record_.Magnitude[k] * record_.Magnitude[k];
     }
     if (++count_ < average_) return false;
-    for (const RowChannel& channel : channels) {
-      Channel& c = channels_[channel.Number];
-      record_.Window = window_;
-      for (int k = 0; k < SoundBins; ++k) record_.Magnitude[k] = std::sqrt(c.Power[k] / count_);
-      Measure(record_, BinWidthForCode(code_), c.Clipped, c.Figures);
-    }
     count_ = 0;
     return true;
   }
 
-  const Measurements& Figures(int channel) const { return channels_[channel].Figures; }
+  const Measurements& Figures(int channel) const {
+    return pipeline_.Channel(static_cast<AnalysedChannel>(channel - 1)).Figures();
+  }
   // Records of the block begun so far.
   int Pending() const { return count_; }
 
  private:
-  struct Channel {
-    std::array<double, SoundBins> Power{};
-    bool Clipped = false;
-    Measurements Figures;
-  };
-  WindowKind window_;
+  AnalysisPipeline pipeline_;
   int average_;
   int count_ = 0;
-  std::uint8_t code_ = 0;
-  std::unique_ptr<SoundAnalyser> analyser_ = std::make_unique<SoundAnalyser>();
-  SoundSpectrum record_;
-  std::array<Channel, 4> channels_{};
 };
 
 // Messages on standard error, with the progress line kept out of their way.
