@@ -56,10 +56,9 @@ double Rate(const Mode& mode, const std::string& folder) {
   }
   const int status = ::pclose(rows);
   if (status != 0) Fail("kalvaro-capture ended with status " + std::to_string(status));
-  if (arrived.size() != Records + 1u) {  // the records, and the summary
+  if (arrived.size() != static_cast<std::size_t>(Records)) {  // the summary is not counted
     Fail("kalvaro-capture printed " + std::to_string(arrived.size()) + " rows");
   }
-  arrived.pop_back();
   return (arrived.size() - 1) /
          std::chrono::duration<double>(arrived.back() - arrived.front()).count();
 }
