@@ -9,6 +9,9 @@ endif()
 if(TARGET kalvaro-export)
   install(TARGETS kalvaro-export RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
+if(TARGET kalvaro-capture)
+  install(TARGETS kalvaro-capture RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 # Installed under a name that says whose simulator it is; the build tree keeps
 # "scope-sim", which the scripts and tests run. install(PROGRAMS) neither
 # strips nor rewrites an RPATH as install(TARGETS) does: the strip is done
@@ -49,8 +52,10 @@ Hameg HM407 digital storage oscilloscope over an RS-232 line, transforms it
 with a 512-point FFT and draws the magnitude spectrum under a frequency grid
 set by the oscilloscope's timebase. It saves and loads waveform files and
 prints its window. The package also holds kalvaro-export, which turns waveform
-files into PNG plots and CSV spectra, a simulated oscilloscope on a
-pseudo-terminal (kalvaro-scope-sim) and a few sample waveform files.")
+files into PNG plots and CSV spectra, kalvaro-capture, which fetches, saves and
+measures records from scripts with a pass/fail exit status, a simulated
+oscilloscope on a pseudo-terminal (kalvaro-scope-sim) and a few sample
+waveform files.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY kalvaro)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dsp/measurement_csv.h"
+#include "dsp/measurement_summary.h"
 #include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
 #include "export_fixture.h"
@@ -67,6 +68,65 @@ TEST_F(ExportMeasure, UsageAndOtherOutputsBeside) {
   const RunResult again = Run({"--measure", "--csv", "a.hmg"});
   EXPECT_EQ(again.ExitCode, 0);
   EXPECT_EQ(again.Out, both.Out);
+}
+
+// --summary: the rows with their _ci95 columns, then a row per channel with
+// each figure's mean over the files and the half-width of its 95 % interval.
+TEST_F(ExportMeasure, SummaryOverTheFiles) {
+  // Three records of the same tone with different noise.
+  for (const int seed : {1, 2, 3}) {
+    WriteWaveform("noisy" + std::to_string(seed) + ".hmg", "sine:1000:100,noise=2", 13, seed);
+  }
+  const RunResult r = Run({"--measure", "--summary", "noisy1.hmg", "noisy2.hmg", "noisy3.hmg"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const MeasureTable table(true);
+  const auto lines = Lines(r.Out);
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0] + "\n", table.CsvHeader());
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(SplitCsvFields(lines[i]));
+  // The files' rows are those of --measure alone, with empty intervals.
+  const auto plain = Lines(Run({"--measure", "noisy1.hmg", "noisy2.hmg", "noisy3.hmg"}).Out);
+  ASSERT_EQ(plain.size(), 4u);
+  const std::vector<std::string> columns = SplitCsvFields(plain[0]);
+  for (std::size_t f = 0; f < 3; ++f) {
+    const std::vector<std::string> cells = SplitCsvFields(plain[f + 1]);
+    for (std::size_t c = 0; c < columns.size(); ++c) {
+      EXPECT_EQ(rows[f][table.ColumnIndex(columns[c])], cells[c]) << columns[c];
+    }
+  }
+  const auto& summary = rows[3];
+  EXPECT_EQ(summary[table.ColumnIndex("file")], "summary");
+  EXPECT_EQ(summary[table.ColumnIndex("channel")], "ch1");
+  EXPECT_EQ(summary[table.ColumnIndex("warnings")], "");
+  // Mean and t(0.975, 2) s / sqrt(3) from the files' own cells.
+  for (const char* figure : {"snr_db", "thdn_db", "sinad_db", "enob_bits", "fundamental_dbfs"}) {
+    SCOPED_TRACE(figure);
+    const int c = table.ColumnIndex(figure);
+    double values[3];
+    for (int f = 0; f < 3; ++f) values[f] = std::stod(rows[f][c]);
+    const double mean = (values[0] + values[1] + values[2]) / 3;
+    double squares = 0;
+    for (const double v : values) squares += (v - mean) * (v - mean);
+    EXPECT_NEAR(std::stod(summary[c]), mean, 0.0006);
+    EXPECT_NEAR(std::stod(summary[c + 1]), 4.303 * std::sqrt(squares / 2) / std::sqrt(3.0),
+                0.002);
+    EXPECT_GT(std::stod(summary[c + 1]), 0.0);
+  }
+
+  // The same record three times: no spread to estimate.
+  WriteBytes(At("copy.hmg"), ReadBytes(At("noisy1.hmg")));
+  const RunResult copies = Run({"--measure", "--summary", "noisy1.hmg", "copy.hmg"});
+  const auto copyLines = Lines(copies.Out);
+  ASSERT_EQ(copyLines.size(), 4u);
+  const auto copySummary = SplitCsvFields(copyLines[3]);
+  EXPECT_EQ(copySummary[table.ColumnIndex("warnings")], IdenticalRecordsText);
+  EXPECT_EQ(copySummary[table.ColumnIndex("snr_db_ci95")], "");
+  EXPECT_EQ(copySummary[table.ColumnIndex("snr_db")], rows[0][table.ColumnIndex("snr_db")]);
+
+  const RunResult alone = Run({"--summary", "--csv", "noisy1.hmg"});
+  EXPECT_EQ(alone.ExitCode, 2);
+  EXPECT_NE(alone.Err.find("--summary needs --measure"), std::string::npos) << alone.Err;
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #   package_test.sh lintian             SOURCE_DIR BUILD_DIR PROGRAM...
 #
 # PROGRAM... are the programs this build installs (kalvaro, kalvaro-export,
-# kalvaro-scope-sim). CMAKE_COMMAND and CPACK_COMMAND name the CMake of the
-# build (default: the ones on PATH). Exit code 77 means a tool the check needs
-# is missing.
+# kalvaro-capture, kalvaro-scope-sim). CMAKE_COMMAND and CPACK_COMMAND name
+# the CMake of the build (default: the ones on PATH). Exit code 77 means a
+# tool the check needs is missing.
 set -uo pipefail
 cmake=${CMAKE_COMMAND:-cmake}
 cpack=${CPACK_COMMAND:-cpack}
@@ -301,6 +301,21 @@ INI
     else
       cat "$work/export.log" >&2
       fail "the installed kalvaro-export failed on the installed samples"
+    fi
+  fi
+
+  # The installed capture fetches a record from the simulator, writes it and
+  # measures it, with the port given on its command line.
+  if [[ " $* " == *" kalvaro-capture "* ]]; then
+    if "$prefix/bin/kalvaro-capture" --port "$pty" --flow none --count 2 --out "$work/records" \
+      --measure >"$work/capture.csv" 2>"$work/capture.log"; then
+      [ "$(find "$work/records" -name '*.hmg' -size 2049c | wc -l)" -eq 2 ] ||
+        fail "kalvaro-capture did not write its 2 records"
+      [ "$(grep -c ',ch1,' "$work/capture.csv")" -eq 3 ] ||
+        fail "kalvaro-capture did not print its 2 rows and the summary"
+    else
+      cat "$work/capture.log" >&2
+      fail "the installed kalvaro-capture failed against the installed simulator"
     fi
   fi
 

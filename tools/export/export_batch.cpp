@@ -22,6 +22,7 @@
 #include "display/frequency_label.h"
 #include "display/plot_png.h"
 #include "dsp/measurement_csv.h"
+#include "dsp/measurement_summary.h"
 #include "dsp/measurements.h"
 #include "dsp/sound_csv.h"
 #include "dsp/spectrum_csv.h"
@@ -215,9 +216,12 @@ struct ItemOutcome {
 // Keeps the messages in input order and the progress line out of their way.
 class Reporter {
  public:
-  Reporter(std::FILE* err, std::FILE* rows, bool progress, std::size_t total)
+  // With `table`, the rows go through it (its _ci95 columns, its summary).
+  Reporter(std::FILE* err, std::FILE* rows, bool progress, std::size_t total,
+           MeasureTable* table = nullptr)
       : err_(err),
         rows_(rows),
+        table_(table),
         progress_(progress && total > 1),
         outcomes_(total),
         done_(total, false),
@@ -232,6 +236,7 @@ class Reporter {
       ItemOutcome& o = outcomes_[printed_];
       if (o.Failed) ++failed_;
       if (!o.Rows.empty()) {
+        if (table_ != nullptr) o.Rows = JoinCsvFields(table_->Add(o.Rows));
         std::fputs(o.Rows.c_str(), rows_);
         std::fflush(rows_);
       }
@@ -288,6 +293,7 @@ class Reporter {
 
   std::FILE* err_;
   std::FILE* rows_;
+  MeasureTable* table_;
   bool progress_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -496,11 +502,12 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
   const QString separator = SystemDecimalSeparator();
   const std::size_t jobs = std::min<std::size_t>(
       items.size(), static_cast<std::size_t>(options.Jobs > 0 ? options.Jobs : ProcessorCount()));
+  MeasureTable table(options.Summary);
   if (options.Measure) {
-    std::fputs(MeasureCsvHeader().c_str(), rows);
+    std::fputs(table.CsvHeader().c_str(), rows);
     std::fflush(rows);
   }
-  Reporter reporter(err, rows, progress, items.size());
+  Reporter reporter(err, rows, progress, items.size(), options.Summary ? &table : nullptr);
   std::atomic<std::size_t> next{0};
 
   auto work = [&] {
@@ -520,6 +527,10 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
   reporter.Wait(stop, jobs);
   for (std::thread& t : threads) t.join();
 
+  if (options.Summary) {
+    for (const auto& fields : table.SummaryRows()) std::fputs(JoinCsvFields(fields).c_str(), rows);
+    std::fflush(rows);
+  }
   summary.Done = reporter.Finished();
   summary.Failed = reporter.Failed();
   summary.Interrupted = summary.Done < summary.Files;

@@ -88,6 +88,8 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
     } else if (name == "--measure") {
       ok = flag(o.Measure, true);
       o.Road.Measure = o.Measure;
+    } else if (name == "--summary") {
+      ok = flag(o.Summary, true);
     } else if (name == "--db") {
       ok = flag(o.Road.Db, true);
     } else if (name == "--window") {
@@ -123,6 +125,7 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   if (positionGiven && manualGiven) {
     return fail("--position and --manual both set the position: give one of them");
   }
+  if (o.Summary && !o.Measure) return fail("--summary needs --measure");
   if (!o.Png && !o.Csv && !o.Measure)
     return fail("nothing to write: give --png, --csv, --measure or several");
   if (o.Inputs.empty()) return fail("no waveform file or folder given");
@@ -198,6 +201,13 @@ Measurements (those of the window's measurements panel, from the same code):
                    applicable or invalid (valid = 0: the record touches 0 or
                    255, or its tone lies too close to DC). README.md,
                    "Measurements", defines them.
+  --summary        with --measure: a column "<figure>_ci95" beside each
+                   figure, and after the files' rows one row per channel
+                   whose file is "summary": each figure's mean over the
+                   files and the half-width of its 95 % interval (empty
+                   where it is not defined); "warnings" says how many files
+                   were invalid, and "records identical: no spread to
+                   estimate" when all files hold the same figures
 
 Running:
   -j, --jobs N     analyse N files at a time (default: one per processor);

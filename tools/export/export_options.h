@@ -15,6 +15,7 @@ struct ExportOptions {
   bool Png = false;
   bool Csv = false;
   bool Measure = false;  // the measurements of each file, one CSV row each, on stdout
+  bool Summary = false;  // then each figure's mean and 95 % interval, a row per channel
   std::string OutDir;    // empty: beside each input
   bool Force = false;
   int Jobs = 0;  // 0: one per processor

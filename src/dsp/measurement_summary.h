@@ -1,0 +1,63 @@
+// The measurement table of many records: the rows MeasureCsvRow makes, with a
+// column "<figure>_ci95" beside each figure, then one summary row a channel
+// whose "file" is "summary": the mean of each figure over the records and the
+// half-width of its 95 % interval. Written as CSV or as JSON lines. Both
+// kalvaro-export --measure --summary and kalvaro-capture print it.
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kalvaro {
+
+// The fields of one CSV line (no line end), quotes undone.
+std::vector<std::string> SplitCsvFields(std::string_view line);
+// The fields as one CSV line ending in "\n"; a field holding ",", '"' or a
+// line break is quoted.
+std::string JoinCsvFields(const std::vector<std::string>& fields);
+
+// Whether a measurement column is a figure that the summary averages.
+bool IsSummaryFigure(std::string_view column);
+
+// The text of the warning a summary gives when its records are all the same.
+inline constexpr std::string_view IdenticalRecordsText = "records identical: no spread to estimate";
+
+class MeasureTable {
+ public:
+  // The columns of MeasureCsvHeader(); with `summary`, "<figure>_ci95" beside
+  // each figure column.
+  explicit MeasureTable(bool summary);
+
+  const std::vector<std::string>& Columns() const { return columns_; }
+  // The index of a column, or -1.
+  int ColumnIndex(std::string_view name) const;
+  std::string CsvHeader() const { return JoinCsvFields(columns_); }
+
+  // A record's row as MeasureCsvRow made it: its fields in the order of
+  // Columns() (the _ci95 cells empty). Kept for the summary.
+  std::vector<std::string> Add(std::string_view csvRow);
+
+  // One row a channel, in the order the channels first came, over the rows
+  // added. A figure's mean is over the valid records that have it; where some
+  // of them show a bound ("<" or ">", all the same way) the mean is that
+  // bound. Its _ci95 is t(0.975, n - 1) s / sqrt(n) over n >= 2 exact values,
+  // empty otherwise. The other columns hold the value all rows share, or
+  // nothing; "valid" is 1 when any record was valid; "warnings" says how many
+  // records were invalid and whether they were all identical, in which case
+  // no _ci95 is given.
+  std::vector<std::vector<std::string>> SummaryRows() const;
+
+  // The fields as a JSON object on one line, keys the column names in order:
+  // a number cell as a number, an empty one as null, any other as a string.
+  std::string JsonLine(const std::vector<std::string>& fields) const;
+
+ private:
+  std::vector<std::string> columns_;
+  std::vector<int> fromRow_;  // for each column, its field in a MeasureCsvRow, or -1
+  std::vector<std::string> channelOrder_;
+  std::map<std::string, std::vector<std::vector<std::string>>> rows_;  // by channel
+};
+
+}  // namespace kalvaro

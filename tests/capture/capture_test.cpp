@@ -1,0 +1,389 @@
+// kalvaro-capture against the simulated oscilloscope on a pseudo-terminal,
+// run as a script would run it: records, files, rows, limits, faults and
+// signals, and the figures against kalvaro-export on the files written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "capture_process.h"
+#include "dsp/measurement_summary.h"
+#include "files/waveform_file.h"
+#include "scope_sim_process.h"
+#include "sim_options.h"
+#include "temp_folder_test.h"
+
+namespace kalvaro::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  return lines;
+}
+
+// The fields of each CSV line after the header, which must be the table's.
+std::vector<std::vector<std::string>> TableRows(const std::string& out) {
+  const std::vector<std::string> lines = Lines(out);
+  EXPECT_FALSE(lines.empty());
+  if (lines.empty()) return {};
+  EXPECT_EQ(lines[0] + "\n", MeasureTable(true).CsvHeader());
+  std::vector<std::vector<std::string>> rows;
+  for (std::size_t i = 1; i < lines.size(); ++i) rows.push_back(SplitCsvFields(lines[i]));
+  return rows;
+}
+
+class Capture : public TempFolderTest {
+ protected:
+  // Starts the simulator and writes the user's settings file naming its port.
+  void StartSim(std::vector<std::string> args) {
+    simArgs_ = args;
+    sim_ = std::make_unique<ScopeSimProcess>(std::move(args));
+    ASSERT_TRUE(sim_->ok()) << sim_->error();
+    WriteSettings("Port=" + sim_->device() + "\nBaudRate=115200\nFlowControl=None\n");
+  }
+
+  void WriteSettings(const std::string& keys) {
+    fs::create_directories(dir_ / "config/kalvaro");
+    std::ofstream(dir_ / "config/kalvaro/morvane.ini") << "[ComPort1]\n" << keys;
+  }
+
+  std::unique_ptr<ChildProcess> Start(const std::vector<std::string>& args,
+                                      bool errOnTerminal = false) {
+    return std::make_unique<ChildProcess>(
+        KALVARO_CAPTURE_PATH, args, dir_.string(),
+        std::vector<std::string>{"XDG_CONFIG_HOME=" + (dir_ / "config").string()}, errOnTerminal);
+  }
+
+  ProcessEnd Run(const std::vector<std::string>& args) {
+    auto process = Start(args);
+    EXPECT_TRUE(process->Started());
+    return process->Finish();
+  }
+
+  // What the simulator's channel sends with the options it was started with.
+  WaveformBytes Expected(int channel) const {
+    const sim::SimOptions options = *sim::ParseSimArgs(simArgs_);
+    const sim::SampleRecord record = sim::ChannelSamples(options, channel);
+    SampleBlock samples{};
+    std::copy(record.begin(), record.end(), samples.begin());
+    return EncodeWaveform(options.timebase, samples);
+  }
+
+  std::unique_ptr<ScopeSimProcess> sim_;
+  std::vector<std::string> simArgs_;
+};
+
+TEST_F(Capture, RecordsBecomeFilesAndRowsThatExportMeasuresAlike) {
+  StartSim({"--ch1", "sine:1000:100,h2=-40,h3=-50", "--ch2", "sine:3000:60", "--timebase", "12"});
+  const ProcessEnd end =
+      Run({"--mode", "both", "--count", "3", "--out", "records", "--measure", "--window",
+           "blackman-harris"});
+  ASSERT_TRUE(end.Finished);
+  EXPECT_EQ(end.ExitCode, 0) << end.Err;
+  EXPECT_EQ(end.Err, "");
+
+  // Six whole files, named by sequence number and time, channel 2's apart.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_ / "records")) {
+    names.push_back(e.path().filename());
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 6u);
+  const std::regex pattern(R"((\d{6})-\d{8}-\d{6}-\d{3}(_ch2)?\.hmg)");
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(names[i], match, pattern)) << names[i];
+    EXPECT_EQ(std::stoi(match[1]), static_cast<int>(i / 2) + 1) << names[i];
+    const int channel = match[2].matched ? 2 : 1;
+    EXPECT_EQ(channel, static_cast<int>(i % 2) + 1) << names[i];
+    const std::string bytes = ReadText(dir_ / "records" / names[i]);
+    const WaveformBytes expected = Expected(channel);
+    EXPECT_EQ(bytes, std::string(expected.begin(), expected.end())) << names[i];
+  }
+
+  // One row per record and channel naming its file, then the summaries.
+  const auto rows = TableRows(end.Out);
+  const MeasureTable table(true);
+  const int file = table.ColumnIndex("file");
+  const int channel = table.ColumnIndex("channel");
+  ASSERT_EQ(rows.size(), 8u);
+  for (std::size_t r = 0; r < 6; ++r) {
+    EXPECT_EQ(rows[r][file], "records/" + names[r]);
+    EXPECT_EQ(rows[r][channel], r % 2 == 0 ? "ch1" : "ch2");
+  }
+  EXPECT_EQ(rows[6][file], "summary");
+  EXPECT_EQ(rows[6][channel], "ch1");
+  EXPECT_EQ(rows[7][channel], "ch2");
+
+  // kalvaro-export on the files: the same figures, cell for cell.
+  std::vector<std::string> exportArgs{"--measure", "--window", "blackman-harris", "-j", "1"};
+  for (std::size_t r = 0; r < 6; ++r) exportArgs.push_back(rows[r][file]);
+  ChildProcess exporter(KALVARO_EXPORT_PATH, exportArgs, dir_.string());
+  const ProcessEnd exported = exporter.Finish();
+  ASSERT_EQ(exported.ExitCode, 0) << exported.Err;
+  const std::vector<std::string> exportLines = Lines(exported.Out);
+  ASSERT_EQ(exportLines.size(), 7u);
+  const std::vector<std::string> exportColumns = SplitCsvFields(exportLines[0]);
+  for (std::size_t r = 0; r < 6; ++r) {
+    const std::vector<std::string> theirs = SplitCsvFields(exportLines[r + 1]);
+    ASSERT_EQ(theirs.size(), exportColumns.size());
+    for (std::size_t c = 0; c < exportColumns.size(); ++c) {
+      if (exportColumns[c] == "channel") continue;  // export reads every file as channel 1
+      EXPECT_EQ(rows[r][table.ColumnIndex(exportColumns[c])], theirs[c])
+          << exportColumns[c] << " of " << rows[r][file];
+    }
+  }
+
+  // The simulator sends the same record every time: the summary says so and
+  // gives the figures without an interval.
+  const int thd = table.ColumnIndex("thd_db");
+  EXPECT_EQ(rows[6][table.ColumnIndex("warnings")], IdenticalRecordsText);
+  EXPECT_EQ(rows[6][thd], rows[0][thd]);
+  EXPECT_EQ(rows[6][table.ColumnIndex("thd_db_ci95")], "");
+  EXPECT_NEAR(std::stod(rows[0][thd]), -39.6, 0.3);  // -40 and -50 dBc harmonics
+}
+
+// Each fault ends the run with status 2 and one line on standard error that
+// names it; nothing is written for a record that did not come whole.
+TEST_F(Capture, EveryFaultEndsWithOneLine) {
+  struct Case {
+    std::vector<std::string> Sim;
+    std::vector<std::string> Args;
+    std::string Says;
+  };
+  const std::vector<Case> cases = {
+      {{"--fault", "silent"}, {}, "no answer from the oscilloscope on /dev/"},
+      {{"--fault", "nolf"}, {}, "no answer from the oscilloscope"},
+      {{"--fault", "cut:1000"}, {"--mode", "both"}, "record 1: the oscilloscope's answer was cut"},
+      {{"--fault", "nostatus"}, {}, "answer was cut short"},
+      {{"--analog"}, {}, "not in digital (storage) mode"},
+      {{"--fault", "hangup:100"}, {}, "serial port error: "},
+      {{}, {"--port", "/dev/kalvaro-no-such-port"}, "Unable to open com port"},
+      {{}, {"--limits", "missing.limits"}, "could not read the limits file \"missing.limits\""},
+      {{}, {"--limits", "bad.limits"}, "limits file \"bad.limits\" line 2: no figure named \"thd\""},
+      {{}, {"--limits", "range.limits"}, "line 1: \"snr_db within 60..50\": LOW is above HIGH"},
+      {{}, {"--mode", "ch3"}, "--mode needs one of: ch1, ch2, both, diff"},
+      {{}, {"--count", "0"}, "--count needs a number of measurements"},
+      {{}, {"--count", "2", "--duration", "1"}, "--count and --duration both end the run"},
+      {{}, {"--format", "xml"}, "--format needs csv or json"},
+      {{}, {"--window", "kaiser"}, "--window needs one of"},
+      {{}, {"records"}, "unexpected argument \"records\""},
+  };
+  std::ofstream(dir_ / "bad.limits") << "thd_db <= -60\nthd <= -60\n";
+  std::ofstream(dir_ / "range.limits") << "snr_db within 60..50\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Says);
+    StartSim(c.Sim);
+    std::vector<std::string> args{"--out", "faulty", "--count", "2"};
+    if (std::find(c.Args.begin(), c.Args.end(), "--duration") != c.Args.end()) args = {};
+    args.insert(args.end(), c.Args.begin(), c.Args.end());
+    const ProcessEnd end = Run(args);
+    ASSERT_TRUE(end.Finished);
+    EXPECT_EQ(end.ExitCode, 2);
+    EXPECT_EQ(std::count(end.Err.begin(), end.Err.end(), '\n'), 1) << end.Err;
+    EXPECT_TRUE(end.Err.starts_with("kalvaro-capture: ")) << end.Err;
+    EXPECT_NE(end.Err.find(c.Says), std::string::npos) << end.Err;
+    EXPECT_EQ(end.Out, "");
+    std::error_code ec;
+    EXPECT_TRUE(!fs::exists(dir_ / "faulty") || fs::is_empty(dir_ / "faulty"));
+    fs::remove_all(dir_ / "faulty", ec);
+    sim_.reset();
+  }
+}
+
+TEST_F(Capture, LimitsPassAndFail) {
+  StartSim({"--ch1", "sine:1000:100,h2=-40"});
+  struct Case {
+    std::string Rules;
+    int Status;
+    std::vector<std::string> Fails;  // the rules named on standard error
+  };
+  const std::vector<Case> cases = {
+      {"# an amplifier's test\nthd_db <= -30\n\nfundamental_hz within 995..1005\n", 0, {}},
+      {"thd_db within -41..-39 # the harmonic\nvalid >= 1\nsnr_db >= 20\n", 0, {}},
+      {"thd_db <= -30\nthd_db <= -50\nfundamental_hz within 1100..1200\n",
+       1,
+       {"fails thd_db <= -50 (line 2)", "fails fundamental_hz within 1100..1200 (line 3)"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Rules);
+    std::ofstream(dir_ / "rules.limits", std::ios::trunc) << c.Rules;
+    const ProcessEnd end = Run({"--count", "2", "--limits", "rules.limits"});
+    ASSERT_TRUE(end.Finished);
+    EXPECT_EQ(end.ExitCode, c.Status) << end.Err;
+    EXPECT_EQ(end.Out, "");  // no rows without --measure
+    const std::vector<std::string> lines = Lines(end.Err);
+    // Every record fails the same rules, each on a line of its own.
+    ASSERT_EQ(lines.size(), 2 * c.Fails.size()) << end.Err;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_NE(lines[i].find(c.Fails[i % c.Fails.size()]), std::string::npos) << lines[i];
+      EXPECT_NE(lines[i].find(i < c.Fails.size() ? "000001-" : "000002-"), std::string::npos)
+          << lines[i];
+    }
+  }
+}
+
+// SIGINT and SIGTERM end the run after the exchange in hand: the closing
+// command was sent, every file written is whole, every record has its row.
+TEST_F(Capture, StopSignalEndsAfterTheExchange) {
+  for (const int sig : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(sig);
+    const fs::path log = dir_ / ("line-" + std::to_string(sig) + ".log");
+    StartSim({"--pace", "115200:11", "--log", log.string()});
+    const fs::path out = dir_ / ("run-" + std::to_string(sig));
+    auto process = Start({"--mode", "both", "--count", "1000", "--out", out.string(), "--measure"});
+    // The header and the first record's two rows are out: the run is under way.
+    ASSERT_TRUE(process->WaitForOutput(
+        [](const std::string& text) { return std::count(text.begin(), text.end(), '\n') >= 3; },
+        30s));
+    process->Signal(sig);
+    const ProcessEnd end = process->Finish();
+    ASSERT_TRUE(end.Finished);
+    EXPECT_EQ(end.Signal, sig);
+    EXPECT_EQ(end.ShellStatus(), sig == SIGINT ? 130 : 143);
+    EXPECT_EQ(end.Err, "");
+
+    const auto rows = TableRows(end.Out);
+    const int file = MeasureTable(true).ColumnIndex("file");
+    ASSERT_GE(rows.size(), 4u);  // a record's two rows, and two summaries
+    std::vector<std::string> named;
+    for (const auto& row : rows) {
+      if (row[file] != "summary") named.push_back(fs::path(row[file]).filename());
+    }
+    EXPECT_LT(named.size(), 2000u);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(out)) {
+      files.push_back(e.path().filename());
+      EXPECT_EQ(fs::file_size(e.path()), WaveformFileSize) << e.path();
+    }
+    std::sort(files.begin(), files.end());
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(files, named);  // no file without its row, no hidden leftovers
+
+    sim_->stop();
+    const std::string line = ReadText(log);
+    EXPECT_TRUE(line.ends_with("RM0\r")) << "the last bytes the oscilloscope got were not the "
+                                            "closing command";
+    sim_.reset();
+  }
+}
+
+TEST_F(Capture, JsonLinesParse) {
+  StartSim({"--ch1", "sine:1000:100,noise=0.5", "--ch2", "sine:2000:60"});
+  const ProcessEnd end =
+      Run({"--mode", "both", "--count", "2", "--measure", "--format", "json"});
+  ASSERT_EQ(end.ExitCode, 0) << end.Err;
+  std::ofstream(dir_ / "rows.json") << end.Out;
+  // Every line one object with the table's columns as keys, in order;
+  // figures as numbers, empty cells as null, the summaries last.
+  const std::string check = R"(
+import json, sys
+columns = sys.argv[2].split(",")
+rows = [json.loads(line) for line in open(sys.argv[1])]
+assert len(rows) == 6, len(rows)
+for row in rows:
+    assert list(row) == columns, list(row)
+    assert isinstance(row["fundamental_hz"], float), row
+    assert isinstance(row["timebase_code"], int), row
+    assert row["channel"] in ("ch1", "ch2"), row
+assert [r["file"] for r in rows[4:]] == ["summary", "summary"]
+assert all(r["thd_db_ci95"] is None for r in rows[:4])
+assert all(isinstance(r["file"], str) and r["file"].endswith(".hmg") for r in rows[:4])
+print("ok")
+)";
+  std::ofstream(dir_ / "check.py") << check;
+  std::string header = MeasureTable(true).CsvHeader();
+  header.pop_back();
+  ChildProcess python("/usr/bin/python3", {"check.py", "rows.json", header}, dir_.string());
+  const ProcessEnd checked = python.Finish();
+  EXPECT_EQ(checked.ExitCode, 0) << checked.Err;
+  EXPECT_EQ(checked.Out, "ok\n");
+}
+
+TEST_F(Capture, SettingsFileIsReadNeverWritten) {
+  StartSim({});
+  const fs::path ini = dir_ / "config/kalvaro/morvane.ini";
+  auto modified = [&] {
+    struct stat info {};
+    EXPECT_EQ(::stat(ini.c_str(), &info), 0);
+    return std::pair(info.st_mtim.tv_sec, info.st_mtim.tv_nsec);
+  };
+  // The simulator's port from the file.
+  const std::string text = ReadText(ini);
+  const auto before = modified();
+  ProcessEnd end = Run({"--count", "1"});
+  EXPECT_EQ(end.ExitCode, 0) << end.Err;
+  EXPECT_EQ(ReadText(ini), text);
+  EXPECT_EQ(modified(), before);
+
+  // A port in the file that is not there, and other line settings, replaced
+  // for one run by the options; the next run without them uses the file.
+  WriteSettings("Port=/dev/kalvaro-no-such-port\nBaudRate=9600\nStopBits=1\nParity=Even\n");
+  const std::string wrong = ReadText(ini);
+  end = Run({"--count", "1", "--port", sim_->device(), "--baud", "115200", "--stop-bits", "2",
+             "--parity", "none", "--flow", "none"});
+  EXPECT_EQ(end.ExitCode, 0) << end.Err;
+  end = Run({"--count", "1"});
+  EXPECT_EQ(end.ExitCode, 2);
+  EXPECT_NE(end.Err.find("/dev/kalvaro-no-such-port"), std::string::npos) << end.Err;
+  EXPECT_EQ(ReadText(ini), wrong);
+}
+
+// A progress line on a terminal, cleared before the program ends; on a pipe
+// (every other test) standard error holds nothing but faults and failures.
+TEST_F(Capture, ProgressOnlyOnATerminal) {
+  StartSim({});
+  auto process = Start({"--count", "3"}, true);
+  const ProcessEnd end = process->Finish();
+  ASSERT_TRUE(end.Finished);
+  EXPECT_EQ(end.ExitCode, 0);
+  for (const char* shown : {"\rkalvaro-capture: record 1 of 3", "\rkalvaro-capture: record 3 of 3"}) {
+    EXPECT_NE(end.Err.find(shown), std::string::npos) << end.Err;
+  }
+  EXPECT_TRUE(end.Err.ends_with("\r" + std::string(30, ' ') + "\r")) << end.Err;
+  EXPECT_EQ(end.Err.find('\n'), std::string::npos) << end.Err;
+}
+
+// --duration ends the run between measurements: with --average 2 every
+// measurement has its two records, whatever the moment the time runs out.
+TEST_F(Capture, DurationEndsBetweenMeasurements) {
+  StartSim({"--pace", "115200:11"});
+  const ProcessEnd end =
+      Run({"--duration", "0.5", "--average", "2", "--out", "records", "--measure"});
+  ASSERT_EQ(end.ExitCode, 0) << end.Err;
+  const auto rows = TableRows(end.Out);
+  ASSERT_GE(rows.size(), 2u);  // at least one measurement, and the summary
+  const std::size_t measurements = rows.size() - 1;
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "records")) files += e.is_regular_file();
+  EXPECT_EQ(files, 2 * measurements);
+  // One exchange takes about 0.2 s on this line: the run cannot have begun a
+  // measurement after half a second.
+  EXPECT_LE(measurements, 2u);
+}
+
+}  // namespace
+}  // namespace kalvaro::testing

@@ -1,0 +1,259 @@
+#include "capture_run.h"
+
+#include <time.h>
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+#include "display/grid.h"
+#include "dsp/analysis_pipeline.h"
+#include "dsp/measurement_csv.h"
+#include "dsp/measurement_summary.h"
+#include "dsp/measurements.h"
+#include "files/output_file.h"
+#include "files/waveform_file.h"
+#include "scope/com_port_error.h"
+#include "scope/protocol.h"
+
+namespace kalvaro {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The analysed channels of a mode, by their column name and number (3: the
+// difference of channel 1 and channel 2).
+struct RowChannel {
+  const char* Name;
+  int Number;
+};
+std::vector<RowChannel> RowChannels(CaptureMode mode) {
+  switch (mode) {
+    case CaptureMode::Ch1:
+      return {{"ch1", 1}};
+    case CaptureMode::Ch2:
+      return {{"ch2", 2}};
+    case CaptureMode::Both:
+      return {{"ch1", 1}, {"ch2", 2}};
+    case CaptureMode::Diff:
+      break;
+  }
+  return {{"ch1-ch2", 3}};
+}
+
+// The figures of one measurement: a record, or the power average of a block
+// of records, of each analysed channel, from the analysis pipeline.
+class RecordAnalysis {
+ public:
+  RecordAnalysis(WindowKind window, int average)
+      : pipeline_(AnalysisSettings{window, average > 1 ? AverageMode::Linear64 : AverageMode::Off}),
+        average_(average) {}
+
+  // Adds a record; true once the block is complete, and then Figures() holds
+  // its measurements. Each block starts the pipeline afresh, so that its
+  // average holds the block's records alone; a new timebase within a block
+  // starts it afresh too.
+  bool Add(const SampleBlock& samples1, const SampleBlock& samples2, std::uint8_t code,
+           const std::vector<RowChannel>& channels) {
+    if (count_ == 0) pipeline_.Clear();
+    const double binHz = BinWidthForCode(code);
+    if (count_ > 0 && binHz != pipeline_.BinHz()) count_ = 0;
+    for (const RowChannel& channel : channels) {
+      if (channel.Number == 3) {
+        pipeline_.AddDifference(samples1, samples2, binHz);
+      } else {
+        pipeline_.AddRecord(channel.Number == 1 ? AnalysedChannel::Ch1 : AnalysedChannel::Ch2,
+                            channel.Number == 1 ? samples1 : samples2, binHz);
+      }
+    }
+    if (++count_ < average_) return false;
+    count_ = 0;
+    return true;
+  }
+
+  const Measurements& Figures(int channel) const {
+    return pipeline_.Channel(static_cast<AnalysedChannel>(channel - 1)).Figures();
+  }
+  // Records of the block begun so far.
+  int Pending() const { return count_; }
+
+ private:
+  AnalysisPipeline pipeline_;
+  int average_;
+  int count_ = 0;
+};
+
+// Messages on standard error, with the progress line kept out of their way.
+class Messages {
+ public:
+  explicit Messages(const CaptureOutput& out) : out_(out) {}
+  ~Messages() { ClearProgress(); }
+
+  void Line(const std::string& text) {
+    ClearProgress();
+    std::fprintf(out_.Err, "kalvaro-capture: %s\n", text.c_str());
+    std::fflush(out_.Err);
+  }
+
+  void Progress(const std::string& text) {
+    if (!out_.Progress) return;
+    const std::string line = "kalvaro-capture: " + text;
+    std::fprintf(out_.Err, "\r%-*s", static_cast<int>(shown_), line.c_str());
+    std::fflush(out_.Err);
+    shown_ = std::max(shown_, line.size());
+  }
+
+ private:
+  void ClearProgress() {
+    if (shown_ == 0) return;
+    std::fprintf(out_.Err, "\r%*s\r", static_cast<int>(shown_), "");
+    std::fflush(out_.Err);
+    shown_ = 0;
+  }
+
+  const CaptureOutput& out_;
+  std::size_t shown_ = 0;
+};
+
+std::string Joined(const std::string& dir, const std::string& name) {
+  if (dir.empty()) return name;
+  return dir + (dir.ends_with('/') ? "" : "/") + name;
+}
+
+}  // namespace
+
+std::string RecordFileName(long long sequence, int channel,
+                           std::chrono::system_clock::time_point time) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(time);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch())
+                      .count() %
+                  1000;
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  char name[96];
+  std::snprintf(name, sizeof name, "%06lld-%04d%02d%02d-%02d%02d%02d-%03d%s.hmg", sequence,
+                local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                local.tm_min, local.tm_sec, static_cast<int>(ms < 0 ? ms + 1000 : ms),
+                channel == 2 ? "_ch2" : "");
+  return name;
+}
+
+int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rules,
+               SerialLink& port, const std::string& device, const CaptureOutput& out,
+               const std::atomic<int>& stop) {
+  Messages messages(out);
+  const int channels = ExchangeChannels(options.Mode);
+  const std::vector<RowChannel> rowChannels = RowChannels(options.Mode);
+  const bool measuring = options.Measure || !rules.empty();
+  const int perMeasurement = measuring ? options.Average : 1;
+  const long long records =
+      options.Duration ? -1 : static_cast<long long>(options.Count) * options.Average;
+
+  MeasureTable table(true);
+  std::optional<RecordAnalysis> analysis;
+  if (measuring) analysis.emplace(options.Window, perMeasurement);
+  auto print = [&](const std::vector<std::string>& fields) {
+    const std::string text =
+        options.Format == RowFormat::Json ? table.JsonLine(fields) : JoinCsvFields(fields);
+    std::fputs(text.c_str(), out.Rows);
+    std::fflush(out.Rows);
+  };
+  if (options.Measure && options.Format == RowFormat::Csv) {
+    std::fputs(table.CsvHeader().c_str(), out.Rows);
+    std::fflush(out.Rows);
+  }
+
+  SampleBlock samples1{};
+  SampleBlock samples2{};
+  ScopeStatus status{};
+  bool failed = false;
+  bool fault = false;
+  long long taken = 0;
+  const auto start = Clock::now();
+  auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+
+  while (stop.load() == 0) {
+    if (records >= 0 && taken >= records) break;
+    // The duration ends the run between measurements, never within one.
+    if (options.Duration && (!analysis || analysis->Pending() == 0) &&
+        elapsed() >= *options.Duration) {
+      break;
+    }
+    if (options.Duration) {
+      messages.Progress("record " + std::to_string(taken + 1) + ", " +
+                        std::to_string(static_cast<int>(elapsed())) + " of " +
+                        std::to_string(static_cast<int>(std::ceil(*options.Duration))) + " s");
+    } else {
+      messages.Progress("record " + std::to_string(taken + 1) + " of " + std::to_string(records));
+    }
+
+    HamegResult result = HamegResult::Ok;
+    try {
+      result = ReadHameg(port, channels, samples1, samples2, status);
+    } catch (const EComPort& e) {
+      messages.Line(std::string("serial port error: ") + e.what());
+      fault = true;
+      break;
+    }
+    if (result == HamegResult::NoAnswer) {
+      messages.Line("no answer from the oscilloscope on " + device);
+      fault = true;
+      break;
+    }
+    if (result == HamegResult::Incomplete) {
+      messages.Line("record " + std::to_string(taken + 1) +
+                    ": the oscilloscope's answer was cut short on " + device);
+      fault = true;
+      break;
+    }
+    if ((status[ModeByte] & DigitalModeBit) == 0) {
+      messages.Line("the oscilloscope is not in digital (storage) mode; switch it to digital mode");
+      fault = true;
+      break;
+    }
+    ++taken;
+    const auto now = std::chrono::system_clock::now();
+    const std::uint8_t code = TimebaseCode(status);
+
+    std::string names[3];
+    for (const int channel : {1, 2}) {
+      if (channel == 1 ? !FetchesChannel1(channels) : !FetchesChannel2(channels)) continue;
+      names[channel] = Joined(options.OutDir, RecordFileName(taken, channel, now));
+      if (options.OutDir.empty()) continue;
+      const WaveformBytes bytes = EncodeWaveform(code, channel == 1 ? samples1 : samples2);
+      const WriteResult written = WriteOutputFile(
+          names[channel],
+          std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+          false);
+      if (written.outcome != WriteOutcome::Written) {
+        messages.Line(written.outcome == WriteOutcome::Exists
+                          ? "\"" + names[channel] + "\" exists; not replaced"
+                          : written.message);
+        fault = true;
+        break;
+      }
+    }
+    if (fault) break;
+
+    if (!analysis) continue;
+    if (!analysis->Add(samples1, samples2, code, rowChannels)) continue;
+    for (const RowChannel& channel : rowChannels) {
+      const std::string& file = names[channel.Number == 2 ? 2 : 1];
+      const std::vector<std::string> fields = table.Add(
+          MeasureCsvRow(file, channel.Name, code, analysis->Figures(channel.Number)));
+      if (options.Measure) print(fields);
+      for (const std::string& why : FailedRules(rules, table, fields)) {
+        messages.Line(file + " " + channel.Name + ": " + why);
+        failed = true;
+      }
+    }
+  }
+
+  if (options.Measure) {
+    for (const auto& summary : table.SummaryRows()) print(summary);
+  }
+  if (fault) return ExitFault;
+  return failed ? ExitLimitFailed : ExitPassed;
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,42 @@
+// One run of kalvaro-capture on an open port: the exchanges back to back,
+// each record written and measured before the next exchange begins.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "capture_options.h"
+#include "capture_limits.h"
+#include "scope/serial_link.h"
+
+namespace kalvaro {
+
+inline constexpr int ExitPassed = 0;
+inline constexpr int ExitLimitFailed = 1;
+inline constexpr int ExitFault = 2;
+
+struct CaptureOutput {
+  std::FILE* Rows = stdout;  // the measurement table
+  std::FILE* Err = stderr;   // faults, failing rules, progress
+  bool Progress = false;     // a progress line on Err
+};
+
+// The name of a record's waveform file, without folder: the sequence number
+// (from 1) and the local time it came in, "000001-20261216-131502-123.hmg";
+// channel 2's ends in "_ch2.hmg".
+std::string RecordFileName(long long sequence, int channel,
+                           std::chrono::system_clock::time_point time);
+
+// Runs the exchanges on `port` (open, with the line `device` names) until the
+// count or duration is reached, a fault ends the run, or `stop` is set (the
+// exchange in hand is finished first). Returns ExitPassed, ExitLimitFailed or
+// ExitFault; a fault has been reported on Err as one line. The rows printed
+// are complete, and so is every file written.
+int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rules,
+               SerialLink& port, const std::string& device, const CaptureOutput& out,
+               const std::atomic<int>& stop);
+
+}  // namespace kalvaro

@@ -1,0 +1,141 @@
+// kalvaro-capture: records from the oscilloscope for scripts and test
+// stations, as waveform files and measurement rows, held against limits.
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture_options.h"
+#include "capture_run.h"
+#include "capture_limits.h"
+#include "scope/com_port_error.h"
+#include "scope/port_device.h"
+#include "scope/serial_port_link.h"
+#include "scope/settings_file.h"
+
+namespace {
+
+std::atomic<int> stopSignal{0};
+
+// The first signal lets the exchange in hand finish; a second one ends the
+// program at once.
+extern "C" void OnStopSignal(int sig) {
+  int expected = 0;
+  if (!stopSignal.compare_exchange_strong(expected, sig)) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+}
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (const int sig : {SIGINT, SIGTERM}) ::sigaction(sig, &action, nullptr);
+}
+
+// Qt's own notes are no news to the user of a command-line tool; its errors are.
+void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtCriticalMsg || type == QtFatalMsg) {
+    std::fprintf(stderr, "kalvaro-capture: %s\n", message.toLocal8Bit().constData());
+  }
+}
+
+int Fault(const std::string& text) {
+  std::fprintf(stderr, "kalvaro-capture: %s\n", text.c_str());
+  return kalvaro::ExitFault;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace kalvaro;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  const std::optional<CaptureOptions> options = ParseCaptureArgs(args, &error);
+  if (!options) return Fault(error + " (kalvaro-capture --help lists the options)");
+  if (options->Help) {
+    std::fputs(CaptureHelpText().c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  // Signals that come before the run starts end it at once, with nothing begun.
+  CatchStopSignals();
+
+  // The serial port wants an application object; its event loop never runs.
+  qInstallMessageHandler(QtMessage);
+  int qtArgc = 1;
+  char name[] = "kalvaro-capture";
+  char* qtArgv[] = {name, nullptr};
+  QCoreApplication app(qtArgc, qtArgv);
+
+  // The window's settings, read and never written: 110 baud there means
+  // "nothing stored yet", as the window takes it.
+  PortSettings line;
+  line.BaudRate = TBaudRate::br110;
+  try {
+    LoadPortSettings(SettingsFilePath(), line);
+  } catch (const EComPort& e) {
+    return Fault(e.what());
+  }
+  if (line.BaudRate == TBaudRate::br110) line.BaudRate = TBaudRate::br115200;
+  ApplyOverrides(options->Line, line);
+
+  MeasureTable table(true);
+  std::vector<LimitRule> rules;
+  if (!options->LimitsFile.empty()) {
+    std::ifstream in(options->LimitsFile, std::ios::binary);
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(options->LimitsFile, ec)) {
+      return Fault("could not read the limits file \"" + options->LimitsFile + "\"");
+    }
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const auto parsed = ParseLimits(text, table, &error);
+    if (!parsed) return Fault("limits file \"" + options->LimitsFile + "\" " + error);
+    rules = *parsed;
+  }
+
+  if (!options->OutDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options->OutDir, ec);
+    if (ec || !std::filesystem::is_directory(options->OutDir)) {
+      return Fault("could not use the output folder \"" + options->OutDir +
+                   "\": " + (ec ? ec.message() : std::string("it is not a folder")));
+    }
+  }
+
+  const std::string device = DevicePath(line.Port);
+  SerialPortLink port;
+  try {
+    port.OpenPort(line);
+  } catch (const EComPort& e) {
+    return Fault(e.what());
+  }
+
+  CaptureOutput out;
+  out.Progress = ::isatty(STDERR_FILENO) == 1;
+  const int status = stopSignal.load() != 0
+                         ? ExitPassed
+                         : RunCapture(*options, rules, port, device, out, stopSignal);
+  port.Drain(1000);
+  port.ClosePort();
+
+  if (const int sig = stopSignal.load(); sig != 0) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Ends by the signal, so that a calling shell or script stops too; the
+    // shell shows 128 + its number (130, 143) as the exit status.
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+  return status;
+}
