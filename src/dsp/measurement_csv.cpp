@@ -55,6 +55,10 @@ std::string Warnings(const Measurements& m) {
       case WarningKind::NearDc:
         out += "near DC at " + Number(w.Hz, 2);
         break;
+      case WarningKind::CloseHarmonics:
+        out += "close harmonics at " + Number(w.Hz, 2) + " (better: " +
+               (w.Better ? InfoOf(*w.Better).Name : "slower timebase") + ")";
+        break;
       case WarningKind::TwoTones:
         out += "two tones at " + Number(w.Hz, 2) + " and " + Number(w.Hz2, 2);
         break;

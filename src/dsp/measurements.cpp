@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 namespace kalvaro {
@@ -98,14 +99,16 @@ double Folded(double bin) {
 constexpr double DcMargin = 0.1;
 
 // The window whose noise bandwidth is narrowest among those that take a tone
-// offGrid bins off the grid and keep it clear of DC at f1 bins.
-std::optional<WindowKind> BetterWindow(double f1, double offGrid) {
+// offGrid bins off the grid, keep it clear of DC at f1 bins and keep tones
+// `apart` bins apart out of each other's main lobes.
+std::optional<WindowKind> BetterWindow(double f1, double offGrid,
+                                       int apart = std::numeric_limits<int>::max()) {
   std::optional<WindowKind> better;
   double bandwidth = 1e9;
   for (WindowKind w : AllWindows) {
     const WindowInfo& candidate = InfoOf(w);
     if (candidate.LeakageToleranceBins >= offGrid && f1 >= DcClearanceBins(w) + DcMargin &&
-        candidate.NoiseBandwidth < bandwidth) {
+        2 * candidate.MainLobeBins < apart && candidate.NoiseBandwidth < bandwidth) {
       better = w;
       bandwidth = candidate.NoiseBandwidth;
     }
@@ -348,6 +351,16 @@ void Measure(const SoundSpectrum& s, double binHz, const MeasureOptions& options
   const auto ratioDb = [](double num, double den) { return 10 * std::log10(num / den); };
   out.Valid = !clipped && !nearDc;
 
+  // Harmonics lie f1 bins apart. Closer than two main lobes, each tone's bins
+  // hold a share of its neighbour's that no division of the bins undoes, so
+  // the figures that count the harmonics are not measured.
+  const bool closeHarmonics = out.Valid && !out.TwoTones && harmonicBin[2] != 0 &&
+                              !harmonicAliased[2] && std::abs(harmonicBin[2] - k1) <= 2 * lobe;
+  if (closeHarmonics) {
+    Warn(out, {WarningKind::CloseHarmonics, f1, out.Fundamental.Hz, f1,
+               BetterWindow(f1, offGrid, std::abs(harmonicBin[2] - k1))});
+  }
+
   if (out.TwoTones) {
     // In dBc of the stronger tone: the power of the product's bins less the
     // noise they hold on average. A product that does not stand above that
@@ -408,6 +421,7 @@ void Measure(const SoundSpectrum& s, double binHz, const MeasureOptions& options
                      ? Figure{Figure::Kind::Above, 20 * std::log10(fundamental / floor)}
                      : Exact(20 * std::log10(fundamental / spurMagnitude));
   }
+  if (closeHarmonics) out.ThdDb = out.ThdnDb = out.SinadDb = out.EnobBits = Figure{};
   if (options.MaxHold) {
     const Figure undefined{Figure::Kind::NotDefined, 0};
     out.ThdnDb = out.SnrDb = out.SinadDb = out.EnobBits = undefined;
@@ -489,6 +503,9 @@ std::string FigureText(const Measurements& m, FigureId id) {
 
 std::string FigureNote(const Measurements& m, FigureId id) {
   if (FigureOf(m, id).Is != Figure::Kind::None) return {};
+  if (m.Has(WarningKind::CloseHarmonics) &&
+      (id == FigureId::Thd || id == FigureId::Thdn || id == FigureId::Sinad || id == FigureId::Enob))
+    return "the harmonics lie within this window's main lobes of each other";
   if (id == FigureId::Thd)
     return "no harmonic 2..10 clear of the fundamental, DC and Nyquist to measure";
   if (id == FigureId::Sfdr) return "no other peak above DC";
@@ -514,6 +531,13 @@ std::string WarningText(const MeasureWarning& w, double binHz) {
       return "near DC: the fundamental at " + FormatHz(w.Hz, binHz) + " lies " +
              Printf("%.2f", w.Bin) + " bins from DC, where this window mixes it with DC" +
              "; all figures invalid; a slower timebase (more periods in the record) would help";
+    case WarningKind::CloseHarmonics:
+      return "close harmonics: the harmonics of the fundamental at " + FormatHz(w.Hz, binHz) +
+             " lie " + Printf("%.2f", w.OffGridBins) +
+             " bins apart, within this window's main lobes of each other; THD, THD+N, SINAD " +
+             "and ENOB not measured; " +
+             (w.Better ? std::string(InfoOf(*w.Better).Caption) + " or a" : std::string("a")) +
+             " slower timebase (more periods in the record) would help";
     case WarningKind::TwoTones:
       return "two tones: " + FormatHz(w.Hz, binHz) + " and " + FormatHz(w.Hz2, binHz) +
              Printf(" within %.0f dB", TwoToneRangeDb) +

@@ -46,14 +46,15 @@ struct Figure {
   double Value = 0;
 };
 
-enum class WarningKind { Clipping, Leakage, AboveSpan, NearNyquist, NearDc, TwoTones };
+enum class WarningKind { Clipping, Leakage, AboveSpan, NearNyquist, NearDc, TwoTones, CloseHarmonics };
 struct MeasureWarning {
   WarningKind Kind = WarningKind::Clipping;
   double Bin = 0;  // where it lies (refined); unused for clipping; two tones: the lower
   double Hz = 0;
-  double OffGridBins = 0;  // leakage: how far off the bin grid
+  double OffGridBins = 0;  // leakage: how far off the bin grid; close harmonics: their spacing
   // Leakage: the window that would measure the tone right; none when no window
-  // both takes the offset and keeps the tone clear of DC.
+  // both takes the offset and keeps the tone clear of DC. Close harmonics: the
+  // window whose main lobes keep them apart; none when no window does.
   std::optional<WindowKind> Better;
   double Hz2 = 0;  // two tones: the upper one
 };
@@ -96,7 +97,7 @@ struct Measurements {
   std::array<SpectrumPeak, 2> Tones{};
   std::array<ImdProduct, 4> Products{};
   Figure Imd2Dbc, Imd3Dbc;
-  std::array<MeasureWarning, 6> Warnings{};
+  std::array<MeasureWarning, 7> Warnings{};
   int WarningCount = 0;
   bool Has(WarningKind kind) const;
 };

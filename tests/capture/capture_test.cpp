@@ -97,7 +97,7 @@ class Capture : public TempFolderTest {
 };
 
 TEST_F(Capture, RecordsBecomeFilesAndRowsThatExportMeasuresAlike) {
-  StartSim({"--ch1", "sine:1000:100,h2=-40,h3=-50", "--ch2", "sine:3000:60", "--timebase", "12"});
+  StartSim({"--ch1", "sine:2000:100,h2=-40,h3=-50", "--ch2", "sine:3000:60", "--timebase", "12"});
   const ProcessEnd end =
       Run({"--mode", "both", "--count", "3", "--out", "records", "--measure", "--window",
            "blackman-harris"});

@@ -114,6 +114,16 @@ std::vector<Case> Cases() {
                    50.37,
                    false,
                    {WarningKind::Leakage}});
+  // 7 bins: the 2nd harmonic lies within Blackman-Harris' main lobes of the
+  // fundamental, not within Hann's.
+  cases.push_back({"close harmonics, blackman-harris",
+                   Record(SineAt(7, kKnown)),
+                   WindowKind::BlackmanHarris,
+                   7,
+                   false,
+                   {WarningKind::CloseHarmonics}});
+  cases.push_back(
+      {"harmonics apart, hann", Record(SineAt(7, kKnown)), WindowKind::Hann, 7, true, {}});
   cases.push_back({"off the grid, rectangular",
                    Record(SineAt(50.2, ":80,noise=0.5")),
                    WindowKind::Rectangular,
@@ -182,6 +192,11 @@ TEST(Measurements, AgreeWithTheSineFitAndWithTheTruth) {
                      {FigureId::Enob, "enob_fit_bits", 0.5 / 6.02}};
       for (const auto& f : figures) {
         const Figure& figure = FigureOf(m, f.id);
+        if (m.Has(WarningKind::CloseHarmonics) && f.id != FigureId::Snr) {
+          EXPECT_EQ(figure.Is, Figure::Kind::None) << f.field;
+          EXPECT_NE(FigureNote(m, f.id), "") << f.field;
+          continue;
+        }
         EXPECT_NE(figure.Is, Figure::Kind::None) << f.field;
         EXPECT_NEAR(figure.Value, fit(f.field), f.tolerance) << f.field;
       }
@@ -193,7 +208,8 @@ TEST(Measurements, AgreeWithTheSineFitAndWithTheTruth) {
 
     const WarningKind kinds[] = {WarningKind::Clipping, WarningKind::Leakage,
                                  WarningKind::AboveSpan, WarningKind::NearNyquist,
-                                 WarningKind::NearDc, WarningKind::TwoTones};
+                                 WarningKind::NearDc, WarningKind::TwoTones,
+                                 WarningKind::CloseHarmonics};
     for (WarningKind kind : kinds) {
       const bool wanted = std::find(c.warnings.begin(), c.warnings.end(), kind) != c.warnings.end();
       EXPECT_EQ(m.Has(kind), wanted) << "warning " << static_cast<int>(kind);
@@ -203,6 +219,12 @@ TEST(Measurements, AgreeWithTheSineFitAndWithTheTruth) {
       if (warning.Kind != WarningKind::Clipping) {
         EXPECT_NEAR(warning.Bin, c.toneBin, 0.02);
         EXPECT_NEAR(warning.Hz, warning.Bin * BinHz(), 1e-6);
+      }
+      if (warning.Kind == WarningKind::CloseHarmonics) {
+        // A window whose main lobes keep tones 7 bins apart: Hann, or on the
+        // grid the rectangular one.
+        ASSERT_TRUE(warning.Better);
+        EXPECT_LT(2 * InfoOf(*warning.Better).MainLobeBins, 7) << InfoOf(*warning.Better).Name;
       }
       if (warning.Kind == WarningKind::Leakage) {
         EXPECT_EQ(warning.Better, c.better);
