@@ -77,7 +77,7 @@ class LiveAcquisitionTest : public WindowFixture {
     return QTest::qWaitFor(
         [&] {
           return std::all_of(parts.begin(), parts.end(),
-                             [&](const QString& p) { return spec->StatusText().contains(p); });
+                             [&](const QString& p) { return Acquisition().contains(p); });
         },
         timeoutMs);
   }
@@ -127,6 +127,9 @@ class LiveAcquisitionTest : public WindowFixture {
   }
 
   QString log;
+  // The status bar's section of the exchange's state and progress.
+  QString Acquisition() const { return spec->StatusSectionText(StatusSection::Acquisition); }
+
   std::vector<std::string> simArgs;
 };
 
@@ -138,7 +141,7 @@ TEST_F(LiveAcquisitionTest, ProgressShowsWhileTheWindowStaysLiveAndClearsAfterwa
   QSet<QString> seen;
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        if (spec->StatusText().contains("of 2059 bytes")) seen.insert(spec->StatusText());
+        if (Acquisition().contains("of 2059 bytes")) seen.insert(Acquisition());
         return !spec->Measuring();
       },
       10000));
@@ -150,6 +153,7 @@ TEST_F(LiveAcquisitionTest, ProgressShowsWhileTheWindowStaysLiveAndClearsAfterwa
         "Load, Port and the options wait$")));
   }
   EXPECT_EQ(spec->StatusText(), "");
+  EXPECT_EQ(Acquisition(), "");
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_TRUE(DataFromTheSimulator());
   EXPECT_TRUE(spec->PlotImage() == ReferenceBoth());
@@ -175,8 +179,8 @@ TEST_F(LiveAcquisitionTest, WhatWouldChangeTheDataOrThePortWaitsWhileTheExchange
   EXPECT_TRUE(spec->TrackBar1->isEnabled());
 
   // The status bar keeps counting the silence.
-  const QString before = spec->StatusText();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return spec->StatusText() != before; }, 1000));
+  const QString before = Acquisition();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Acquisition() != before; }, 1000));
 
   spec->CancelButton->click();
   ASSERT_TRUE(WaitUntilIdle(*spec));
@@ -189,6 +193,7 @@ TEST_F(LiveAcquisitionTest, WhatWouldChangeTheDataOrThePortWaitsWhileTheExchange
   }
   EXPECT_FALSE(spec->CancelButton->isEnabled());
   EXPECT_EQ(spec->StatusText(), "");
+  EXPECT_EQ(Acquisition(), "");
 }
 
 // The simulator falls silent after a given number of answer bytes, inside the
@@ -234,6 +239,7 @@ TEST_F(LiveAcquisitionTest, CancelInAnyRequestKeepsTheDataReleasesTheScopeAndThe
     EXPECT_TRUE(DataUntouched());
     EXPECT_TRUE(spec->PlotImage().isNull()) << "nothing is drawn";
     EXPECT_EQ(spec->StatusText(), "");
+    EXPECT_EQ(Acquisition(), "");
     EXPECT_EQ(Line(c.line), c.line);
 
     PressStart();
@@ -297,8 +303,9 @@ TEST_F(LiveAcquisitionTest, RunDrawsEveryMeasurementUntilStopped) {
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(spec->RunButton->text(), "Run");
   EXPECT_TRUE(spec->FFTButton->isEnabled());
-  EXPECT_TRUE(spec->StatusText().startsWith(QString("Run ended: %1 measurements, ").arg(count)))
-      << spec->StatusText().toStdString();
+  const QString run = spec->StatusSectionText(StatusSection::Run);
+  EXPECT_TRUE(run.startsWith(QString("Run ended: %1 measurements, ").arg(count)))
+      << run.toStdString();
 }
 
 TEST_F(LiveAcquisitionTest, RunStopsAtAFaultWithOneMessage) {

@@ -1,0 +1,111 @@
+#include "app/status_sections.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace kalvaro {
+namespace {
+
+constexpr int Spacing = 4;
+
+}  // namespace
+
+StatusSections::StatusSections(QStatusBar* bar, std::function<void(int)> heightChanged)
+    : QObject(bar),
+      bar_(bar),
+      lineHeight_(bar->height()),
+      heightChanged_(std::move(heightChanged)) {
+  first_ = new QLabel(bar);
+  first_->setMinimumWidth(50);
+  // A single panel spans the bar, as the last panel of a status bar does.
+  bar->addWidget(first_, 1);
+
+  box_ = new QWidget(bar);
+  box_->setObjectName("StatusSections");
+  auto* lines = new QVBoxLayout(box_);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(0);
+  for (QBoxLayout*& row : rows_) {
+    row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Spacing);
+    row->addStretch(1);
+    lines->addLayout(row);
+  }
+  const char* const names[] = {"NotePanel", "AcquisitionPanel", "RunPanel", "AveragePanel",
+                               "ReadoutPanel"};
+  for (std::size_t i = 0; i < sections_.size(); ++i) {
+    auto* label = new QLabel(box_);
+    label->setObjectName(names[i]);
+    label->hide();
+    rows_[0]->addWidget(label);
+    sections_[i] = label;
+  }
+  bar->addPermanentWidget(box_);
+  bar->installEventFilter(this);
+}
+
+QLabel* StatusSections::Label(StatusSection section) const {
+  return sections_[static_cast<std::size_t>(section)];
+}
+
+void StatusSections::Set(StatusSection section, const QString& text, const QString& tip) {
+  QLabel* label = Label(section);
+  label->setToolTip(tip);
+  if (label->text() == text && label->isHidden() == text.isEmpty()) return;
+  label->setText(text);
+  label->setVisible(!text.isEmpty());
+  Arrange();
+}
+
+QString StatusSections::Text(StatusSection section) const {
+  const QLabel* label = Label(section);
+  return label->isHidden() ? QString() : label->text();
+}
+
+bool StatusSections::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == bar_ && event->type() == QEvent::Resize) Arrange();
+  return QObject::eventFilter(watched, event);
+}
+
+void StatusSections::Arrange() {
+  // What the bar has beside the first panel's least width and its own
+  // margins and gaps.
+  const int room = bar_->width() - first_->minimumWidth() - 4 * Spacing - 12;
+  int used = 0;
+  int line = 0;
+  for (QLabel* label : sections_) {
+    if (label->isHidden()) continue;
+    const int width = label->sizeHint().width() + Spacing;
+    if (line == 0 && used > 0 && used + width > room) line = 1;
+    used = line == 0 ? used + width : used;
+    QBoxLayout* row = rows_[static_cast<std::size_t>(line)];
+    if (row->indexOf(label) < 0) {
+      rows_[static_cast<std::size_t>(1 - line)]->removeWidget(label);
+      row->addWidget(label);
+    }
+  }
+  // Keep each line in the sections' order.
+  for (QBoxLayout* row : rows_) {
+    for (QLabel* label : sections_) {
+      if (row->indexOf(label) < 0) continue;
+      row->removeWidget(label);
+      row->addWidget(label);
+    }
+  }
+  int second = 0;
+  for (QLabel* label : sections_) {
+    if (!label->isHidden() && rows_[1]->indexOf(label) >= 0) ++second;
+  }
+  const int lines = second > 0 ? 2 : 1;
+  if (lines == lines_) return;
+  const int delta = (lines - lines_) * lineHeight_;
+  lines_ = lines;
+  bar_->setFixedHeight(lines_ * lineHeight_);
+  if (heightChanged_) heightChanged_(delta);
+}
+
+}  // namespace kalvaro
