@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "display/plot_png.h"
+#include "dsp/spectrum_csv.h"
+#include "files/output_file.h"
 #include "files/waveform_file.h"
 #include "load_road.h"
-#include "output_file.h"
-#include "plot_png.h"
 #include "sim_signal.h"
-#include "spectrum_csv.h"
 
 namespace {
 

@@ -37,15 +37,15 @@
 #include "display/grid.h"
 #include "display/marker_readout.h"
 #include "display/markers.h"
+#include "display/plot_png.h"
 #include "display/trace.h"
 #include "dsp/analyse.h"
+#include "dsp/sound_csv.h"
+#include "files/output_file.h"
 #include "files/waveform_file.h"
-#include "output_file.h"
-#include "plot_png.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
 #include "scope/settings_file.h"
-#include "sound_csv.h"
 
 namespace kalvaro {
 namespace {
@@ -243,8 +243,10 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
   connect(Analysis1, &AnalysisMenu::AverageChanged, this, &TSpec::AverageChange);
   connect(Analysis1, &AnalysisMenu::ClearAverageChosen, this, [this] {
-    ClearMeasurementRun();
+    // The averages restart from the newest records, shown at once.
+    Pipeline.ClearAverage();
     UpdateAverageText();
+    Redraw();
   });
   PrintReport1 = Analysis1->Menu->addAction("Print report...", this, &TSpec::PrintReportClick);
   PrintReport1->setObjectName("PrintReport1");
@@ -470,6 +472,8 @@ void TSpec::Load1Click() {
   samples1Origin_ = "channel 1 loaded from " + QFileInfo(*name).fileName();
   dataSource_ = "file " + *name;
   status_->Set(StatusSection::Note, {});
+  // Another file's records say nothing about this one's.
+  Pipeline.Clear();
   Gitter();
   Analyse(1);
   Grafik(1);
@@ -605,59 +609,41 @@ void TSpec::RemoveMarkersClick() {
   PlotChanged();
 }
 
+namespace {
+
+AnalysedChannel ChannelOf(int channel) {
+  return static_cast<AnalysedChannel>(channel - 1);  // 1, 2, 3: CH1, CH2, CH1 - 2
+}
+
+}  // namespace
+
 const SoundSpectrum& TSpec::SoundOf(int channel) const {
-  if (channel == 2) return Sound2;
-  if (channel == 3) return SoundDifference;
-  return Sound1;
+  return Pipeline.Channel(ChannelOf(channel)).Shown();
+}
+
+void TSpec::UpdateAnalysisSettings() {
+  Pipeline.SetSettings({.Window = Analysis1->Window(), .Average = Analysis1->Average()});
 }
 
 void TSpec::AnalyseSound(int channel) {
-  const WindowKind window = Analysis1->Window();
-  if (channel == 1) {
-    Sound.Analyse(Samples1, window, Sound1);
-  } else if (channel == 2) {
-    Sound.Analyse(Samples2, window, Sound2);
-  } else {
-    // Half the difference fits the 8-bit range without clipping; the
-    // magnitudes are doubled back.
-    SampleBlock half{};
-    for (int i = 0; i < SoundPoints; ++i) {
-      half[i] = static_cast<std::uint8_t>((Samples1[i] - Samples2[i] + 255) / 2);
-    }
-    Sound.Analyse(half, window, SoundDifference);
-    for (double& m : SoundDifference.Magnitude) m *= 2;
-  }
-  // The figures of the new record; a new timebase or channel mode starts their
-  // history and the averages afresh.
-  const int code = Status[TimebaseByte];
-  if (code != measuredTimebase_ || Mode() != measuredMode_) {
-    ClearMeasurementRun();
-    measuredTimebase_ = code;
+  UpdateAnalysisSettings();
+  // A new channel mode starts the analysis afresh (the pipeline sees a new
+  // timebase by its bin width).
+  if (Mode() != measuredMode_) {
+    Pipeline.Clear();
     measuredMode_ = Mode();
   }
-  bool clipped = (channel != 2 && TouchesRail(Samples1)) || (channel != 1 && TouchesRail(Samples2));
-  // The averaged spectrum takes the record's place: the trace, the markers and
-  // the figures show it.
-  SpectrumAverager& averager = Averagers[channel];
-  if (averager.Mode() != Analysis1->Average()) averager.SetMode(Analysis1->Average());
-  if (averager.Mode() != AverageMode::Off) {
-    SoundSpectrum& sound = channel == 1 ? Sound1 : channel == 2 ? Sound2 : SoundDifference;
-    averager.Add(sound, clipped, sound);
-    clipped = averager.Clipped();
+  const double binHz = BinWidthForCode(Status[TimebaseByte]);
+  if (channel == 3) {
+    Pipeline.AddDifference(Samples1, Samples2, binHz);
+  } else {
+    Pipeline.AddRecord(ChannelOf(channel), channel == 1 ? Samples1 : Samples2, binHz);
   }
   UpdateAverageText();
-  Measure(SoundOf(channel), BinWidthForCode(Status[TimebaseByte]), clipped, Measured[channel]);
-  MeasuredHistory[channel].Add(Measured[channel]);
-}
-
-void TSpec::ClearMeasurementRun() {
-  for (FigureHistory& h : MeasuredHistory) h.Clear();
-  for (SpectrumAverager& a : Averagers) a.Clear();
 }
 
 void TSpec::AverageChange() {
-  for (SpectrumAverager& a : Averagers) a.SetMode(Analysis1->Average());
-  for (FigureHistory& h : MeasuredHistory) h.Clear();
+  UpdateAnalysisSettings();
   UpdateAverageText();
 }
 
@@ -670,7 +656,7 @@ void TSpec::UpdateAverageText() {
   QString text;
   if (mode != AverageMode::Off) {
     const int channel = drawn_.empty() ? (Mode() == ModeCh2 ? 2 : 1) : drawn_.front();
-    const int count = Averagers[channel].Count();
+    const int count = Pipeline.Channel(ChannelOf(channel)).Records();
     text =
         QString("%1: %2 record%3").arg(AverageCaption(mode)).arg(count).arg(count == 1 ? "" : "s");
   }
@@ -710,7 +696,8 @@ std::string TSpec::MeasurementsBody() const {
     shown.push_back(channel);
     static const char* const Names[] = {"", "Channel 1", "Channel 2", "Channel 1 - 2"};
     if (!text.empty()) text += "\n";
-    text += MeasurementsReport(Names[channel], Measured[channel], MeasuredHistory[channel]);
+    const ChannelAnalysis& analysis = Pipeline.Channel(ChannelOf(channel));
+    text += MeasurementsReport(Names[channel], analysis.Figures(), analysis.History());
   }
   return text;
 }
@@ -734,11 +721,13 @@ void TSpec::AnalysisViewChange() {
 }
 
 void TSpec::AnalysisWindowChange() {
-  ClearMeasurementRun();
-  // The stored records analysed again with the new window.
-  AnalyseSound(1);
-  AnalyseSound(2);
-  AnalyseSound(3);
+  // The channels analysed so far, analysed again alone with the new window.
+  std::array<bool, 4> had{};
+  for (const int channel : {1, 2, 3})
+    had[channel] = Pipeline.Channel(ChannelOf(channel)).HasRecord();
+  UpdateAnalysisSettings();
+  for (const int channel : {1, 2, 3})
+    if (had[channel]) AnalyseSound(channel);
   Redraw();
 }
 

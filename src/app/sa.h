@@ -14,8 +14,8 @@
 #include "app/status_sections.h"
 #include "display/markers.h"
 #include "display/plot.h"
+#include "dsp/analysis_pipeline.h"
 #include "dsp/fft_engine.h"
-#include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
 #include "kalvaro/types.h"
 #include "scope/acquisition_worker.h"
@@ -153,18 +153,10 @@ class TSpec : public QMainWindow {
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
   PortSettings ComPortSettings;
   AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
-  // The sound analysis of the same records, for the dB view, the marker
-  // readouts and the export; SoundDifference is that of channel 1 minus 2.
-  SoundAnalyser Sound;
-  SoundSpectrum Sound1;
-  SoundSpectrum Sound2;
-  SoundSpectrum SoundDifference;
-  // The figures of each record's sound analysis (index 1, 2; 3 the difference)
-  // and their last records, cleared by a change of timebase or window.
-  std::array<Measurements, 4> Measured{};
-  std::array<FigureHistory, 4> MeasuredHistory{};
-  // Averaging and hold of each channel's sound spectra (index as above).
-  std::array<SpectrumAverager, 4> Averagers;
+  // The sound analysis of the same records (channels 1, 2 and 1 - 2): the
+  // spectra shown in the dB view, read by the markers and the export, their
+  // averages, figures and history.
+  AnalysisPipeline Pipeline;
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -213,6 +205,8 @@ class TSpec : public QMainWindow {
   void PlotChanged();
   // Sound analysis of a channel's samples (3: the difference of the two).
   void AnalyseSound(int channel);
+  // The settings of the Analysis menu, into the pipeline.
+  void UpdateAnalysisSettings();
   // The picture of the last drawing again, in the view chosen now.
   void Redraw();
   // The readouts of the markers, in the plot and beside the status text.
@@ -234,9 +228,7 @@ class TSpec : public QMainWindow {
   SliderTrackBar trackBar_{TrackBar1};
   QString aboveBand_;
   MeasurementsPanel* measurementsPanel_ = nullptr;
-  int measuredTimebase_ = -1;
   int measuredMode_ = -1;
-  void ClearMeasurementRun();
   void UpdateAverageText();
   bool plotShown_ = false;
   bool gridDrawn_ = false;

@@ -60,6 +60,12 @@ SoundAnalyser::SoundAnalyser() : Engine_(std::make_unique<FftEngine>()) {
 }
 
 void SoundAnalyser::Analyse(const SampleBlock& samples, WindowKind window, SoundSpectrum& out) {
+  std::copy_n(samples.begin(), SoundPoints, Samples_.begin());
+  Analyse(Samples_, window, out);
+}
+
+void SoundAnalyser::Analyse(std::span<const double, SoundPoints> samples, WindowKind window,
+                            SoundSpectrum& out) {
   const auto& w = WindowSamples(window);
   // The offset removed is the window's own estimate of it, the weighted mean:
   // the record mean differs from it by whatever part of a period the record

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 
 #include "dsp/fft_engine.h"
 #include "dsp/window_function.h"
@@ -42,11 +43,15 @@ class SoundAnalyser {
 
   // Samples 0..2047 of the block.
   void Analyse(const SampleBlock& samples, WindowKind window, SoundSpectrum& out);
+  // A record of 2048 real samples in counts (such as the exact difference of
+  // two channels); the block above is analysed as this record.
+  void Analyse(std::span<const double, SoundPoints> record, WindowKind window, SoundSpectrum& out);
 
  private:
   std::unique_ptr<FftEngine> Engine_;
   // e^(-2 pi j k / 2048), k = 0..1024: the split of the half-length transform.
   std::array<ComplexValue, SoundBins> Split_{};
+  std::array<double, SoundPoints> Samples_{};  // a block's samples as a record
 };
 
 // 20 log10(magnitude), floored at -200 for 0.

@@ -138,7 +138,9 @@ TEST_F(WindowAnalysisTest, MarkersReadTheLevelsAndFrequenciesOfTones) {
     const std::vector<double>& m = n.at(std::string("rec.") + InfoOf(c.window).Name);
     for (int k = 0; k < PlotBins; ++k) {
       if (Db(m[k]) < -150) continue;
-      ASSERT_NEAR(Dbfs(spec->Sound1.Magnitude[k]), Db(m[k]), 1e-6) << "bin " << k;
+      ASSERT_NEAR(Dbfs(spec->Pipeline.Channel(AnalysedChannel::Ch1).Shown().Magnitude[k]), Db(m[k]),
+                  1e-6)
+          << "bin " << k;
     }
     if (c.bins == std::floor(c.bins)) {
       EXPECT_NEAR(left.level, Db(m[peak]), 0.051);
@@ -169,7 +171,9 @@ TEST_F(WindowAnalysisTest, FortyDbDownReadsMinusForty) {
   EXPECT_NEAR(left.level, expected, 0.051);
   EXPECT_NEAR(left.frequency, 37 * Bin, Bin / 10);
   // The trace passes through that level.
-  EXPECT_EQ(spec->Plot1.Image1.Pixel(74, DbRow(Dbfs(spec->Sound1.Magnitude[37]), 10, PlotHeight)),
+  EXPECT_EQ(spec->Plot1.Image1.Pixel(
+                74, DbRow(Dbfs(spec->Pipeline.Channel(AnalysedChannel::Ch1).Shown().Magnitude[37]),
+                          10, PlotHeight)),
             Channel1Color);
 }
 
@@ -192,9 +196,12 @@ TEST_F(WindowAnalysisTest, DifferenceModeShowsTheDifferenceSignal) {
   const double expected = Db(n.at("rec.hann")[20]);
   EXPECT_NEAR(expected, Db(60 / 127.5), 0.1);
   EXPECT_NEAR(ParseMarker(spec->ReadoutText(), "L").level, expected, 0.1);
-  EXPECT_EQ(spec->Plot1.Image1.Pixel(
-                40, DbRow(Dbfs(spec->SoundDifference.Magnitude[20]), 10, PlotHeight)),
+  const SoundSpectrum& shown = spec->Pipeline.Channel(AnalysedChannel::Difference).Shown();
+  EXPECT_EQ(spec->Plot1.Image1.Pixel(40, DbRow(Dbfs(shown.Magnitude[20]), 10, PlotHeight)),
             Channel1Color);
+  // The exact difference: no bin carries the noise of halving it into 8 bits.
+  const std::vector<double>& m = n.at("rec.hann");
+  for (int k = 0; k < SoundBins; ++k) ASSERT_NEAR(shown.Magnitude[k], m[k], 1e-12) << "bin " << k;
 }
 
 // Both markers set: the difference of the right one to the left one.

@@ -100,16 +100,18 @@ TEST_F(WindowMeasurementsTest, AveragingCountsItsRecords) {
   numpy::Arrays inputs{
       {"r0", std::vector<double>(spec->Samples1.begin(), spec->Samples1.begin() + SoundPoints)}};
   const auto n = numpy::Run(numpy::Script("sound_spectrum_numpy.py"), inputs, {"spectrum", "hann"});
-  EXPECT_NEAR(spec->Sound1.Magnitude[50], n.at("r0.hann")[50], 1e-12);
+  EXPECT_NEAR(spec->Pipeline.Channel(AnalysedChannel::Ch1).Shown().Magnitude[50],
+              n.at("r0.hann")[50], 1e-12);
 
   menu->Averages[5]->trigger();  // Max hold
   Start();
   EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
   Start();
+  // "Clear average" restarts from the newest record at once.
   menu->ClearAverage1->trigger();
-  Start();
   EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
   Start();
+  EXPECT_EQ(spec->AverageText(), "Max hold: 2 records");
   menu->Windows[2]->trigger();  // flat top: the stored record again, alone
   EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
   menu->Averages[0]->trigger();

@@ -2,10 +2,10 @@
 // writing of one output and the spectrum table's kept columns.
 #include <cstring>
 
+#include "display/plot_png.h"
+#include "dsp/spectrum_csv.h"
 #include "export_fixture.h"
-#include "output_file.h"
-#include "plot_png.h"
-#include "spectrum_csv.h"
+#include "files/output_file.h"
 
 namespace kalvaro::testing {
 namespace {

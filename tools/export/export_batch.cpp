@@ -20,14 +20,14 @@
 #include <unordered_set>
 
 #include "display/frequency_label.h"
+#include "display/plot_png.h"
 #include "dsp/measurement_csv.h"
 #include "dsp/measurements.h"
+#include "dsp/sound_csv.h"
+#include "dsp/spectrum_csv.h"
+#include "files/output_file.h"
 #include "files/waveform_file.h"
 #include "load_road.h"
-#include "output_file.h"
-#include "plot_png.h"
-#include "sound_csv.h"
-#include "spectrum_csv.h"
 
 namespace kalvaro {
 namespace {
@@ -388,9 +388,7 @@ class Worker {
       }
     }
     if (options_.Measure) {
-      Measurements figures;
-      Measure(road_.Sound1(), road_.BinWidth(), TouchesRail(samples_), figures);
-      out.Rows = MeasureCsvRow(item.Input, "ch1", code, figures);
+      out.Rows = MeasureCsvRow(item.Input, "ch1", code, road_.Analysis1().Figures());
     }
     if (wantCsv && options_.Road.SoundColumns()) {
       const std::string csv = FormatSoundCsv(SoundSetup(code));

@@ -34,9 +34,10 @@ void LoadRoad::Load(std::uint8_t timebaseCode, const SampleBlock& samples) {
   AnalyseSound(samples);
   if (settings_.Db) {
     std::array<double, TraceBins> levels;
-    for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound1_.Magnitude[k]);
+    const SoundSpectrum& sound = Sound1();
+    for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
     DbGrafik(*plot_, levels, Channel1Color, FineDbPerDivision);
-    DrawPlotNotice(*plot_, AboveBandNotice(sound1_, binWidth_, plot_->DecimalSeparator));
+    DrawPlotNotice(*plot_, AboveBandNotice(sound, binWidth_, plot_->DecimalSeparator));
   } else {
     Grafik(*plot_, 1, spectrum1_, spectrum2_, engine_->WorkData, trackBar_, settings_.Aar);
   }
@@ -44,8 +45,11 @@ void LoadRoad::Load(std::uint8_t timebaseCode, const SampleBlock& samples) {
 
 void LoadRoad::AnalyseSound(const SampleBlock& samples) {
   if (!settings_.SoundColumns() && !settings_.Measure) return;
-  if (!sound_) sound_ = std::make_unique<SoundAnalyser>();
-  sound_->Analyse(samples, Window(), sound1_);
+  if (!pipeline_)
+    pipeline_ = std::make_unique<AnalysisPipeline>(AnalysisSettings{.Window = Window()});
+  // No file's figures depend on another's.
+  pipeline_->Clear();
+  pipeline_->AddRecord(AnalysedChannel::Ch1, samples, binWidth_);
 }
 
 void LoadRoad::LoadSpectrum(std::uint8_t timebaseCode, const SampleBlock& samples) {

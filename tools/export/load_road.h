@@ -12,6 +12,7 @@
 #include "display/plot.h"
 #include "display/track_bar.h"
 #include "dsp/analyse.h"
+#include "dsp/analysis_pipeline.h"
 #include "dsp/fft_engine.h"
 #include "dsp/sound_spectrum.h"
 #include "kalvaro/types.h"
@@ -51,8 +52,10 @@ class LoadRoad {
   void LoadSpectrum(std::uint8_t timebaseCode, const SampleBlock& samples);
 
   const ComplexBuffer& Spectrum1() const { return spectrum1_; }
-  // The sound analysis of the record, made when SoundColumns() is set.
-  const SoundSpectrum& Sound1() const { return sound1_; }
+  // The sound analysis of the record and its figures, made when SoundColumns()
+  // or Measure is set; each file is analysed on its own.
+  const ChannelAnalysis& Analysis1() const { return pipeline_->Channel(AnalysedChannel::Ch1); }
+  const SoundSpectrum& Sound1() const { return Analysis1().Record(); }
   WindowKind Window() const { return settings_.Window.value_or(WindowKind::Hann); }
   double BinWidth() const { return binWidth_; }
   // The plot after the last Load; a null image before the first.
@@ -72,8 +75,7 @@ class LoadRoad {
   ComplexBuffer spectrum1_{};
   // "Load" never analyses channel 2; Grafik(1) only needs it to exist.
   ComplexBuffer spectrum2_{};
-  std::unique_ptr<SoundAnalyser> sound_;
-  SoundSpectrum sound1_;
+  std::unique_ptr<AnalysisPipeline> pipeline_;
 };
 
 }  // namespace kalvaro

@@ -1,4 +1,4 @@
-#include "plot_png.h"
+#include "display/plot_png.h"
 
 #include <QBuffer>
 #include <QList>

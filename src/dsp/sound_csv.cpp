@@ -1,8 +1,6 @@
-#include "sound_csv.h"
+#include "dsp/sound_csv.h"
 
 #include <charconv>
-
-#include "display/trace.h"
 
 namespace kalvaro {
 namespace {
@@ -61,7 +59,7 @@ std::string FormatSoundCsv(const SoundCsvSetup& setup) {
     out += "," + c.Name + "_magnitude," + c.Name + "_dbfs";
   }
   out += '\n';
-  for (int k = 0; k < TraceBins; ++k) {
+  for (int k = 0; k < PlotBins; ++k) {
     out += std::to_string(k);
     out += ',';
     AppendNumber(out, k * setup.BinWidth);

@@ -1,4 +1,4 @@
-#include "spectrum_csv.h"
+#include "dsp/spectrum_csv.h"
 
 #include <algorithm>
 #include <charconv>

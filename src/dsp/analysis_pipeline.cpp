@@ -1,0 +1,87 @@
+#include "dsp/analysis_pipeline.h"
+
+namespace kalvaro {
+
+void ChannelAnalysis::Clear() {
+  HasRecord_ = false;
+  RecordClipped_ = false;
+  Clipped_ = false;
+  Averager_.Clear();
+  Figures_ = {};
+  RecordFigures_ = {};
+  History_.Clear();
+}
+
+void ChannelAnalysis::Take(bool clipped, double binHz) {
+  HasRecord_ = true;
+  RecordClipped_ = clipped;
+  Averager_.Add(Record_, clipped, Shown_);
+  Clipped_ = Averager_.Clipped();
+  Measure(Record_, binHz, clipped, RecordFigures_);
+  History_.Add(RecordFigures_);
+  MeasureShown(binHz);
+}
+
+void ChannelAnalysis::MeasureShown(double binHz) {
+  // While averaging is off the shown spectrum is the record, and so are its figures.
+  if (Averager_.Mode() == AverageMode::Off) {
+    Figures_ = RecordFigures_;
+    return;
+  }
+  Measure(Shown_, binHz, Clipped_, Figures_);
+}
+
+AnalysisPipeline::AnalysisPipeline(AnalysisSettings settings)
+    : Settings_(settings), Analyser_(std::make_unique<SoundAnalyser>()) {
+  for (ChannelAnalysis& c : Channels_) c.Averager_.SetMode(Settings_.Average);
+}
+
+AnalysisPipeline::~AnalysisPipeline() = default;
+
+void AnalysisPipeline::SetSettings(AnalysisSettings settings) {
+  if (settings == Settings_) return;
+  Settings_ = settings;
+  for (ChannelAnalysis& c : Channels_) c.Averager_.SetMode(Settings_.Average);
+  Clear();
+}
+
+void AnalysisPipeline::Clear() {
+  for (ChannelAnalysis& c : Channels_) c.Clear();
+}
+
+void AnalysisPipeline::StartRecord(double binHz) {
+  if (binHz != BinHz_) {
+    Clear();
+    BinHz_ = binHz;
+  }
+}
+
+void AnalysisPipeline::AddRecord(AnalysedChannel channel, const SampleBlock& samples,
+                                 double binHz) {
+  StartRecord(binHz);
+  ChannelAnalysis& c = Slot(channel);
+  Analyser_->Analyse(samples, Settings_.Window, c.Record_);
+  c.Take(TouchesRail(samples), BinHz_);
+}
+
+void AnalysisPipeline::AddDifference(const SampleBlock& samples1, const SampleBlock& samples2,
+                                     double binHz) {
+  StartRecord(binHz);
+  for (int i = 0; i < SoundPoints; ++i)
+    Difference_[i] = static_cast<double>(samples1[i]) - static_cast<double>(samples2[i]);
+  ChannelAnalysis& c = Slot(AnalysedChannel::Difference);
+  Analyser_->Analyse(Difference_, Settings_.Window, c.Record_);
+  c.Take(TouchesRail(samples1) || TouchesRail(samples2), BinHz_);
+}
+
+void AnalysisPipeline::ClearAverage() {
+  for (ChannelAnalysis& c : Channels_) {
+    if (!c.HasRecord_) continue;
+    c.Averager_.Clear();
+    c.Averager_.Add(c.Record_, c.RecordClipped_, c.Shown_);
+    c.Clipped_ = c.Averager_.Clipped();
+    c.MeasureShown(BinHz_);
+  }
+}
+
+}  // namespace kalvaro
