@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace kalvaro {
 namespace {
@@ -58,6 +59,11 @@ void StatusSections::Set(StatusSection section, const QString& text, const QStri
   if (label->text() == text && label->isHidden() == text.isEmpty()) return;
   label->setText(text);
   label->setVisible(!text.isEmpty());
+  // While shown, a section keeps the widest its text has been: a count that
+  // grows and shrinks with the bytes received does not move the others about.
+  label->setMinimumWidth(text.isEmpty() ? 0
+                                        : std::max(label->minimumWidth(),
+                                                   label->sizeHint().width()));
   Arrange();
 }
 
@@ -79,7 +85,7 @@ void StatusSections::Arrange() {
   int line = 0;
   for (QLabel* label : sections_) {
     if (label->isHidden()) continue;
-    const int width = label->sizeHint().width() + Spacing;
+    const int width = std::max(label->minimumWidth(), label->sizeHint().width()) + Spacing;
     if (line == 0 && used > 0 && used + width > room) line = 1;
     used = line == 0 ? used + width : used;
     QBoxLayout* row = rows_[static_cast<std::size_t>(line)];
