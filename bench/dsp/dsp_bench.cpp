@@ -1,7 +1,8 @@
 // Times the analysis of one channel against a reference path built on FFTW, and
 // the bare table-driven transform against FFTW's bare transform; prints the two
 // ratios at the end. Also times the sound analysis of one channel and the
-// measurements of two channels after their analyses, in microseconds.
+// measurements of two channels after their analyses, and one record of two
+// channels through the analysis pipeline, in microseconds.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "dsp/analyse.h"
+#include "dsp/analysis_pipeline.h"
 #include "dsp/fft_engine.h"
 #include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
@@ -138,6 +140,21 @@ void BM_Measure(benchmark::State& st) {
   }
 }
 
+// One record of each of two channels through the pipeline with averaging and
+// measurements on: the sound analysis, the average, the figures of the record
+// and of the average, the history.
+void BM_Pipeline(benchmark::State& st) {
+  BenchState& s = State();
+  static AnalysisPipeline pipeline(
+      {.Window = WindowKind::BlackmanHarris, .Average = AverageMode::Linear16});
+  for (auto _ : st) {
+    pipeline.AddRecord(AnalysedChannel::Ch1, s.channels[0], 1953.125);
+    pipeline.AddRecord(AnalysedChannel::Ch2, s.channels[1], 1953.125);
+    benchmark::DoNotOptimize(&pipeline.Channel(AnalysedChannel::Ch2).Figures());
+    benchmark::ClobberMemory();
+  }
+}
+
 // The machine is shared, so each figure is the best of several repetitions: the
 // one least disturbed by other work.
 double Fastest(const std::vector<double>& v) {
@@ -153,6 +170,7 @@ BENCHMARK(BM_truFFT)->Apply(Repeated);
 BENCHMARK(BM_FftwForward)->Apply(Repeated);
 BENCHMARK(BM_SoundAnalyse)->Apply(Repeated);
 BENCHMARK(BM_Measure)->Apply(Repeated);
+BENCHMARK(BM_Pipeline)->Apply(Repeated);
 
 // Keeps the best CPU time of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -199,5 +217,6 @@ int main(int argc, char** argv) {
   reporter.PrintRatio("trufft_vs_fftw", "BM_truFFT", "BM_FftwForward");
   reporter.PrintMicroseconds("sound_analyse_us", "BM_SoundAnalyse");
   reporter.PrintMicroseconds("measure_us", "BM_Measure");
+  reporter.PrintMicroseconds("pipeline_us", "BM_Pipeline");
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "dsp/analysis_pipeline.h"
 
+#include <algorithm>
+
 namespace kalvaro {
 
 void ChannelAnalysis::Clear() {
@@ -12,13 +14,20 @@ void ChannelAnalysis::Clear() {
   History_.Clear();
 }
 
-void ChannelAnalysis::Take(bool clipped, double binHz) {
+bool ChannelAnalysis::Repeats(const SampleBlock& samples,
+                              std::array<std::uint8_t, SoundPoints>& last) {
+  const bool same = std::equal(last.begin(), last.end(), samples.begin());
+  std::copy_n(samples.begin(), SoundPoints, last.begin());
+  return same;
+}
+
+void ChannelAnalysis::Take(bool clipped, double binHz, bool sameRecord) {
   HasRecord_ = true;
   RecordClipped_ = clipped;
   Averager_.Add(Record_, clipped, Shown_);
   Clipped_ = Averager_.Clipped();
   Measure(Record_, binHz, clipped, RecordFigures_);
-  History_.Add(RecordFigures_);
+  History_.Add(RecordFigures_, sameRecord);
   MeasureShown(binHz);
 }
 
@@ -29,6 +38,12 @@ void ChannelAnalysis::MeasureShown(double binHz) {
     return;
   }
   Measure(Shown_, binHz, Clipped_, Figures_);
+  // The held maximum's noise floor grows with the records held: the figures
+  // that rest on the noise are not defined there, only those of levels.
+  if (Averager_.Mode() == AverageMode::MaxHold) {
+    for (Figure* f : {&Figures_.ThdnDb, &Figures_.SnrDb, &Figures_.SinadDb, &Figures_.EnobBits})
+      *f = {};
+  }
 }
 
 AnalysisPipeline::AnalysisPipeline(AnalysisSettings settings)
@@ -61,7 +76,8 @@ void AnalysisPipeline::AddRecord(AnalysedChannel channel, const SampleBlock& sam
   StartRecord(binHz);
   ChannelAnalysis& c = Slot(channel);
   Analyser_->Analyse(samples, Settings_.Window, c.Record_);
-  c.Take(TouchesRail(samples), BinHz_);
+  const bool same = c.Repeats(samples, c.Last1_) && c.HasRecord_;
+  c.Take(TouchesRail(samples), BinHz_, same);
 }
 
 void AnalysisPipeline::AddDifference(const SampleBlock& samples1, const SampleBlock& samples2,
@@ -71,7 +87,10 @@ void AnalysisPipeline::AddDifference(const SampleBlock& samples1, const SampleBl
     Difference_[i] = static_cast<double>(samples1[i]) - static_cast<double>(samples2[i]);
   ChannelAnalysis& c = Slot(AnalysedChannel::Difference);
   Analyser_->Analyse(Difference_, Settings_.Window, c.Record_);
-  c.Take(TouchesRail(samples1) || TouchesRail(samples2), BinHz_);
+  // Both records are compared (and kept) whatever the first one says.
+  const bool same1 = c.Repeats(samples1, c.Last1_);
+  const bool same2 = c.Repeats(samples2, c.Last2_);
+  c.Take(TouchesRail(samples1) || TouchesRail(samples2), BinHz_, same1 && same2 && c.HasRecord_);
 }
 
 void AnalysisPipeline::ClearAverage() {

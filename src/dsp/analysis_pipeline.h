@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 #include "dsp/measurements.h"
@@ -47,7 +48,8 @@ class ChannelAnalysis {
   const SpectrumAverager& Averager() const { return Averager_; }
   // The records the shown spectrum holds.
   int Records() const { return Averager_.Count(); }
-  // The figures of the shown spectrum.
+  // The figures of the shown spectrum; under max hold only those of levels
+  // (peaks, fundamental, THD, SFDR).
   const Measurements& Figures() const { return Figures_; }
   // The figures of the newest record alone, and those of the last records,
   // whatever the averaging: their spread is that of independent records.
@@ -58,8 +60,11 @@ class ChannelAnalysis {
   friend class AnalysisPipeline;
   void Clear();
   // The record in Record_ (with its clip state) joins the average; the shown
-  // spectrum, both sets of figures and the history follow.
-  void Take(bool clipped, double binHz);
+  // spectrum, both sets of figures and the history follow. sameRecord: the
+  // samples are those of the record before.
+  void Take(bool clipped, double binHz, bool sameRecord);
+  // Whether the samples are those of the record before, which they replace.
+  bool Repeats(const SampleBlock& samples, std::array<std::uint8_t, SoundPoints>& last);
   void MeasureShown(double binHz);
 
   bool HasRecord_ = false;
@@ -71,6 +76,9 @@ class ChannelAnalysis {
   Measurements Figures_;
   Measurements RecordFigures_;
   FigureHistory History_;
+  // The samples of the newest record (CH1 - 2: of both records).
+  std::array<std::uint8_t, SoundPoints> Last1_{};
+  std::array<std::uint8_t, SoundPoints> Last2_{};
 };
 
 class AnalysisPipeline {

@@ -312,9 +312,10 @@ FigureHistory::FigureHistory(int records) : Records_(std::clamp(records, 1, MaxR
 void FigureHistory::Clear() {
   Count_.fill(0);
   Next_.fill(0);
+  SameRun_.fill(0);
 }
 
-void FigureHistory::Add(const Measurements& m) {
+void FigureHistory::Add(const Measurements& m, bool sameRecord) {
   if (!m.Valid) return;
   for (FigureId id : AllFigures) {
     const Figure& f = FigureOf(m, id);
@@ -323,6 +324,8 @@ void FigureHistory::Add(const Measurements& m) {
     Values_[i][Next_[i]] = f.Value;
     Next_[i] = (Next_[i] + 1) % Records_;
     Count_[i] = std::min(Count_[i] + 1, Records_);
+    // The same record has the same figures, so the one before was kept too.
+    SameRun_[i] = sameRecord ? std::min(SameRun_[i] + 1, Records_) : 1;
   }
 }
 
@@ -335,6 +338,7 @@ FigureHistory::Spread FigureHistory::Of(FigureId id) const {
   for (int r = 0; r < s.Count; ++r) sum += Values_[i][r];
   s.Mean = sum / s.Count;
   if (s.Count < 2) return s;
+  s.Identical = SameRun_[i] >= s.Count;
   double squares = 0;
   for (int r = 0; r < s.Count; ++r) squares += (Values_[i][r] - s.Mean) * (Values_[i][r] - s.Mean);
   const double deviation = std::sqrt(squares / (s.Count - 1));
@@ -354,6 +358,7 @@ double StudentT95(int df) {
 
 std::string SpreadText(const FigureHistory::Spread& s, FigureId id) {
   if (s.Count < 2) return "single record";
+  if (s.Identical) return "records identical: no spread to estimate";
   return Printf(id == FigureId::Enob ? "+/- %.2f bits" : "+/- %.2f dB", s.HalfWidth) + " (" +
          std::to_string(s.Count) + " records)";
 }

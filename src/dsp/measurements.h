@@ -90,7 +90,9 @@ std::string FigureText(const Measurements& m, FigureId id);
 // "clipping: the record touches 0 or 255; all figures invalid" and the like.
 std::string WarningText(const MeasureWarning& w, double binHz);
 
-// Mean and 95 % interval of each figure over the last records of a run.
+// Mean and 95 % interval of each figure over the last records of a run. The
+// records must be independent (each record's own figures, not those of
+// averages that share records), or the interval is too narrow.
 class FigureHistory {
  public:
   static constexpr int MaxRecords = 64;
@@ -98,12 +100,15 @@ class FigureHistory {
   FigureHistory() : FigureHistory(DefaultRecords) {}
   explicit FigureHistory(int records);
   void Clear();
-  // Only valid, exact figures are kept.
-  void Add(const Measurements& m);
+  // Only valid, exact figures are kept. sameRecord: the record is bit for bit
+  // the one added before it (a held waveform sent again).
+  void Add(const Measurements& m, bool sameRecord = false);
   struct Spread {
     int Count = 0;  // records the figure was exact in; 1: "single record"
     double Mean = 0;
     double HalfWidth = 0;  // of the 95 % interval of the mean (Student's t); 0 for one record
+    // Every record counted is one and the same record: it has no spread to show.
+    bool Identical = false;
   };
   Spread Of(FigureId id) const;
   int Records() const { return Records_; }
@@ -113,11 +118,13 @@ class FigureHistory {
   std::array<std::array<double, MaxRecords>, 6> Values_{};
   std::array<int, 6> Count_{};
   std::array<int, 6> Next_{};
+  std::array<int, 6> SameRun_{};  // the newest values that come from one record
 };
 
 // The two-sided 95 % quantile of Student's t with the given degrees of freedom.
 double StudentT95(int degreesOfFreedom);
-// "+/- 0.12 dB (16 records)" or "single record".
+// "+/- 0.12 dB (16 records)", "single record" or, for one record sent again
+// and again, "records identical: no spread to estimate".
 std::string SpreadText(const FigureHistory::Spread& s, FigureId id);
 
 // The measurements panel's text for one channel: a heading (with "INVALID" and

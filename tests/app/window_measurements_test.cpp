@@ -4,15 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
 #include "app/sa.h"
 #include "cycle_wait.h"
+#include "display/db_grid.h"
+#include "display/trace.h"
+#include "files/waveform_file.h"
 #include "numpy_oracle.h"
 #include "window_fixture.h"
 
@@ -72,12 +77,19 @@ TEST_F(WindowMeasurementsTest, PanelBesideThePlotWithFiguresAndTheirSpread) {
   EXPECT_NEAR(Number(R"(fundamental [0-9.]+ kHz, (-?[0-9.]+) dBFS)"), n.at("r0.fundamental")[1],
               0.0051);
 
-  // A second record gives a spread; another window starts afresh.
+  // A second record gives a spread, or says that it is the first one again
+  // (a held waveform has none); another window starts afresh.
+  const SampleBlock first = spec->Samples1;
   Start();
-  EXPECT_TRUE(spec->MeasurementsText().contains("(2 records)"))
+  const bool same = spec->Samples1 == first;
+  EXPECT_EQ(spec->MeasurementsText().contains("(2 records)"), !same)
       << spec->MeasurementsText().toStdString();
+  EXPECT_EQ(spec->MeasurementsText().contains("records identical: no spread to estimate"), same)
+      << spec->MeasurementsText().toStdString();
+  EXPECT_FALSE(spec->MeasurementsText().contains("+/- 0.00"));
   spec->Analysis1->Windows[3]->trigger();  // Blackman-Harris
   EXPECT_FALSE(spec->MeasurementsText().contains("records)"));
+  EXPECT_FALSE(spec->MeasurementsText().contains("records identical"));
   EXPECT_TRUE(spec->MeasurementsText().contains("single record"));
 
   toggle->trigger();
@@ -129,6 +141,57 @@ TEST_F(WindowMeasurementsTest, ClippedRecordInvalidatesItsFigures) {
       << text.toStdString();
   for (const char* figure : {"THD", "THD+N", "SNR", "SINAD", "SFDR", "ENOB"})
     EXPECT_TRUE(text.contains(QString("\n%1 invalid\n").arg(figure))) << figure;
+}
+
+// A file of a tone on `bin` (amplitude 120) at the simulator's timebase (1 ms/div).
+QString ToneFile(const QTemporaryDir& dir, const QString& name, int bin) {
+  SampleBlock samples{};
+  for (int n = 0; n < SoundPoints; ++n)
+    samples[n] = static_cast<std::uint8_t>(
+        std::lround(127.5 + 120 * std::sin(2 * M_PI * bin * n / SoundPoints)));
+  const QString path = dir.filePath(name);
+  EXPECT_TRUE(SaveWaveformFile(QFile::encodeName(path).toStdString(), 13, samples).ok());
+  return path;
+}
+
+// Each file loaded is analysed on its own: the second file's figures have no
+// spread over the first one's.
+TEST_F(WindowMeasurementsTest, LoadStartsTheFiguresAfresh) {
+  spec->Analysis1->Measurements1->trigger();
+  const int bins[] = {37, 61};
+  for (int file = 0; file < 2; ++file) {
+    dialogs.fileAnswers = {ToneFile(config, QString("tone%1.hmg").arg(file), bins[file])};
+    spec->Load1->trigger();
+    const QString text = spec->MeasurementsText();
+    EXPECT_TRUE(text.contains(", single record\n")) << text.toStdString();
+    EXPECT_FALSE(text.contains("records)")) << text.toStdString();
+  }
+}
+
+// "Clear average" redraws at once: the held maximum of an earlier record
+// leaves the trace and the panel, which show the newest record alone.
+TEST_F(WindowMeasurementsTest, ClearAverageRedrawsFromTheNewestRecord) {
+  AnalysisMenu* menu = spec->Analysis1;
+  menu->DbView1->trigger();
+  menu->Measurements1->trigger();
+  menu->Averages[5]->trigger();  // Max hold
+  dialogs.fileAnswers = {ToneFile(config, "loud.hmg", 37)};
+  spec->Load1->trigger();
+  Start();  // the simulator's tone at bin 50, quieter
+  EXPECT_EQ(spec->AverageText(), "Max hold: 2 records");
+  const SoundSpectrum& shown = spec->Pipeline.Channel(AnalysedChannel::Ch1).Shown();
+  const int loudRow = DbRow(Dbfs(shown.Magnitude[37]), 10, PlotHeight);
+  EXPECT_EQ(spec->Plot1.Image1.Pixel(74, loudRow), Channel1Color);
+  EXPECT_TRUE(spec->MeasurementsText().contains("fundamental 3.613 kHz"))
+      << spec->MeasurementsText().toStdString();
+
+  menu->ClearAverage1->trigger();
+  EXPECT_EQ(spec->AverageText(), "Max hold: 1 record");
+  EXPECT_NE(spec->Plot1.Image1.Pixel(74, loudRow), Channel1Color);
+  EXPECT_EQ(spec->Plot1.Image1.Pixel(100, DbRow(Dbfs(shown.Magnitude[50]), 10, PlotHeight)),
+            Channel1Color);
+  EXPECT_TRUE(spec->MeasurementsText().contains("fundamental 4.883 kHz"))
+      << spec->MeasurementsText().toStdString();
 }
 
 }  // namespace

@@ -85,6 +85,27 @@ TEST(AnalysisPipelineTest, ClearAverageRestartsFromTheNewestRecord) {
   }
 }
 
+// Under max hold the noise floor grows with the records held, so the figures
+// that rest on the noise are not defined; those of levels are.
+TEST(AnalysisPipelineTest, MaxHoldShowsOnlyTheFiguresOfLevels) {
+  AnalysisPipeline p({.Window = WindowKind::Hann, .Average = AverageMode::MaxHold});
+  const std::string quiet = "sine:" + std::to_string(50 * BinHz()) + ":100:-0.5,h2=-40,noise=0.3";
+  for (int r = 0; r < 16; ++r) p.AddRecord(AnalysedChannel::Ch1, Record(quiet, r), BinHz());
+  const Measurements& held = Ch1(p).Figures();
+  ASSERT_TRUE(held.Valid);
+  for (FigureId id : {FigureId::Thdn, FigureId::Snr, FigureId::Sinad, FigureId::Enob}) {
+    // No number: neither a value nor a bound.
+    for (Figure::Kind k : {Figure::Kind::Exact, Figure::Kind::Below, Figure::Kind::Above})
+      EXPECT_NE(FigureOf(held, id).Is, k) << FigureName(id);
+    // The records' own figures still make the history.
+    EXPECT_EQ(Ch1(p).History().Of(id).Count, 16) << FigureName(id);
+  }
+  EXPECT_EQ(held.ThdDb.Is, Figure::Kind::Exact);
+  EXPECT_NEAR(held.ThdDb.Value, -40, 1.0);  // the tone's -40 dBc second harmonic
+  EXPECT_NE(held.SfdrDb.Is, Figure::Kind::None);
+  EXPECT_NEAR(held.Fundamental.Dbfs, Dbfs(100 / FullScaleAmplitude), 0.1);
+}
+
 // What starts the analysis afresh, and what does not.
 TEST(AnalysisPipelineTest, NewSettingsOrTimebaseStartAfresh) {
   struct Step {
@@ -145,6 +166,69 @@ TEST(AnalysisPipelineTest, DifferenceIsAnalysedExactly) {
   p.AddDifference(a, railed, BinHz());
   EXPECT_TRUE(p.Channel(AnalysedChannel::Difference).Clipped());
   EXPECT_FALSE(p.Channel(AnalysedChannel::Difference).Figures().Valid);
+}
+
+// The interval is taken over each record's own figures, whatever the display
+// averages: over many groups of 16 independent noisy records of a tone of
+// known SNR, the 95 % interval of the mean holds the true SNR in 90 to 99 %
+// of the groups (under "Linear 16" the figures of the averages share most of
+// their records and give far too narrow an interval).
+TEST(AnalysisPipelineTest, IntervalHoldsTheTruthInNineteenGroupsOfTwenty) {
+  constexpr double Amplitude = 100, Sigma = 3;
+  const double truth = 10 * std::log10(Amplitude * Amplitude / 2 / (Sigma * Sigma + 1.0 / 12));
+  const std::string signal = "sine:" + std::to_string(50 * BinHz()) + ":" +
+                             std::to_string(Amplitude) + ":-0.5,noise=" + std::to_string(Sigma);
+  const auto spec = sim::ParseSignal(signal);
+  ASSERT_TRUE(spec);
+  AnalysisPipeline p({.Window = WindowKind::Hann, .Average = AverageMode::Linear16});
+  constexpr int Groups = 400;
+  int held = 0;
+  std::uint64_t seed = 1;
+  SampleBlock block{};
+  for (int g = 0; g < Groups; ++g) {
+    p.Clear();
+    for (int r = 0; r < FigureHistory::DefaultRecords; ++r) {
+      const sim::SampleRecord record = sim::GenerateSamples(*spec, kTimebase, seed++);
+      std::copy(record.begin(), record.end(), block.begin());
+      p.AddRecord(AnalysedChannel::Ch1, block, BinHz());
+    }
+    const FigureHistory::Spread s = Ch1(p).History().Of(FigureId::Snr);
+    ASSERT_EQ(s.Count, FigureHistory::DefaultRecords);
+    if (std::abs(s.Mean - truth) <= s.HalfWidth) ++held;
+  }
+  EXPECT_GE(held, Groups * 90 / 100);
+  EXPECT_LE(held, Groups * 99 / 100);
+}
+
+// The history keeps at most the last 16 records; one record sent again and
+// again has no spread to estimate, and says so instead of "+/- 0".
+TEST(AnalysisPipelineTest, IdenticalRecordsHaveNoSpread) {
+  AnalysisPipeline p;
+  const SampleBlock held = Noisy(1);
+  for (int r = 0; r < 20; ++r) p.AddRecord(AnalysedChannel::Ch1, held, BinHz());
+  FigureHistory::Spread s = Ch1(p).History().Of(FigureId::Snr);
+  EXPECT_EQ(s.Count, 16);
+  EXPECT_EQ(SpreadText(s, FigureId::Snr), "records identical: no spread to estimate");
+  const std::string report = MeasurementsReport("Channel 1", Ch1(p).Figures(), Ch1(p).History());
+  EXPECT_EQ(report.find("+/- 0"), std::string::npos) << report;
+  EXPECT_NE(report.find("records identical: no spread to estimate"), std::string::npos) << report;
+
+  // Another record among them: a spread again, from the records that differ.
+  p.AddRecord(AnalysedChannel::Ch1, Noisy(2), BinHz());
+  s = Ch1(p).History().Of(FigureId::Snr);
+  EXPECT_FALSE(s.Identical);
+  EXPECT_GT(s.HalfWidth, 0);
+  EXPECT_EQ(SpreadText(s, FigureId::Snr).find("+/- "), 0u);
+  p.AddRecord(AnalysedChannel::Ch1, Noisy(2), BinHz());
+  EXPECT_FALSE(Ch1(p).History().Of(FigureId::Snr).Identical);
+
+  // CH1 - 2 is the same record only when both channels are.
+  const SampleBlock other = Noisy(3);
+  p.AddDifference(held, other, BinHz());
+  p.AddDifference(held, other, BinHz());
+  EXPECT_TRUE(p.Channel(AnalysedChannel::Difference).History().Of(FigureId::Snr).Identical);
+  p.AddDifference(held, Noisy(4), BinHz());
+  EXPECT_FALSE(p.Channel(AnalysedChannel::Difference).History().Of(FigureId::Snr).Identical);
 }
 
 }  // namespace
