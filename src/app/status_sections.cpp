@@ -82,31 +82,21 @@ void StatusSections::Arrange() {
   // margins and gaps.
   const int room = bar_->width() - first_->minimumWidth() - 4 * Spacing - 12;
   int used = 0;
-  int line = 0;
+  std::size_t line = 0;
+  std::size_t last = 0;
   for (QLabel* label : sections_) {
     if (label->isHidden()) continue;
     const int width = std::max(label->minimumWidth(), label->sizeHint().width()) + Spacing;
-    if (line == 0 && used > 0 && used + width > room) line = 1;
-    used = line == 0 ? used + width : used;
-    QBoxLayout* row = rows_[static_cast<std::size_t>(line)];
-    if (row->indexOf(label) < 0) {
-      rows_[static_cast<std::size_t>(1 - line)]->removeWidget(label);
-      row->addWidget(label);
+    if (used > 0 && used + width > room) {
+      ++line;
+      used = 0;
     }
+    used += width;
+    last = line;
+    for (QBoxLayout* row : rows_) row->removeWidget(label);
+    rows_[line]->addWidget(label);
   }
-  // Keep each line in the sections' order.
-  for (QBoxLayout* row : rows_) {
-    for (QLabel* label : sections_) {
-      if (row->indexOf(label) < 0) continue;
-      row->removeWidget(label);
-      row->addWidget(label);
-    }
-  }
-  int second = 0;
-  for (QLabel* label : sections_) {
-    if (!label->isHidden() && rows_[1]->indexOf(label) >= 0) ++second;
-  }
-  const int lines = second > 0 ? 2 : 1;
+  const int lines = static_cast<int>(last) + 1;
   if (lines == lines_) return;
   const int delta = (lines - lines_) * lineHeight_;
   lines_ = lines;

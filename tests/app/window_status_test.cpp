@@ -94,8 +94,8 @@ TEST_F(WindowStatusTest, RunSummaryGoesAtTheNextStart) {
 }
 
 // During a run with markers and averaging every section shows its whole text:
-// what does not fit beside the others goes on a second line, the window
-// growing by that line and shrinking back after.
+// what does not fit beside the others goes on a further line, the window
+// growing by it and shrinking back after.
 TEST_F(WindowStatusTest, SectionsDoNotCutEachOtherOff) {
   const QSize start = spec->size();
   const QRect plot = spec->ScrollBox1->geometry();
@@ -128,8 +128,10 @@ TEST_F(WindowStatusTest, SectionsDoNotCutEachOtherOff) {
         QRect(label->mapTo(spec->StatusBar1, QPoint(0, 0)), label->size())));
   }
   EXPECT_EQ(spec->width(), start.width());
-  EXPECT_EQ(spec->StatusBar1->height(), 2 * 17);
-  EXPECT_EQ(spec->height(), start.height() + 17);
+  const int extra = spec->StatusBar1->height() - 17;
+  EXPECT_GE(extra, 17) << "they do not fit on one line";
+  EXPECT_EQ(extra % 17, 0);
+  EXPECT_EQ(spec->height(), start.height() + extra);
   EXPECT_EQ(spec->ScrollBox1->geometry(), plot);
   spec->RunButton->click();
   ASSERT_TRUE(WaitUntilIdle(*spec));
