@@ -87,7 +87,8 @@ void StatusSections::Arrange() {
   for (QLabel* label : sections_) {
     if (label->isHidden()) continue;
     const int width = std::max(label->minimumWidth(), label->sizeHint().width()) + Spacing;
-    if (used > 0 && used + width > room) {
+    // Two lines at most: what fits on neither widens the bar.
+    if (used > 0 && used + width > room && line + 1 < rows_.size()) {
       ++line;
       used = 0;
     }

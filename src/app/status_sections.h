@@ -5,7 +5,7 @@
 // the acquisition's state and progress, the run's count and rate, the
 // averaging, and the marker readout. Every section is as wide as its text.
 // When they do not fit beside each other on the bar's line, the last ones go
-// on further lines and the bar is that much higher until they fit again.
+// on a second line and the bar is that much higher until they fit again.
 #pragma once
 
 #include <QObject>
@@ -27,7 +27,7 @@ class StatusSections : public QObject {
  public:
   // Fills `bar`, whose height is one line: the first panel spans what the
   // sections leave free. `heightChanged` is told how much higher the bar got
-  // (negative: lower) when it takes further lines or gives them up.
+  // (negative: lower) when it takes a second line or gives it up.
   StatusSections(QStatusBar* bar, std::function<void(int)> heightChanged);
 
   QLabel* First() const { return first_; }
@@ -48,7 +48,7 @@ class StatusSections : public QObject {
   std::function<void(int)> heightChanged_;
   QLabel* first_ = nullptr;
   QWidget* box_ = nullptr;
-  std::array<QBoxLayout*, 5> rows_{};  // at most a line a section
+  std::array<QBoxLayout*, 2> rows_{};
   std::array<QLabel*, 5> sections_{};
   int lines_ = 1;
 };
