@@ -11,6 +11,11 @@ namespace kalvaro {
 namespace {
 
 constexpr int Spacing = 4;
+constexpr std::size_t MaxLines = 5;
+
+QBoxLayout* Row(QWidget* box, std::size_t line) {
+  return static_cast<QBoxLayout*>(box->layout()->itemAt(static_cast<int>(line))->layout());
+}
 
 }  // namespace
 
@@ -29,12 +34,14 @@ StatusSections::StatusSections(QStatusBar* bar, std::function<void(int)> heightC
   auto* lines = new QVBoxLayout(box_);
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(0);
-  for (QBoxLayout*& row : rows_) {
-    row = new QHBoxLayout;
+  // A line a section at most; the first two are rows_.
+  for (std::size_t i = 0; i < MaxLines; ++i) {
+    auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Spacing);
     row->addStretch(1);
     lines->addLayout(row);
+    if (i < rows_.size()) rows_[i] = row;
   }
   const char* const names[] = {"NotePanel", "AcquisitionPanel", "RunPanel", "AveragePanel",
                                "ReadoutPanel"};
@@ -79,23 +86,22 @@ bool StatusSections::eventFilter(QObject* watched, QEvent* event) {
 
 void StatusSections::Arrange() {
   // What the bar has beside the first panel's least width and its own
-  // margins and gaps.
-  const int room = bar_->width() - first_->minimumWidth() - 4 * Spacing - 12;
+  // margins and gaps (the size grip, the spacing between items, a frame).
+  const int room = bar_->contentsRect().width() - first_->minimumWidth() - 64;
   int used = 0;
   std::size_t line = 0;
   std::size_t last = 0;
   for (QLabel* label : sections_) {
     if (label->isHidden()) continue;
     const int width = std::max(label->minimumWidth(), label->sizeHint().width()) + Spacing;
-    // Two lines at most: what fits on neither widens the bar.
-    if (used > 0 && used + width > room && line + 1 < rows_.size()) {
+    if (used > 0 && used + width > room && line + 1 < MaxLines) {
       ++line;
       used = 0;
     }
     used += width;
     last = line;
-    for (QBoxLayout* row : rows_) row->removeWidget(label);
-    rows_[line]->addWidget(label);
+    for (std::size_t i = 0; i < MaxLines; ++i) Row(box_, i)->removeWidget(label);
+    Row(box_, line)->addWidget(label);
   }
   const int lines = static_cast<int>(last) + 1;
   if (lines == lines_) return;
