@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QWidget>
+#include <utility>
 
 namespace kalvaro {
 namespace {
@@ -78,8 +79,10 @@ MeasurementControl::MeasurementControl(AcquisitionWorker& worker, QWidget* windo
   escape_->setEnabled(false);
   connect(escape_, &QShortcut::activated, this, &MeasurementControl::Cancel);
 
-  connect(&worker_, &AcquisitionWorker::Progress, this, &MeasurementControl::OnProgress);
-  connect(&worker_, &AcquisitionWorker::Finished, this, &MeasurementControl::OnFinished);
+  // Queued also when the worker posts from this thread (a start after its
+  // shut-down fails at once): the outcome comes after Start has returned.
+  connect(&worker_, &AcquisitionWorker::MailArrived, this, &MeasurementControl::OnMail,
+          Qt::QueuedConnection);
 }
 
 void MeasurementControl::LockWhileBusy(std::vector<QWidget*> widgets,
@@ -115,6 +118,24 @@ void MeasurementControl::Cancel() {
   CancelButton->setEnabled(false);
   RunButton->setEnabled(false);
   ShowState(run_ ? "Stopping the run ..." : "Cancelling ...");
+}
+
+void MeasurementControl::OnMail() {
+  AcquisitionWorker::Mail mail = worker_.TakeMail();
+  // A handler's modal box runs the event loop: mail taken meanwhile waits
+  // behind what came before it.
+  if (!mail.Results.empty()) newestProgress_.reset();
+  for (AcquisitionResult& outcome : mail.Results) inbox_.push_back(std::move(outcome));
+  if (mail.Progress) newestProgress_ = mail.Progress;
+  if (handling_) return;
+  handling_ = true;
+  while (!inbox_.empty()) {
+    const AcquisitionResult outcome = std::move(inbox_.front());
+    inbox_.pop_front();
+    OnFinished(outcome);
+  }
+  handling_ = false;
+  if (const auto progress = std::exchange(newestProgress_, std::nullopt)) OnProgress(*progress);
 }
 
 void MeasurementControl::OnProgress(const AcquisitionProgress& progress) {

@@ -10,7 +10,9 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "app/status_sections.h"
@@ -64,6 +66,7 @@ class MeasurementControl : public QObject {
  private:
   enum class State { Idle, Busy, Stopping };
 
+  void OnMail();
   void OnProgress(const AcquisitionProgress& progress);
   void OnFinished(const AcquisitionResult& outcome);
   void End();
@@ -88,6 +91,10 @@ class MeasurementControl : public QObject {
   qint64 lastRunTextMs_ = 0;  // when the run's text was last renewed
   AcquisitionProgress lastProgress_;
   bool hasProgress_ = false;
+  // Mail from the worker not handled yet, in its order.
+  std::deque<AcquisitionResult> inbox_;
+  std::optional<AcquisitionProgress> newestProgress_;
+  bool handling_ = false;
 };
 
 }  // namespace kalvaro

@@ -41,7 +41,7 @@
 #include "display/trace.h"
 #include "dsp/analyse.h"
 #include "dsp/sound_csv.h"
-#include "files/output_file.h"
+#include "files/save_file.h"
 #include "files/waveform_file.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
@@ -73,7 +73,8 @@ QString FromLocal(const std::string& text) {
 
 }  // namespace
 
-TSpec::TSpec(DialogHost& dialogs, QWidget* parent) : QMainWindow(parent), dialogs_(dialogs) {
+TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactory makeLink)
+    : QMainWindow(parent), ComPort1(std::move(makeLink)), dialogs_(dialogs) {
   setWindowTitle("Kalvaro V0.2");
   QFont font;
   font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Sans Serif"});
@@ -524,16 +525,14 @@ void TSpec::ExportSpectrumClick() {
   PlotPngEncoder encoder;
   const QByteArray& png = encoder.Encode(Plot1.Image1.Image());
 
-  const std::pair<QString, std::span<const char>> outputs[] = {
-      {csvPath, std::span<const char>(csv.data(), csv.size())},
-      {pngPath, std::span<const char>(png.constData(), png.size())}};
-  for (const auto& [path, bytes] : outputs) {
-    const WriteResult result =
-        WriteOutputFile(QFile::encodeName(path).toStdString(), bytes, /*replace=*/true);
-    if (result.outcome != WriteOutcome::Written) {
-      dialogs_.ShowError(this, FromLocal(result.message));
-      return;
-    }
+  // Both files or neither: a table without its picture is no export.
+  const SaveOutcome saved =
+      SaveFiles({{QFile::encodeName(csvPath).toStdString(), {csv.data(), csv.size()}},
+                 {QFile::encodeName(pngPath).toStdString(),
+                  {png.constData(), static_cast<std::size_t>(png.size())}}});
+  if (!saved.ok) {
+    dialogs_.ShowError(this, FromLocal("Could not write \"" + saved.path + "\": " + saved.reason));
+    return;
   }
   SetStatusText(csvPath);
 }

@@ -53,7 +53,9 @@ class TSpec : public QMainWindow {
   Q_OBJECT
  public:
   // Creating the window runs FormCreate; `dialogs` must outlive the window.
-  explicit TSpec(DialogHost& dialogs, QWidget* parent = nullptr);
+  // `makeLink` makes the serial port (empty: the system's serial port).
+  explicit TSpec(DialogHost& dialogs, QWidget* parent = nullptr,
+                 AcquisitionWorker::LinkFactory makeLink = {});
   ~TSpec() override;
 
   // Handlers.

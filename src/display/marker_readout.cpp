@@ -35,29 +35,31 @@ MarkerReading ReadMarker(int column, const ReadingSource& source) {
   MarkerReading r;
   r.Db = source.Db;
   r.Bin = std::clamp(static_cast<int>(std::nearbyint(column / 2.0)), 0, TraceBins - 1);
-  r.Frequency = (column * source.BinWidth) / 2;
-  double resolution = source.BinWidth / 2;  // a pixel column
-  double magnitude = -1;
-  if (source.Sound != nullptr) {
-    const auto& m = source.Sound->Magnitude;
-    const int k = r.Bin;
-    magnitude = m[k];
-    if (k > 0 && k + 1 < SoundBins && m[k] > 0 && m[k] >= m[k - 1] && m[k] >= m[k + 1]) {
-      const RefinedPeak peak = RefinePeak(*source.Sound, k);
-      r.Frequency = peak.Bin * source.BinWidth;
-      r.Refined = true;
-      magnitude = peak.Magnitude;
-      // Interpolation places a peak to about a tenth of a bin.
-      resolution = source.BinWidth / 10;
-    }
-  }
-  r.Resolution = resolution;
-  r.Digits = JustifiedDigits(r.Frequency, resolution);
+  // The frequency and the level of one place in one spectrum: the bin the level
+  // is read from or, at a peak of the dB view's spectrum, the refined peak.
+  r.Frequency = r.Bin * source.BinWidth;
+  double resolution = source.BinWidth / 2;  // the bin's own width
   if (source.Db) {
+    double magnitude = -1;
+    if (source.Sound != nullptr) {
+      const auto& m = source.Sound->Magnitude;
+      const int k = r.Bin;
+      magnitude = m[k];
+      if (k > 0 && k + 1 < SoundBins && m[k] > 0 && m[k] >= m[k - 1] && m[k] >= m[k + 1]) {
+        const RefinedPeak peak = RefinePeak(*source.Sound, k);
+        r.Frequency = peak.Bin * source.BinWidth;
+        r.Refined = true;
+        magnitude = peak.Magnitude;
+        // Interpolation places a peak to about a tenth of a bin.
+        resolution = source.BinWidth / 10;
+      }
+    }
     r.Level = magnitude >= 0 ? Dbfs(magnitude) : -200.0;
   } else if (source.Linear != nullptr) {
     r.Level = (*source.Linear)[r.Bin].re;
   }
+  r.Resolution = resolution;
+  r.Digits = JustifiedDigits(r.Frequency, resolution);
   return r;
 }
 

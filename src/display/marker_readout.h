@@ -1,6 +1,7 @@
-// What a marker reads: its frequency (refined at a peak by interpolation) and
-// the level there, in dBFS from the sound analysis or as the linear view's
-// bin value, and the difference between the two markers.
+// What a marker reads: the frequency and the level of one place in one
+// spectrum (the bin nearest to the marker, or the refined peak there in the dB
+// view), in dBFS from the sound analysis or as the linear view's bin value,
+// and the difference between the two markers.
 #pragma once
 
 #include <QString>
@@ -35,7 +36,7 @@ int JustifiedDigits(double f, double resolution);
 
 struct MarkerReading {
   int Bin = 0;            // the bin nearest to the marker's column
-  double Frequency = 0;   // Hz: interpolated when the bin is a peak
+  double Frequency = 0;   // Hz: the bin's, or the refined peak's in the dB view
   bool Refined = false;   // the frequency was interpolated
   double Resolution = 0;  // Hz: how closely the frequency is known
   int Digits = 3;         // significant digits the frequency deserves

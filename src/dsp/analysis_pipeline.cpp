@@ -37,13 +37,10 @@ void ChannelAnalysis::MeasureShown(double binHz) {
     Figures_ = RecordFigures_;
     return;
   }
-  Measure(Shown_, binHz, Clipped_, Figures_);
-  // The held maximum's noise floor grows with the records held: the figures
-  // that rest on the noise are not defined there, only those of levels.
-  if (Averager_.Mode() == AverageMode::MaxHold) {
-    for (Figure* f : {&Figures_.ThdnDb, &Figures_.SnrDb, &Figures_.SinadDb, &Figures_.EnobBits})
-      *f = {};
-  }
+  // Max hold holds each bin's largest magnitude: only level figures are defined.
+  Measure(Shown_, binHz,
+          MeasureOptions{.Clipped = Clipped_, .MaxHold = Averager_.Mode() == AverageMode::MaxHold},
+          Figures_);
 }
 
 AnalysisPipeline::AnalysisPipeline(AnalysisSettings settings)

@@ -24,7 +24,9 @@ std::string Quoted(std::string_view field) {
 }
 
 std::string FigureCell(const Measurements& m, const Figure& f, int digits, bool percent = false) {
-  if (!m.Valid || f.Is == Figure::Kind::None) return {};
+  if (!m.Valid || f.Is == Figure::Kind::None || f.Is == Figure::Kind::NotApplicable ||
+      f.Is == Figure::Kind::NotDefined)
+    return {};
   const std::string sign = f.Is == Figure::Kind::Below   ? "<"
                            : f.Is == Figure::Kind::Above ? ">"
                                                          : "";
@@ -41,13 +43,20 @@ std::string Warnings(const Measurements& m) {
         out += "clipping";
         break;
       case WarningKind::Leakage:
-        out += "leakage at " + Number(w.Hz, 2) + " (better: " + InfoOf(w.Better).Name + ")";
+        out += "leakage at " + Number(w.Hz, 2) + " (better: " +
+               (w.Better ? InfoOf(*w.Better).Name : "slower timebase") + ")";
         break;
       case WarningKind::AboveSpan:
         out += "above span at " + Number(w.Hz, 2);
         break;
       case WarningKind::NearNyquist:
         out += "near Nyquist at " + Number(w.Hz, 2);
+        break;
+      case WarningKind::NearDc:
+        out += "near DC at " + Number(w.Hz, 2);
+        break;
+      case WarningKind::TwoTones:
+        out += "two tones at " + Number(w.Hz, 2) + " and " + Number(w.Hz2, 2);
         break;
     }
   }
@@ -59,7 +68,8 @@ std::string Warnings(const Measurements& m) {
 std::string MeasureCsvHeader() {
   std::string h =
       "file,channel,window,timebase_code,bin_hz,valid,warnings,fundamental_hz,fundamental_dbfs,"
-      "thd_db,thd_percent,thdn_db,thdn_percent,snr_db,sinad_db,sfdr_db,enob_bits";
+      "thd_db,thd_percent,thdn_db,thdn_percent,snr_db,sinad_db,sfdr_db,enob_bits,imd2_dbc,"
+      "imd3_dbc";
   for (int p = 1; p <= 5; ++p) {
     h += ",peak" + std::to_string(p) + "_hz";
     h += ",peak" + std::to_string(p) + "_dbfs";
@@ -80,6 +90,7 @@ std::string MeasureCsvRow(std::string_view file, std::string_view channel,
   row += "," + FigureCell(m, m.ThdnDb, 3) + "," + FigureCell(m, m.ThdnDb, 4, true);
   row += "," + FigureCell(m, m.SnrDb, 3) + "," + FigureCell(m, m.SinadDb, 3);
   row += "," + FigureCell(m, m.SfdrDb, 3) + "," + FigureCell(m, m.EnobBits, 3);
+  row += "," + FigureCell(m, m.Imd2Dbc, 3) + "," + FigureCell(m, m.Imd3Dbc, 3);
   for (int p = 0; p < 5; ++p) {
     if (p < m.PeakCount)
       row += "," + Number(m.Peaks[p].Hz, 2) + "," + Number(m.Peaks[p].Dbfs, 3);

@@ -11,14 +11,16 @@
 namespace kalvaro {
 
 // "file,channel,window,timebase_code,bin_hz,valid,warnings,fundamental_hz,..."
-// then the figures and the peak table (peak1_hz, peak1_dbfs .. peak5_*).
+// then the figures, the stronger intermodulation product of each order of two
+// tones (imd2_dbc, imd3_dbc) and the peak table (peak1_hz, peak1_dbfs .. peak5_*).
 std::string MeasureCsvHeader();
 
 // One row, ending in "\n". Numbers use "." whatever the locale. A figure shown
 // as a bound carries "<" or ">" before its number; a figure that is missing or
-// invalid (valid = 0, the record clipped) leaves its cell empty. Warnings are
-// ";"-separated: "clipping", "leakage at F (better: WINDOW)", "above span at F",
-// "near Nyquist at F", F in Hz. Fields holding ",", '"' or a line break are
+// invalid (valid = 0), not applicable or not defined leaves its cell empty.
+// Warnings are ";"-separated: "clipping", "leakage at F (better: WINDOW or
+// slower timebase)", "above span at F", "near Nyquist at F", "near DC at F",
+// "two tones at F1 and F2", F in Hz. Fields holding ",", '"' or a line break are
 // quoted.
 std::string MeasureCsvRow(std::string_view file, std::string_view channel,
                           std::uint8_t timebaseCode, const Measurements& m);

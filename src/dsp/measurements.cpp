@@ -10,6 +10,12 @@ namespace {
 constexpr int Nyquist = SoundBins - 1;  // bin 1024
 constexpr int Harmonics = 10;           // the 2nd to the 10th
 constexpr int SkirtBins = 4;            // bins each side just outside a lobe
+// Owners of bins besides the fundamental (1) and harmonics (2..10).
+constexpr std::uint8_t SecondTone = 11;
+constexpr std::uint8_t FirstProduct = 20;
+// How far (as a power ratio) a second tone's peak bin stands above the mean
+// noise bin: the highest of 1024 bins of noise alone lies about 7 times above.
+constexpr double TwoToneAboveNoise = 20;
 
 // Power of bin k in the units of the figures: a tone's bins sum to A^2 / 2.
 double BinPower(const SoundSpectrum& s, int k, double noiseBandwidth) {
@@ -58,24 +64,120 @@ bool Measurements::Has(WarningKind kind) const {
   return false;
 }
 
-void Measure(const SoundSpectrum& s, double binHz, bool clipped, Measurements& out) {
+double DcClearanceBins(WindowKind window) {
+  // Found by sweeping tones from 1 to 10 bins at many phases: below these the
+  // refined level or frequency of some tone errs by more than 0.1 dB or 0.05
+  // bin. Under the rectangular window a tone off the grid leaks into every bin
+  // anyway (its leakage warning says so); on the grid it reads right from the
+  // second bin on.
+  switch (window) {
+    case WindowKind::Rectangular:
+      return 1.5;
+    case WindowKind::Hann:
+      return 2.52;
+    case WindowKind::FlatTop:
+      return 3.8;
+    case WindowKind::BlackmanHarris:
+      break;
+  }
+  return 2.52;
+}
+
+namespace {
+
+// Where a frequency (in bins) lands in 0..Nyquist after sampling: folded at
+// multiples of the sample rate and mirrored at Nyquist.
+double Folded(double bin) {
+  double x = std::fmod(std::fabs(bin), double(SoundPoints));
+  return x <= Nyquist ? x : SoundPoints - x;
+}
+
+// How far a leaking tone's frequency may be misread close to DC (the
+// rectangular window's worst, 0.09 bin): a window is advised only where the
+// tone stays clear of DC by that much more.
+constexpr double DcMargin = 0.1;
+
+// The window whose noise bandwidth is narrowest among those that take a tone
+// offGrid bins off the grid and keep it clear of DC at f1 bins.
+std::optional<WindowKind> BetterWindow(double f1, double offGrid) {
+  std::optional<WindowKind> better;
+  double bandwidth = 1e9;
+  for (WindowKind w : AllWindows) {
+    const WindowInfo& candidate = InfoOf(w);
+    if (candidate.LeakageToleranceBins >= offGrid && f1 >= DcClearanceBins(w) + DcMargin &&
+        candidate.NoiseBandwidth < bandwidth) {
+      better = w;
+      bandwidth = candidate.NoiseBandwidth;
+    }
+  }
+  return better;
+}
+
+}  // namespace
+
+void Measure(const SoundSpectrum& s, double binHz, const MeasureOptions& options,
+             Measurements& out) {
   out = Measurements{};
   out.Window = s.Window;
   out.BinHz = binHz;
+  out.MaxHold = options.MaxHold;
+  out.SpanBins = options.SpanBins;
+  const bool clipped = options.Clipped;
   const WindowInfo& info = InfoOf(s.Window);
   const int lobe = info.MainLobeBins;
   const double enbw = info.NoiseBandwidth;
   const auto& m = s.Magnitude;
   const int first = lobe + 1;  // bins 0..lobe belong to DC
 
-  if (clipped) Warn(out, {WarningKind::Clipping, 0, 0, 0, s.Window});
+  if (clipped) Warn(out, {WarningKind::Clipping, 0, 0, 0, {}});
 
-  // The peak table: the highest local maxima, none inside the main lobe of a
-  // higher one.
-  std::array<int, SoundBins> maxima;  // the local maxima above DC, in bin order
+  // The local maxima above DC, in bin order.
+  std::array<int, SoundBins> maxima;
   int maximaCount = 0;
   for (int k = first; k <= Nyquist; ++k)
     if (IsPeak(s, k)) maxima[maximaCount++] = k;
+
+  // Strong content above the plot's span and in the top tenth below Nyquist.
+  double inSpan = 0;
+  for (int k = first; k < PlotBins; ++k) inSpan = std::max(inSpan, m[k]);
+  if (const auto above = StrongContentAboveSpan(s))
+    Warn(out, {WarningKind::AboveSpan, above->Bin, above->Bin * binHz, 0, {}});
+  int top = -1;
+  for (int i = 0; i < maximaCount; ++i) {
+    const int k = maxima[i];
+    if (k >= TopTenthBin && (top < 0 || m[k] > m[top])) top = k;
+  }
+  if (top >= 0 && Strong(Dbfs(m[top]), Dbfs(inSpan))) {
+    const SpectrumPeak p = PeakAt(s, top, binHz);
+    Warn(out, {WarningKind::NearNyquist, p.Bin, p.Hz, 0, {}});
+  }
+
+  // The fundamental: the highest bin above bin 0, DC's own bins included, so
+  // that a tone close to DC is found where it is (and then said to be too close).
+  int k1 = 1;
+  for (int k = 1; k <= Nyquist; ++k)
+    if (m[k] > m[k1]) k1 = k;
+  const bool hasFundamental = m[k1] > 0;
+  // Harmonic h's peak bin (0: not counted) and whether it folded from above Nyquist.
+  std::array<int, Harmonics + 1> harmonicBin{};
+  std::array<bool, Harmonics + 1> harmonicAliased{};
+  if (hasFundamental) {
+    out.HasFundamental = true;
+    out.Fundamental = PeakAt(s, k1, binHz);
+    const double f1 = out.Fundamental.Bin;
+    for (int h = 2; h <= Harmonics; ++h) {
+      const int centre = static_cast<int>(std::lround(Folded(h * f1)));
+      if (centre < first || centre > Nyquist - 1) continue;
+      int kh = centre;
+      for (int k = std::max(first, centre - 1); k <= std::min(Nyquist - 1, centre + 1); ++k)
+        if (m[k] > m[kh]) kh = k;
+      harmonicBin[h] = kh;
+      harmonicAliased[h] = h * f1 > Nyquist;
+    }
+  }
+
+  // The peak table: the highest local maxima, none inside the main lobe of a
+  // higher one, listed by refined level.
   std::array<int, 5> peaks{};
   for (int n = 0; n < 5; ++n) {
     int best = -1;
@@ -90,69 +192,130 @@ void Measure(const SoundSpectrum& s, double binHz, bool clipped, Measurements& o
     peaks[n] = best;
     out.PeakCount = n + 1;
   }
-  for (int i = 0; i < out.PeakCount; ++i) out.Peaks[i] = PeakAt(s, peaks[i], binHz);
-
-  // Strong content above the plot's span and in the top tenth below Nyquist.
-  double inSpan = 0;
-  for (int k = first; k < PlotBins; ++k) inSpan = std::max(inSpan, m[k]);
-  if (const auto above = StrongContentAboveSpan(s))
-    Warn(out, {WarningKind::AboveSpan, above->Bin, above->Bin * binHz, 0, s.Window});
-  int top = -1;
-  for (int i = 0; i < maximaCount; ++i) {
-    const int k = maxima[i];
-    if (k >= TopTenthBin && (top < 0 || m[k] > m[top])) top = k;
+  for (int i = 0; i < out.PeakCount; ++i) {
+    SpectrumPeak& p = out.Peaks[i];
+    p = PeakAt(s, peaks[i], binHz);
+    p.BeyondSpan = p.Bin > options.SpanBins;
+    for (int h = 2; h <= Harmonics; ++h)
+      p.Aliased = p.Aliased || (harmonicAliased[h] && std::abs(harmonicBin[h] - peaks[i]) <= 1);
   }
-  if (top >= 0 && Strong(Dbfs(m[top]), Dbfs(inSpan))) {
-    const SpectrumPeak p = PeakAt(s, top, binHz);
-    Warn(out, {WarningKind::NearNyquist, p.Bin, p.Hz, 0, s.Window});
-  }
+  std::stable_sort(out.Peaks.begin(), out.Peaks.begin() + out.PeakCount,
+                   [](const SpectrumPeak& a, const SpectrumPeak& b) { return a.Dbfs > b.Dbfs; });
+  if (!hasFundamental) return;
 
-  // The fundamental: the highest bin away from DC.
-  int k1 = first;
-  for (int k = first; k <= Nyquist; ++k)
-    if (m[k] > m[k1]) k1 = k;
-  if (!(m[k1] > 0)) return;
-  out.HasFundamental = true;
-  out.Fundamental = PeakAt(s, k1, binHz);
   const double f1 = out.Fundamental.Bin;
-  // Which bins are whose: the fundamental's and each harmonic's peak bin with
-  // `lobe` bins either side, each bin to the first that claims it.
-  std::array<std::uint8_t, SoundBins> owner{};  // 0 noise, 1 fundamental, h harmonic h
-  const auto claim = [&](int centre, std::uint8_t who) {
+  const bool nearDc = f1 < DcClearanceBins(s.Window);
+  const double offGrid = std::fabs(f1 - k1);
+  if (nearDc) Warn(out, {WarningKind::NearDc, f1, out.Fundamental.Hz, offGrid, {}});
+
+  // Which bins are whose: a tone's peak bin with `lobe` bins either side, each
+  // bin to the first that claims it. The fundamental's reach into DC is its own.
+  std::array<std::uint8_t, SoundBins> owner{};  // 0 noise, 1 fundamental, h harmonic h, ...
+  int claimedBins = 0;
+  const auto claim = [&](int centre, std::uint8_t who, int from) {
     double power = 0;
-    for (int k = std::max(first, centre - lobe); k <= std::min(Nyquist - 1, centre + lobe); ++k) {
+    claimedBins = 0;
+    for (int k = std::max(from, centre - lobe); k <= std::min(Nyquist - 1, centre + lobe); ++k) {
       if (owner[k] != 0) continue;
       owner[k] = who;
       power += BinPower(s, k, enbw);
+      ++claimedBins;
     }
     return power;
   };
-  const double p1 = claim(k1, 1);
-  double harmonics = 0;
-  for (int h = 2; h <= Harmonics; ++h) {
-    const double fh = h * f1;
-    if (fh >= Nyquist) break;
-    const int centre = static_cast<int>(std::lround(fh));
-    int kh = centre;
-    for (int k = std::max(first, centre - 1); k <= std::min(Nyquist - 1, centre + 1); ++k)
-      if (m[k] > m[kh]) kh = k;
-    harmonics += claim(kh, static_cast<std::uint8_t>(h));
-    ++out.HarmonicCount;
+  const double p1 = claim(k1, 1, 1);
+
+  // A second tone: the highest local maximum outside the fundamental's bins
+  // within TwoToneRangeDb of it, that the fundamental's own skirt does not
+  // explain, and that is no harmonic of it nor it a harmonic of the other.
+  int k2 = -1;
+  SpectrumPeak second;
+  {
+    const double floor = m[k1] * std::pow(10, -TwoToneRangeDb / 20) * 0.9;
+    for (int i = 0; i < maximaCount; ++i) {
+      const int k = maxima[i];
+      if (std::abs(k - k1) <= lobe || m[k] < floor || (k2 >= 0 && m[k] <= m[k2])) continue;
+      const SpectrumPeak p = PeakAt(s, k, binHz);
+      if (p.Dbfs < out.Fundamental.Dbfs - TwoToneRangeDb) continue;
+      bool related = false;
+      for (int h = 2; h <= Harmonics && !related; ++h)
+        related = std::fabs(Folded(h * f1) - p.Bin) <= 1 || std::fabs(Folded(h * p.Bin) - f1) <= 1;
+      if (related) continue;
+      // The fundamental's skirt reaches m[k1] |W(k - f1)| there.
+      const double skirt = out.Fundamental.Dbfs > -200
+                               ? std::pow(10, out.Fundamental.Dbfs / 20) *
+                                     WindowResponse(s.Window, k - f1)
+                               : 0;
+      if (m[k] < 2 * skirt) continue;
+      k2 = k;
+      second = p;
+    }
+    // Both stand well above the noise: the second tone's peak bin holds more
+    // than TwoToneAboveNoise times the mean power of the bins that belong to
+    // neither (noise alone has a few such maxima of comparable height).
+    if (k2 >= 0) {
+      double sum = 0;
+      int bins = 0;
+      for (int k = first; k < Nyquist; ++k) {
+        if (owner[k] != 0 || std::abs(k - k2) <= lobe) continue;
+        sum += BinPower(s, k, enbw);
+        ++bins;
+      }
+      if (bins == 0 || BinPower(s, k2, enbw) < TwoToneAboveNoise * sum / bins) k2 = -1;
+    }
   }
+
+  double harmonics = 0;
+  double p2 = 0;
+  std::array<int, 4> productBins{};
+  std::array<double, 4> productPower{};
+  if (k2 >= 0) {
+    out.TwoTones = true;
+    p2 = claim(k2, SecondTone, first);
+    const bool secondIsLower = second.Bin < f1;
+    out.Tones[0] = secondIsLower ? second : out.Fundamental;
+    out.Tones[1] = secondIsLower ? out.Fundamental : second;
+    Warn(out, {WarningKind::TwoTones, out.Tones[0].Bin, out.Tones[0].Hz, 0, {}, out.Tones[1].Hz});
+    const double lo = out.Tones[0].Bin;
+    const double hi = out.Tones[1].Bin;
+    static constexpr const char* Names[] = {"f2 - f1", "f1 + f2", "2f1 - f2", "2f2 - f1"};
+    const double at[] = {hi - lo, hi + lo, 2 * lo - hi, 2 * hi - lo};
+    for (int i = 0; i < 4; ++i) {
+      ImdProduct& p = out.Products[i];
+      p.Name = Names[i];
+      p.Order = i < 2 ? 2 : 3;
+      p.Bin = Folded(at[i]);
+      p.Hz = p.Bin * binHz;
+      const int centre = static_cast<int>(std::lround(p.Bin));
+      if (centre < first || centre > Nyquist - 1) continue;
+      int kp = centre;
+      for (int k = std::max(first, centre - 1); k <= std::min(Nyquist - 1, centre + 1); ++k)
+        if (m[k] > m[kp]) kp = k;
+      productPower[i] = claim(kp, static_cast<std::uint8_t>(FirstProduct + i), first);
+      productBins[i] = claimedBins;
+    }
+  } else {
+    for (int h = 2; h <= Harmonics; ++h) {
+      if (harmonicBin[h] == 0) continue;
+      harmonics += claim(harmonicBin[h], static_cast<std::uint8_t>(h), first);
+      ++out.HarmonicCount;
+    }
+  }
+
   // The noise: the mean power of the unclaimed bins between DC and Nyquist, over
   // the whole band (so the claimed bins count at the mean).
   double noiseSum = 0;
   int noiseBins = 0;
-  double spur = 0;
-  int spurBin = -1;
   int harmonicBins = 0;
-  for (int k = first; k <= Nyquist; ++k) {
-    if (k < Nyquist && owner[k] == 0) {
+  for (int k = first; k < Nyquist; ++k) {
+    if (owner[k] == 0) {
       noiseSum += BinPower(s, k, enbw);
       ++noiseBins;
     }
-    if (k < Nyquist && owner[k] > 1) ++harmonicBins;
+    if (owner[k] > 1 && owner[k] <= Harmonics) ++harmonicBins;
   }
+  double spur = 0;
+  int spurBin = -1;
   for (int i = 0; i < maximaCount; ++i) {
     const int k = maxima[i];
     if (std::abs(k - k1) > lobe && m[k] > spur) {
@@ -166,7 +329,6 @@ void Measure(const SoundSpectrum& s, double binHz, bool clipped, Measurements& o
   // Leakage: the fundamental lies further off the grid than the window takes,
   // and its skirt shows: the bins just outside its lobe hold more than twice the
   // noise.
-  const double offGrid = std::fabs(f1 - k1);
   double skirt = 0;
   int skirtBins = 0;
   for (int d = lobe + 1; d <= lobe + SkirtBins; ++d) {
@@ -176,37 +338,67 @@ void Measure(const SoundSpectrum& s, double binHz, bool clipped, Measurements& o
       ++skirtBins;
     }
   }
-  if (offGrid > info.LeakageToleranceBins && skirtBins > 0 && skirt > 2 * perBin * skirtBins) {
-    // The window with the narrowest noise bandwidth that takes this offset.
-    WindowKind better = WindowKind::BlackmanHarris;
-    double bandwidth = 1e9;
-    for (WindowKind w : AllWindows) {
-      const WindowInfo& candidate = InfoOf(w);
-      if (candidate.LeakageToleranceBins >= offGrid && candidate.NoiseBandwidth < bandwidth) {
-        better = w;
-        bandwidth = candidate.NoiseBandwidth;
-      }
-    }
-    Warn(out, {WarningKind::Leakage, f1, out.Fundamental.Hz, offGrid, better});
-  }
+  if (!nearDc && offGrid > info.LeakageToleranceBins && skirtBins > 0 &&
+      skirt > 2 * perBin * skirtBins)
+    Warn(out, {WarningKind::Leakage, f1, out.Fundamental.Hz, offGrid, BetterWindow(f1, offGrid)});
 
   // What 8 bits resolve: the quantisation noise that falls into the same bins.
   const double q = QuantisationNoisePower();
   const double qPerBin = q / (SoundPoints / 2);
   const auto ratioDb = [](double num, double den) { return 10 * std::log10(num / den); };
+  out.Valid = !clipped && !nearDc;
+
+  if (out.TwoTones) {
+    // In dBc of the stronger tone: the power of the product's bins less the
+    // noise they hold on average. A product that does not stand above that
+    // noise (or what 8 bits resolve there) reads as below it.
+    const double strong = std::max(p1, p2);
+    for (int i = 0; i < 4; ++i) {
+      ImdProduct& p = out.Products[i];
+      if (productBins[i] == 0) continue;
+      const double net = productPower[i] - productBins[i] * perBin;
+      const double floor = productBins[i] * std::max(perBin, qPerBin);
+      p.Dbc = net < floor ? Figure{Figure::Kind::Below, ratioDb(floor, strong)}
+                          : Exact(ratioDb(net, strong));
+    }
+    const auto stronger = [](const Figure& a, const Figure& b) {
+      if (a.Is == Figure::Kind::None) return b;
+      if (b.Is == Figure::Kind::None) return a;
+      // An exact figure beats a bound; of two alike, the higher.
+      if ((a.Is == Figure::Kind::Exact) != (b.Is == Figure::Kind::Exact))
+        return a.Is == Figure::Kind::Exact ? a : b;
+      return a.Value >= b.Value ? a : b;
+    };
+    out.Imd2Dbc = stronger(out.Products[0].Dbc, out.Products[1].Dbc);
+    out.Imd3Dbc = stronger(out.Products[2].Dbc, out.Products[3].Dbc);
+    const Figure na{Figure::Kind::NotApplicable, 0};
+    out.ThdDb = out.ThdnDb = out.SnrDb = out.SinadDb = out.SfdrDb = out.EnobBits = na;
+    return;
+  }
+
   const auto below = [&](double value, double floor) {
     return value < floor ? Figure{Figure::Kind::Below, ratioDb(floor, p1)}
                          : Exact(ratioDb(value, p1));
   };
-  out.ThdDb = harmonicBins > 0 ? below(harmonics, harmonicBins * qPerBin) : Figure{};
-  out.ThdnDb = below(harmonics + noise, q);
   const auto above = [&](double value, double floor) {
     return value < floor ? Figure{Figure::Kind::Above, ratioDb(p1, floor)}
                          : Exact(ratioDb(p1, value));
   };
+  // The harmonics' bins hold noise as well, which Pn already counts (at the
+  // mean over the whole band): they count net of it. Harmonics that do not
+  // stand above the noise of their bins (or what 8 bits resolve there) give a
+  // bound.
+  const double netHarmonics = harmonics - harmonicBins * perBin;
+  const double harmonicFloor = harmonicBins * std::max(perBin, qPerBin);
+  out.ThdDb = harmonicBins == 0 ? Figure{}
+              : netHarmonics < harmonicFloor
+                  ? Figure{Figure::Kind::Below, ratioDb(harmonicFloor, p1)}
+                  : Exact(ratioDb(netHarmonics, p1));
+  out.ThdnDb = below(netHarmonics + noise, q);
   out.SnrDb = above(noise, q);
-  out.SinadDb = above(harmonics + noise, q);
-  out.EnobBits = {out.SinadDb.Is, (out.SinadDb.Value - 1.76) / 6.02};
+  out.SinadDb = above(netHarmonics + noise, q);
+  // Referred to full scale: the fundamental's amplitude sqrt(2 P1) against 1.
+  out.EnobBits = {out.SinadDb.Is, (out.SinadDb.Value - 1.76 - ratioDb(2 * p1, 1)) / 6.02};
   if (spurBin >= 0) {
     const double spurMagnitude = RefinePeak(s, spurBin).Magnitude;
     // A single bin of quantisation noise, as a magnitude.
@@ -216,7 +408,10 @@ void Measure(const SoundSpectrum& s, double binHz, bool clipped, Measurements& o
                      ? Figure{Figure::Kind::Above, 20 * std::log10(fundamental / floor)}
                      : Exact(20 * std::log10(fundamental / spurMagnitude));
   }
-  out.Valid = !clipped;
+  if (options.MaxHold) {
+    const Figure undefined{Figure::Kind::NotDefined, 0};
+    out.ThdnDb = out.SnrDb = out.SinadDb = out.EnobBits = undefined;
+  }
 }
 
 double DbToPercent(double db) {
@@ -278,6 +473,8 @@ std::string FigureText(const Measurements& m, FigureId id) {
   const Figure& f = FigureOf(m, id);
   if (f.Is == Figure::Kind::None) return name + " -";
   if (!m.Valid) return name + " invalid";
+  if (f.Is == Figure::Kind::NotApplicable) return name + " not applicable (two tones)";
+  if (f.Is == Figure::Kind::NotDefined) return name + " not defined under max hold";
   const char* sign = f.Is == Figure::Kind::Below   ? " < "
                      : f.Is == Figure::Kind::Above ? " > "
                                                    : " ";
@@ -290,19 +487,37 @@ std::string FigureText(const Measurements& m, FigureId id) {
   return name + sign + Printf("%.1f dB", f.Value);
 }
 
+std::string FigureNote(const Measurements& m, FigureId id) {
+  if (FigureOf(m, id).Is != Figure::Kind::None) return {};
+  if (id == FigureId::Thd)
+    return "no harmonic 2..10 clear of the fundamental, DC and Nyquist to measure";
+  if (id == FigureId::Sfdr) return "no other peak above DC";
+  return {};
+}
+
 std::string WarningText(const MeasureWarning& w, double binHz) {
   switch (w.Kind) {
     case WarningKind::Clipping:
       return "clipping: the record touches 0 or 255; all figures invalid";
     case WarningKind::Leakage:
       return "leakage: the fundamental at " + FormatHz(w.Hz, binHz) + " lies " +
-             Printf("%.2f", w.OffGridBins) + " bins off the grid; " + InfoOf(w.Better).Caption +
-             " would help";
+             Printf("%.2f", w.OffGridBins) + " bins off the grid; " +
+             (w.Better ? std::string(InfoOf(*w.Better).Caption) + " would help"
+                       : std::string("no window that takes this offset keeps it clear of DC; "
+                                     "a slower timebase (more periods in the record) would help"));
     case WarningKind::AboveSpan:
       return "strong content above the plot's span at " + FormatHz(w.Hz, binHz);
     case WarningKind::NearNyquist:
       return "content near the Nyquist frequency at " + FormatHz(w.Hz, binHz) +
              ": possible aliasing";
+    case WarningKind::NearDc:
+      return "near DC: the fundamental at " + FormatHz(w.Hz, binHz) + " lies " +
+             Printf("%.2f", w.Bin) + " bins from DC, where this window mixes it with DC" +
+             "; all figures invalid; a slower timebase (more periods in the record) would help";
+    case WarningKind::TwoTones:
+      return "two tones: " + FormatHz(w.Hz, binHz) + " and " + FormatHz(w.Hz2, binHz) +
+             Printf(" within %.0f dB", TwoToneRangeDb) +
+             "; single-tone figures not applicable, intermodulation shown";
   }
   return {};
 }
@@ -366,15 +581,34 @@ std::string SpreadText(const FigureHistory::Spread& s, FigureId id) {
 std::string MeasurementsReport(const std::string& channel, const Measurements& m,
                                const FigureHistory& history) {
   std::string out = channel;
-  if (!m.Valid) out += m.Has(WarningKind::Clipping) ? ": INVALID (clipping)" : ": no figures";
+  if (!m.Valid) {
+    out += m.Has(WarningKind::Clipping) ? ": INVALID (clipping)"
+           : m.Has(WarningKind::NearDc) ? ": INVALID (near DC)"
+                                        : ": no figures";
+  }
   out += "\n";
   for (int i = 0; i < m.WarningCount; ++i)
     out += "warning: " + WarningText(m.Warnings[i], m.BinHz) + "\n";
   if (!m.HasFundamental) return out;
   out += "fundamental " + FormatHz(m.Fundamental.Hz, m.BinHz) +
          Printf(", %.2f dBFS", m.Fundamental.Dbfs) + "\n";
+  if (m.TwoTones) {
+    for (const SpectrumPeak& t : m.Tones)
+      out += "tone " + FormatHz(t.Hz, m.BinHz) + Printf(", %.2f dBFS", t.Dbfs) + "\n";
+    for (const ImdProduct& p : m.Products) {
+      out += "IMD" + std::to_string(p.Order) + " " + p.Name + " (" + FormatHz(p.Hz, m.BinHz) + ") ";
+      if (p.Dbc.Is == Figure::Kind::None)
+        out += "- (falls on DC, Nyquist or a tone)";
+      else if (!m.Valid)
+        out += "invalid";
+      else
+        out += (p.Dbc.Is == Figure::Kind::Below ? "< " : "") + Printf("%.1f dBc", p.Dbc.Value);
+      out += "\n";
+    }
+  }
   for (FigureId id : AllFigures) {
     out += FigureText(m, id);
+    if (const std::string note = FigureNote(m, id); !note.empty()) out += " (" + note + ")";
     if (m.Valid && FigureOf(m, id).Is == Figure::Kind::Exact) {
       const FigureHistory::Spread s = history.Of(id);
       if (s.Count >= 2)
@@ -387,8 +621,13 @@ std::string MeasurementsReport(const std::string& channel, const Measurements& m
     out += "\n";
   }
   out += "peaks:\n";
-  for (int p = 0; p < m.PeakCount; ++p)
-    out += "  " + FormatHz(m.Peaks[p].Hz, m.BinHz) + Printf("  %.2f dBFS", m.Peaks[p].Dbfs) + "\n";
+  for (int p = 0; p < m.PeakCount; ++p) {
+    const SpectrumPeak& peak = m.Peaks[p];
+    out += "  " + FormatHz(peak.Hz, m.BinHz) + Printf("  %.2f dBFS", peak.Dbfs);
+    if (peak.Aliased) out += " (aliased)";
+    if (peak.BeyondSpan) out += " (beyond the plotted span)";
+    out += "\n";
+  }
   return out;
 }
 

@@ -32,23 +32,48 @@ struct SpectrumPeak {
   double Bin = 0;  // refined, fractional
   double Hz = 0;
   double Dbfs = -200;
+  bool Aliased = false;     // where a harmonic above Nyquist folds to
+  bool BeyondSpan = false;  // above the plotted span
 };
 
 // A figure in dB (ENOB in bits). Bound: the true value lies below (Below) or above
 // (Above) Value, which is the smallest figure 8 bits can resolve here.
+// NotApplicable: a single-tone figure of a record with two tones; NotDefined: a
+// noise figure of a max-hold spectrum, whose floor grows with its records.
 struct Figure {
-  enum class Kind { None, Exact, Below, Above };
+  enum class Kind { None, Exact, Below, Above, NotApplicable, NotDefined };
   Kind Is = Kind::None;
   double Value = 0;
 };
 
-enum class WarningKind { Clipping, Leakage, AboveSpan, NearNyquist };
+enum class WarningKind { Clipping, Leakage, AboveSpan, NearNyquist, NearDc, TwoTones };
 struct MeasureWarning {
   WarningKind Kind = WarningKind::Clipping;
-  double Bin = 0;  // where it lies (refined); unused for clipping
+  double Bin = 0;  // where it lies (refined); unused for clipping; two tones: the lower
   double Hz = 0;
-  double OffGridBins = 0;                          // leakage: how far off the bin grid
-  WindowKind Better = WindowKind::BlackmanHarris;  // leakage: the window that would help
+  double OffGridBins = 0;  // leakage: how far off the bin grid
+  // Leakage: the window that would measure the tone right; none when no window
+  // both takes the offset and keeps the tone clear of DC.
+  std::optional<WindowKind> Better;
+  double Hz2 = 0;  // two tones: the upper one
+};
+
+// A tone closer to DC than this (refined, in bins) is not measured right under
+// the window: its mirror image at the negative frequency and the removal of the
+// offset reach into the bins that measure it (by more than 0.1 dB or 0.05 bin).
+double DcClearanceBins(WindowKind window);
+
+// Two peaks within this many dB of each other that are not harmonics of one
+// another are two tones.
+inline constexpr double TwoToneRangeDb = 20.0;
+
+// An intermodulation product of two tones f1 < f2, in dBc of the stronger.
+struct ImdProduct {
+  const char* Name = "";  // "f2 - f1", "f1 + f2", "2f1 - f2", "2f2 - f1"
+  int Order = 2;
+  double Bin = 0;  // where it falls (folded into 0..Nyquist)
+  double Hz = 0;
+  Figure Dbc;  // None where it falls on DC, Nyquist or a tone
 };
 
 struct Measurements {
@@ -58,19 +83,41 @@ struct Measurements {
   // is shown invalid.
   bool Valid = false;
   bool HasFundamental = false;
+  bool MaxHold = false;  // the spectrum held the largest magnitudes of its records
+  double SpanBins = PlotBins;
   SpectrumPeak Fundamental;
-  std::array<SpectrumPeak, 5> Peaks{};  // the highest first
+  std::array<SpectrumPeak, 5> Peaks{};  // by refined level, the highest first
   int PeakCount = 0;
-  int HarmonicCount = 0;  // harmonics 2.. below Nyquist that were summed
+  int HarmonicCount = 0;  // harmonics 2..10 that were summed, aliased ones included
   Figure ThdDb, ThdnDb, SnrDb, SinadDb, SfdrDb, EnobBits;
-  std::array<MeasureWarning, 4> Warnings{};
+  // Two tones of comparable level: the lower and the upper, the products and
+  // the stronger product of each order.
+  bool TwoTones = false;
+  std::array<SpectrumPeak, 2> Tones{};
+  std::array<ImdProduct, 4> Products{};
+  Figure Imd2Dbc, Imd3Dbc;
+  std::array<MeasureWarning, 6> Warnings{};
   int WarningCount = 0;
   bool Has(WarningKind kind) const;
 };
 
-// All figures of one spectrum; binHz is the width of a bin (the plot's BinWidth),
-// clipped whether the record (or any record averaged into the spectrum) touched a rail.
-void Measure(const SoundSpectrum& spectrum, double binHz, bool clipped, Measurements& out);
+struct MeasureOptions {
+  // The record (or any record averaged into the spectrum) touched a rail.
+  bool Clipped = false;
+  // The spectrum holds the largest magnitude of each bin over its records:
+  // only level figures are defined.
+  bool MaxHold = false;
+  // Bins the plot shows; peaks above are marked.
+  double SpanBins = PlotBins;
+};
+
+// All figures of one spectrum; binHz is the width of a bin (the plot's BinWidth).
+void Measure(const SoundSpectrum& spectrum, double binHz, const MeasureOptions& options,
+             Measurements& out);
+inline void Measure(const SoundSpectrum& spectrum, double binHz, bool clipped,
+                    Measurements& out) {
+  Measure(spectrum, binHz, MeasureOptions{.Clipped = clipped}, out);
+}
 
 // THD in dB as a percentage of the fundamental's amplitude.
 double DbToPercent(double db);
@@ -85,8 +132,11 @@ const Figure& FigureOf(const Measurements& m, FigureId id);
 // "12.3 kHz" with the digits a tenth of a bin justifies.
 std::string FormatHz(double hz, double binHz);
 // "THD 1.05 % (-39.6 dB)", "THD < 0.32 %", "SNR > 49.9 dB", "ENOB 7.9 bits",
-// "SNR invalid" when the measurement is not valid, "SNR -" without a figure.
+// "SNR invalid" when the measurement is not valid, "SNR -" without a figure,
+// "THD not applicable (two tones)", "SNR not defined under max hold".
 std::string FigureText(const Measurements& m, FigureId id);
+// Why a figure reads "-", or empty.
+std::string FigureNote(const Measurements& m, FigureId id);
 // "clipping: the record touches 0 or 255; all figures invalid" and the like.
 std::string WarningText(const MeasureWarning& w, double binHz);
 

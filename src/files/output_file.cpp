@@ -4,10 +4,8 @@
 #include <stdio.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <filesystem>
 #include <system_error>
 
 #include "files/save_file.h"
@@ -15,8 +13,6 @@
 
 namespace kalvaro {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string Quoted(const std::string& path) {
   return "\"" + path + "\"";
@@ -31,31 +27,10 @@ WriteResult ExistsResult(const std::string& path) {
   return {WriteOutcome::Exists, Quoted(path) + " exists; not replaced (--force replaces it)"};
 }
 
-// A fresh temporary file beside the target; the leading dot keeps it out of
-// listings and out of a folder of *.hmg or *.csv files.
-int CreateTemporary(const fs::path& target, std::string& tmp) {
-  static std::atomic<unsigned> counter{0};
-  static const std::string pid = std::to_string(::getpid());
-  fs::path dir = target.parent_path();
-  if (dir.empty()) dir = ".";
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    tmp = (dir / ("." + target.filename().string() + "." + pid + "." + std::to_string(counter++) +
-                  ".tmp"))
-              .string();
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 // An unnamed file in the folder of `path`; -1 with errno set where the file
 // system offers none.
 int CreateUnnamed(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? "."
-                          : slash == 0               ? "/"
-                                                     : path.substr(0, slash);
-  return ::open(dir.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+  return ::open(FolderOf(path).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
 }
 
 // Gives `tmp` the name `path` unless that name is taken. Where the file system
@@ -77,6 +52,7 @@ WriteResult WriteOutputFile(const std::string& path, std::span<const char> bytes
     const int fd = CreateUnnamed(path);
     if (fd >= 0) {
       int err = WriteAll(fd, bytes.data(), bytes.size()) ? 0 : errno;
+      if (err == 0 && ::fsync(fd) != 0) err = errno;
       bool linked = false;
       if (err == 0) {
         char self[40];
@@ -88,7 +64,10 @@ WriteResult WriteOutputFile(const std::string& path, std::span<const char> bytes
         err = errno;
         if (linked) ::unlink(path.c_str());
       }
-      if (err == 0) return {};
+      if (err == 0) {
+        SyncFolder(path);
+        return {};
+      }
       if (err == EEXIST) return ExistsResult(path);
       // Without /proc the link cannot be made; the named route below can.
       if (err != ENOENT || linked) return Failure(path, err);
@@ -106,16 +85,18 @@ WriteResult WriteOutputFile(const std::string& path, std::span<const char> bytes
     return {};
   }
   std::string tmp;
-  const int fd = CreateTemporary(fs::path(path), tmp);
+  const int fd = CreateTemporary(path, tmp);
   if (fd < 0) return Failure(path, errno);
   int err = 0;
   if (!WriteAll(fd, bytes.data(), bytes.size())) err = errno;
+  if (err == 0 && ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0) err = RenameNoReplace(tmp, path);
   if (err != 0) {
     ::unlink(tmp.c_str());
     return err == EEXIST ? ExistsResult(path) : Failure(path, err);
   }
+  SyncFolder(path);
   return {};
 }
 

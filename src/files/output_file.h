@@ -22,7 +22,8 @@ struct WriteResult {
 // is set; without it, a file that appears while writing is not replaced
 // either, and the bytes go to an unnamed file (O_TMPFILE), which nothing can
 // leave behind, or where the file system has none to a hidden
-// ".NAME.PID.N.tmp" beside it, removed on every failure. To replace, the file
+// ".NAME.PID.N.tmp" beside it (CreateTemporary), removed on every failure.
+// The bytes reach the disk before the file takes its name. To replace, the file
 // is saved as SaveFile saves (files/save_file.h): a folder, a pipe or a device
 // is refused.
 WriteResult WriteOutputFile(const std::string& path, std::span<const char> bytes, bool replace);

@@ -3,8 +3,10 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <cassert>
+#include <chrono>
 #include <exception>
-#include <type_traits>
+#include <utility>
 
 #include "scope/com_port_error.h"
 #include "scope/serial_port_link.h"
@@ -35,6 +37,17 @@ std::int64_t NowMs() {
   return clock.elapsed();
 }
 
+// The message of the exception being handled.
+std::string CurrentErrorText() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "unknown error";
+  }
+}
+
 }  // namespace
 
 // The port as the protocol sees it during one exchange: it names each request
@@ -42,7 +55,7 @@ std::int64_t NowMs() {
 // reads once the exchange is cancelled (writes only when the worker stops).
 class AcquisitionWorker::ObservedLink final : public SerialLink {
  public:
-  ObservedLink(AcquisitionWorker& worker, SerialPortLink& port, const Job& job)
+  ObservedLink(AcquisitionWorker& worker, WatchedPort& port, const Job& job)
       : worker_(worker), port_(port), job_(job) {
     progress_.id = job.id;
     progress_.count = job.channels == 3 ? 5 : 4;
@@ -107,11 +120,11 @@ class AcquisitionWorker::ObservedLink final : public SerialLink {
     AcquisitionProgress p = progress_;
     p.received += partial_;
     p.silentMs = now - lastByteMs_;
-    emit worker_.Progress(p);
+    worker_.PostProgress(p);
   }
 
   AcquisitionWorker& worker_;
-  SerialPortLink& port_;
+  WatchedPort& port_;
   const Job& job_;
   AcquisitionProgress progress_;
   std::size_t partial_ = 0;  // bytes of the running read so far
@@ -120,44 +133,104 @@ class AcquisitionWorker::ObservedLink final : public SerialLink {
   bool sending_ = false;
 };
 
-AcquisitionWorker::AcquisitionWorker() : context_(std::make_unique<QObject>()) {
-  qRegisterMetaType<AcquisitionProgress>();
-  qRegisterMetaType<AcquisitionResult>();
-  thread_.setObjectName("acquisition");
-  context_->moveToThread(&thread_);
-  thread_.start();
-  // The port's notifiers belong to the thread that makes it.
-  OnThread([this] { link_ = std::make_unique<SerialPortLink>(); });
+AcquisitionWorker::AcquisitionWorker(LinkFactory makeLink)
+    : makeLink_(std::move(makeLink)), thread_(QThread::create([this] { Loop(); })) {
+  thread_->setObjectName("acquisition");
+  thread_->start();
 }
 
 AcquisitionWorker::~AcquisitionWorker() {
   Shutdown();
 }
 
-template <typename Work>
-void AcquisitionWorker::OnThread(Work&& work) const {
-  if (!thread_.isRunning()) return;
-  std::exception_ptr error;
-  QMetaObject::invokeMethod(
-      context_.get(),
-      [&] {
-        try {
-          work();
-        } catch (...) {
-          error = std::current_exception();
-        }
-      },
-      Qt::BlockingQueuedConnection);
-  if (error) std::rethrow_exception(error);
+void AcquisitionWorker::Loop() {
+  try {
+    link_ = makeLink_ ? makeLink_() : std::make_unique<SerialPortLink>();
+  } catch (...) {
+    linkError_ = CurrentErrorText();
+  }
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return task_ || !jobs_.empty() || stop_; });
+    if (task_) {
+      Task& task = *task_;
+      lock.unlock();
+      try {
+        if (!link_) throw EComPort(linkError_);
+        task.work();
+      } catch (...) {
+        task.error = std::current_exception();
+      }
+      open_ = link_ && link_->IsOpen();
+      lock.lock();
+      task_ = nullptr;
+      task.done = true;
+      changed_.notify_all();
+    } else if (!jobs_.empty()) {
+      const Job job = jobs_.front();
+      jobs_.pop_front();
+      lock.unlock();
+      Run(job);
+      lock.lock();
+    } else {
+      break;
+    }
+  }
+  lock.unlock();
+  if (link_) {
+    try {
+      // Closing drops what is still queued: the closing command goes out first.
+      link_->Drain(200);
+    } catch (...) {
+      // The port goes all the same.
+    }
+  }
+  link_.reset();
+  open_ = false;
+  lock.lock();
+  ended_ = true;
+  changed_.notify_all();
+}
+
+void AcquisitionWorker::OnThread(std::function<void()> work) {
+  Task task{std::move(work), false, nullptr};
+  std::unique_lock lock(mutex_);
+  if (stop_) return;
+  // The window refuses these while it measures; a call that still comes is
+  // not made to wait for the line.
+  assert(pendingJobs_ == 0 && "port call during an exchange");
+  if (pendingJobs_ > 0) throw EComPort(std::string(PortBusyText));
+  task_ = &task;
+  changed_.notify_all();
+  changed_.wait(lock, [&] { return task.done; });
+  lock.unlock();
+  if (!task.error) return;
+  try {
+    std::rethrow_exception(task.error);
+  } catch (const EComPort&) {
+    throw;
+  } catch (...) {
+    throw EComPort(CurrentErrorText());
+  }
 }
 
 std::uint64_t AcquisitionWorker::Start(int channels, const PortSettings& settings,
                                        bool continuous) {
   const std::uint64_t id = ++lastId_;
-  if (!thread_.isRunning()) return id;
-  QMetaObject::invokeMethod(
-      context_.get(), [this, job = Job{id, channels, settings, continuous}] { Run(job); },
-      Qt::QueuedConnection);
+  {
+    std::lock_guard lock(mutex_);
+    ++pendingJobs_;
+    if (!stop_) {
+      jobs_.push_back(Job{id, channels, settings, continuous});
+      changed_.notify_all();
+      return id;
+    }
+  }
+  AcquisitionResult ended;
+  ended.id = id;
+  ended.channels = channels;
+  ended.error = WorkerEndedText;
+  Post(std::move(ended));
   return id;
 }
 
@@ -171,37 +244,91 @@ bool AcquisitionWorker::Cancelled(std::uint64_t id) const {
   return stopping_ || id <= cancelledUpTo_.load();
 }
 
+bool AcquisitionWorker::Busy() const {
+  std::lock_guard lock(mutex_);
+  return pendingJobs_ > 0;
+}
+
 void AcquisitionWorker::Shutdown() {
-  if (!thread_.isRunning()) return;
+  std::unique_lock lock(mutex_);
+  if (stop_) {
+    changed_.wait(lock, [this] { return ended_; });
+    return;
+  }
   Cancel(lastId_);
   // A cancelled exchange still sends its closing command; a line that holds
   // even that back is cut off after a while.
-  const QDeadlineTimer grace(500);
-  while (busy_ && !grace.hasExpired()) QThread::msleep(2);
+  changed_.wait_for(lock, std::chrono::milliseconds(500), [this] { return pendingJobs_ == 0; });
   stopping_ = true;
-  OnThread([this] {
-    // Closing drops what is still queued: the closing command goes out first.
-    link_->Drain(200);
-    link_.reset();
-  });
-  thread_.quit();
-  thread_.wait();
+  stop_ = true;
+  changed_.notify_all();
+  changed_.wait(lock, [this] { return ended_; });
+  lock.unlock();
+  thread_->wait();
+}
+
+void AcquisitionWorker::Post(AcquisitionResult result) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    // Progress before a result is out of date once the result is there.
+    progress_.reset();
+    const auto replaceable = [](const AcquisitionResult& r) { return r.Complete() && !r.last; };
+    if (result.last) --pendingJobs_;
+    if (!results_.empty() && replaceable(results_.back()) && results_.back().id == result.id &&
+        replaceable(result)) {
+      results_.back() = std::move(result);
+    } else {
+      results_.push_back(std::move(result));
+    }
+    wake = !std::exchange(wakePending_, true);
+    changed_.notify_all();
+  }
+  if (wake) emit MailArrived();
+}
+
+void AcquisitionWorker::PostProgress(const AcquisitionProgress& progress) {
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    progress_ = progress;
+    wake = !std::exchange(wakePending_, true);
+  }
+  if (wake) emit MailArrived();
+}
+
+AcquisitionWorker::Mail AcquisitionWorker::TakeMail() {
+  Mail mail;
+  std::lock_guard lock(mutex_);
+  mail.Results = std::exchange(results_, {});
+  mail.Progress = std::exchange(progress_, std::nullopt);
+  wakePending_ = false;
+  return mail;
 }
 
 void AcquisitionWorker::Run(const Job& job) {
-  busy_ = true;
   for (;;) {
-    AcquisitionResult result = Exchange(job);
-    result.last =
-        !job.continuous || !result.Complete() || !IsDigitalMode(result.Status) || Cancelled(job.id);
-    emit Finished(result);
+    AcquisitionResult result;
+    try {
+      result = Exchange(job);
+      result.last = !job.continuous || !result.Complete() || !IsDigitalMode(result.Status) ||
+                    Cancelled(job.id);
+    } catch (...) {
+      result = {};
+      result.id = job.id;
+      result.channels = job.channels;
+      result.error = CurrentErrorText();
+      result.cancelled = Cancelled(job.id);
+    }
+    open_ = link_ && link_->IsOpen();
     // The window is free again at once; the line is not, while the rest of
     // the answer that the cancel cut short still comes in. The next exchange
     // waits for the quiet, or its wake-up would read that rest.
     if (result.cancelled) quietenFirst_ = true;
-    if (result.last) break;
+    const bool last = result.last;
+    Post(std::move(result));
+    if (last) break;
   }
-  busy_ = false;
 }
 
 bool AcquisitionWorker::Quieten(const PortSettings& line, std::uint64_t id) {
@@ -224,13 +351,13 @@ bool AcquisitionWorker::Quieten(const PortSettings& line, std::uint64_t id) {
     if (now - start >= ProgressIntervalMs && now - lastProgressMs_ >= ProgressIntervalMs) {
       lastProgressMs_ = now;
       progress.silentMs = now - lastChange;
-      emit Progress(progress);
+      PostProgress(progress);
     }
     return !Cancelled(id) && now - lastChange < quietMs;
   });
   // The watch refers to this frame: it goes with it, also on an error.
-  const std::unique_ptr<SerialPortLink, void (*)(SerialPortLink*)> unwatch(
-      link_.get(), [](SerialPortLink* link) { link->SetTransferWatch({}); });
+  const std::unique_ptr<WatchedPort, void (*)(WatchedPort*)> unwatch(
+      link_.get(), [](WatchedPort* link) { link->SetTransferWatch({}); });
   std::array<std::uint8_t, 256> sink;
   // However busy the line, no longer than a whole answer takes.
   const QDeadlineTimer limit(ReadTimeoutMs(WaveformHeaderSize + SampleCount, line));
@@ -250,12 +377,17 @@ AcquisitionResult AcquisitionWorker::Exchange(const Job& job) {
     result.cancelled = true;
     return result;
   }
+  if (!link_) {
+    result.error = linkError_;
+    return result;
+  }
   try {
     // A closed port (it could not be opened, or its device went away during
     // an earlier exchange) is opened here, so that a replugged USB adapter
     // needs no restart of the program.
     if (!link_->IsOpen()) {
       link_->OpenPort(job.settings);
+      open_ = true;
       quietenFirst_ = false;
     }
     if (quietenFirst_) quietenFirst_ = !Quieten(job.settings, job.id);
@@ -271,12 +403,17 @@ AcquisitionResult AcquisitionWorker::Exchange(const Job& job) {
       // cancelled exchange releases the instrument all the same.
       if (result.result == HamegResult::NoAnswer && !stopping_) link.SendText(ClosingCommand);
     }
-  } catch (const EComPort& error) {
+  } catch (...) {
     // A port whose transfer failed is of no further use (typically its device
-    // is gone): closing it lets the next exchange open it afresh.
-    link_->ClosePort();
-    result.error = error.what();
+    // is gone), and after any other failure the line's state is not known:
+    // closing it lets the next exchange open it afresh.
+    result.error = CurrentErrorText();
     result.cancelled = Cancelled(job.id);
+    try {
+      link_->ClosePort();
+    } catch (...) {
+      // Closed as far as it goes; the failure above is the one to report.
+    }
   }
   return result;
 }
@@ -290,9 +427,7 @@ void AcquisitionWorker::ClosePort() {
 }
 
 bool AcquisitionWorker::IsOpen() const {
-  bool open = false;
-  OnThread([&] { open = link_->IsOpen(); });
-  return open;
+  return open_;
 }
 
 void AcquisitionWorker::ApplySettings(const PortSettings& settings) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "scope/port_settings.h"
@@ -41,6 +42,22 @@ class ComPort : public SerialLink {
   // Re-configures an open port at once; a new port name closes it and opens
   // the newly named one. A closed port stays closed.
   virtual void ApplySettings(const PortSettings& settings) = 0;
+};
+
+// A port whose waiting transfers can be watched and ended early, as the
+// acquisition worker needs to cancel an exchange and to shut down.
+class WatchedPort : public ComPort {
+ public:
+  // Called while a transfer waits, at least every WatchIntervalMs, with the
+  // bytes moved so far; returning false ends the transfer at once as its
+  // time-out would (a read keeps what arrived). Empty: no watch.
+  using TransferWatch = std::function<bool(std::size_t done)>;
+  static constexpr int WatchIntervalMs = 20;
+  virtual void SetTransferWatch(TransferWatch watch) = 0;
+
+  // Waits up to `maxMs` until what was sent has left the line's output queue,
+  // so that closing (which drops what is queued) loses nothing of it.
+  virtual void Drain(int maxMs) = 0;
 };
 
 }  // namespace kalvaro

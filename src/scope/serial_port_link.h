@@ -4,7 +4,6 @@
 
 #include <QSerialPort>
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +20,7 @@ namespace kalvaro {
 // The send buffer size is left to the system; the receive buffer is capped at
 // FixedSettings.InputSize. A transfer gives up after the line time of its
 // bytes at the configured speed and frame plus 1000 ms.
-class SerialPortLink final : public ComPort {
+class SerialPortLink final : public WatchedPort {
  public:
   SerialPortLink() = default;
   ~SerialPortLink() override;
@@ -37,19 +36,12 @@ class SerialPortLink final : public ComPort {
   std::size_t SendText(std::span<const std::uint8_t> bytes) override;
   std::size_t ReceiveBytes(std::span<std::uint8_t> destination) override;
 
-  // Waits up to `maxMs` until what was sent has left the line's output queue,
-  // so that closing (which drops what is queued) loses nothing of it.
-  void Drain(int maxMs);
+  void Drain(int maxMs) override;
+  void SetTransferWatch(TransferWatch watch) override { watch_ = std::move(watch); }
 
   // The device of the open port ("/dev/ttyS0"), empty while closed.
   const std::string& Device() const { return device_; }
 
-  // Called while a transfer waits, at least every WatchIntervalMs, with the
-  // bytes moved so far; returning false ends the transfer at once as its
-  // time-out would (a read keeps what arrived). Empty: no watch.
-  using TransferWatch = std::function<bool(std::size_t done)>;
-  static constexpr int WatchIntervalMs = 20;
-  void SetTransferWatch(TransferWatch watch) { watch_ = std::move(watch); }
 
  private:
   void Configure(const PortSettings& settings);

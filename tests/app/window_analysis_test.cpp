@@ -352,6 +352,26 @@ TEST_F(WindowAnalysisTest, ExportWritesWhatIsShown) {
     }
   }
   EXPECT_EQ(rows, PlotBins);
+
+  // Both files or neither: where the picture cannot be written, the table
+  // stays as it was, though it would now be another.
+  const auto csvText = [&] {
+    QFile file(path + ".csv");
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
+  const QByteArray csvBefore = csvText();
+  ChooseWindow(WindowKind::Hann);
+  ASSERT_TRUE(QFile::remove(path + ".png"));
+  ASSERT_TRUE(QDir().mkpath(path + ".png"));
+  dialogs.fileAnswers = {path};
+  spec->Analysis1->ExportSpectrum1->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].error);
+  EXPECT_TRUE(dialogs.boxes[0].text.contains(path + ".png")) << dialogs.boxes[0].text.toStdString();
+  EXPECT_EQ(csvText(), csvBefore);
+  EXPECT_EQ(QDir(config.filePath("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList({"spectrum.csv", "spectrum.png"}))
+      << "no temporary file is left";
 }
 
 }  // namespace

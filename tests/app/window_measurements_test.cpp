@@ -19,6 +19,7 @@
 #include "display/trace.h"
 #include "files/waveform_file.h"
 #include "numpy_oracle.h"
+#include "sim_options.h"
 #include "window_fixture.h"
 
 namespace kalvaro {
@@ -62,20 +63,19 @@ TEST_F(WindowMeasurementsTest, PanelBesideThePlotWithFiguresAndTheirSpread) {
   EXPECT_TRUE(text.startsWith("Channel 1\nfundamental 4.883 kHz")) << text.toStdString();
   EXPECT_TRUE(text.contains("single record")) << text.toStdString();
 
-  // The same definitions computed by numpy from the record the window holds.
+  // The figures numpy forms from their definitions by fitting the tones to the
+  // record the window holds, with no window: within 0.5 dB.
   numpy::Arrays inputs{
-      {"r0", std::vector<double>(spec->Samples1.begin(), spec->Samples1.begin() + SoundPoints)},
-      {"w0", {double(static_cast<int>(WindowKind::Hann))}}};
+      {"r0", std::vector<double>(spec->Samples1.begin(), spec->Samples1.begin() + SoundPoints)}};
   const auto n = numpy::Run(numpy::Script("measurements_numpy.py"), inputs);
-  const auto& f = n.at("r0.figures");  // kind, value for THD, THD+N, SNR, SINAD, SFDR, ENOB
-  EXPECT_NEAR(Number(R"(\nTHD [0-9.]+ % \((-?[0-9.]+) dB\))"), f[1], 0.051);
-  EXPECT_NEAR(Number(R"(\nTHD\+N [0-9.]+ % \((-?[0-9.]+) dB\))"), f[3], 0.051);
-  EXPECT_NEAR(Number(R"(\nSNR ([0-9.]+) dB)"), f[5], 0.051);
-  EXPECT_NEAR(Number(R"(\nSINAD ([0-9.]+) dB)"), f[7], 0.051);
-  EXPECT_NEAR(Number(R"(\nSFDR ([0-9.]+) dB)"), f[9], 0.051);
-  EXPECT_NEAR(Number(R"(\nENOB ([0-9.]+) bits)"), f[11], 0.0051);
-  EXPECT_NEAR(Number(R"(fundamental [0-9.]+ kHz, (-?[0-9.]+) dBFS)"), n.at("r0.fundamental")[1],
-              0.0051);
+  const auto fit = [&](const char* field) { return n.at(std::string("r0.") + field)[0]; };
+  EXPECT_NEAR(Number(R"(\nTHD [0-9.]+ % \((-?[0-9.]+) dB\))"), fit("thd_db"), 0.5);
+  EXPECT_NEAR(Number(R"(\nTHD\+N [0-9.]+ % \((-?[0-9.]+) dB\))"), fit("thdn_db"), 0.5);
+  EXPECT_NEAR(Number(R"(\nSNR ([0-9.]+) dB)"), fit("snr_db"), 0.5);
+  EXPECT_NEAR(Number(R"(\nSINAD ([0-9.]+) dB)"), fit("sinad_db"), 0.5);
+  EXPECT_NEAR(Number(R"(\nSFDR ([0-9.]+) dB)"), fit("sfdr_db"), 0.5);
+  EXPECT_NEAR(Number(R"(\nENOB ([0-9.]+) bits)"), fit("enob_bits"), 0.5 / 6.02);
+  EXPECT_NEAR(Number(R"(fundamental [0-9.]+ kHz, (-?[0-9.]+) dBFS)"), fit("level_dbfs"), 0.05);
 
   // A second record gives a spread, or says that it is the first one again
   // (a held waveform has none); another window starts afresh.
@@ -108,12 +108,23 @@ TEST_F(WindowMeasurementsTest, AveragingCountsItsRecords) {
     EXPECT_EQ(spec->AverageText(),
               QString("Linear 4: %1 record%2").arg(std::min(i, 4)).arg(i == 1 ? "" : "s"));
   }
-  // Equal records average to themselves: the level is the single record's.
-  numpy::Arrays inputs{
-      {"r0", std::vector<double>(spec->Samples1.begin(), spec->Samples1.begin() + SoundPoints)}};
+  // The simulator's noise differs from record to record: the trace is the
+  // power mean of the last four records' spectra (records 1 to 4 of the run).
+  numpy::Arrays inputs;
+  const auto options = sim::ParseSimArgs(SimArgs());
+  for (std::uint64_t r = 1; r <= 4; ++r) {
+    const sim::SampleRecord record = sim::ChannelSamples(*options, 1, r);
+    inputs["r" + std::to_string(r)] = std::vector<double>(record.begin(), record.end());
+  }
   const auto n = numpy::Run(numpy::Script("sound_spectrum_numpy.py"), inputs, {"spectrum", "hann"});
-  EXPECT_NEAR(spec->Pipeline.Channel(AnalysedChannel::Ch1).Shown().Magnitude[50],
-              n.at("r0.hann")[50], 1e-12);
+  for (int k : {50, 300}) {
+    double power = 0;
+    for (int r = 1; r <= 4; ++r) power += std::pow(n.at("r" + std::to_string(r) + ".hann")[k], 2);
+    EXPECT_NEAR(spec->Pipeline.Channel(AnalysedChannel::Ch1).Shown().Magnitude[k],
+                std::sqrt(power / 4), 1e-9 * std::sqrt(power))
+        << k;
+  }
+  EXPECT_NE(n.at("r1.hann")[300], n.at("r2.hann")[300]);
 
   menu->Averages[5]->trigger();  // Max hold
   Start();

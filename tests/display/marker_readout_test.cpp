@@ -65,6 +65,24 @@ TEST(ReadMarker, RefinesAPeakAndReadsItsLevel) {
   EXPECT_FALSE(off.Refined);
   EXPECT_EQ(off.Frequency, 400.0);
 
+  // Between two bins (column 81 lies half-way from bin 40 to 41) the
+  // frequency is that of the bin whose level is read, in either view; the
+  // linear view's level is its own bin's, so is its frequency, even at a peak.
+  for (const bool dbView : {true, false}) {
+    source.Db = dbView;
+    linear[40].re = 77.0;
+    const MarkerReading between = ReadMarker(81, source);
+    EXPECT_EQ(between.Bin, 40);
+    EXPECT_EQ(between.Frequency, 400.0);
+    EXPECT_EQ(between.Level, dbView ? Dbfs(sound.Magnitude[40]) : 77.0);
+    const MarkerReading peak = ReadMarker(60, source);
+    EXPECT_EQ(peak.Refined, dbView);
+    if (!dbView) {
+      EXPECT_EQ(peak.Frequency, 300.0);
+    }
+  }
+  source.Db = false;
+
   const QString both = ReadoutText(db, off, ".");
   EXPECT_TRUE(both.startsWith("L ")) << both.toStdString();
   EXPECT_TRUE(both.contains(" R 400 Hz bin value 0.0")) << both.toStdString();

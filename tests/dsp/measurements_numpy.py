@@ -1,196 +1,144 @@
-"""The distortion and noise figures of a record, computed independently with
-numpy from the definitions in the README ("Measurements")."""
+"""The distortion and noise figures of a record from their definitions, with
+numpy and without any window: the tones are fitted to the samples by least
+squares (the four-parameter sine fit of IEEE 1057, extended to several tones),
+and each figure is a ratio of the fitted amplitudes and of what the fit leaves.
+
+Units: amplitudes in counts; 0 dBFS is a sine of 127.5 counts."""
 import math
 
 import numpy as np
 
 import numpy_io
-from sound_spectrum_numpy import N, spectrum, window
 
-NAMES = ["rectangular", "hann", "flattop", "blackman-harris"]
-LOBE = {"rectangular": 1, "hann": 2, "flattop": 5, "blackman-harris": 4}
-NYQ = N // 2
-PLOT_BINS = 256
-TOP_TENTH = NYQ - NYQ // 10
-Q = 1 / 12 / 127.5 ** 2  # 8-bit quantisation noise, full-scale sine = 1/2
-LEAK_LIMIT = 10 ** (-60 / 10)
+N = 2048
+FULL_SCALE = 127.5
+HARMONICS = range(2, 11)
 
 
-def dtft(w, nu):
-    return abs(np.exp(-2j * np.pi * nu * np.arange(N) / N) @ w)
+def fold(bins):
+    """Where a frequency (in bins of N samples) lands in 0..N/2 after sampling."""
+    x = abs(bins) % N
+    return x if x <= N / 2 else N - x
 
 
-def bisect(f, lo, hi, steps=60):
-    """The root of an increasing f on [lo, hi], clamped to the ends."""
-    if f(lo) >= 0:
-        return lo
-    if f(hi) <= 0:
-        return hi
+def design(freqs):
+    """Columns: a constant, then cos and sin of each frequency (in bins)."""
+    n = np.arange(N)
+    cols = [np.ones(N)]
+    for f in freqs:
+        cols += [np.cos(2 * np.pi * f * n / N), np.sin(2 * np.pi * f * n / N)]
+    return np.column_stack(cols)
+
+
+def linear_fit(x, freqs):
+    """Amplitudes of sines at fixed frequencies and the residual."""
+    a = design(freqs)
+    coef, *_ = np.linalg.lstsq(a, x, rcond=None)
+    amps = np.hypot(coef[1::2], coef[2::2])
+    return amps, x - a @ coef
+
+
+def sine_fit(x, freqs, steps=50):
+    """IEEE 1057's four-parameter fit (one frequency), for any number of tones:
+    Gauss-Newton on the frequencies with the amplitudes, phases and offset
+    solved by least squares at each step. Returns frequencies, amplitudes and
+    the residual."""
+    freqs = np.array(freqs, dtype=float)
+    n = np.arange(N)
     for _ in range(steps):
-        mid = (lo + hi) / 2
-        if f(mid) > 0:
-            hi = mid
-        else:
-            lo = mid
-    return (lo + hi) / 2
-
-
-def refine(m, k, w):
-    """Offset d with |W(1-d)|/|W(-1-d)| = m[k+1]/m[k-1]; level m[k]/|W(-d)|."""
-    if k <= 0 or k >= NYQ or m[k] < m[k - 1] or m[k] < m[k + 1] or not m[k] > 0:
-        return float(k), m[k]
-    up, down = m[k + 1], m[k - 1]
-    if not w.std() > 0:  # rectangular: the larger neighbour against the peak
-        r = max(up, down) / m[k]
-        d = bisect(lambda d: dtft(w, 1 - d) / dtft(w, d) - r, 0.0, 0.5)
-        d = d if up >= down else -d
-    elif up > 0 and down > 0:
-        target = math.log(up) - math.log(down)
-        d = bisect(lambda d: math.log(dtft(w, 1 - d)) - math.log(dtft(w, -1 - d)) - target,
-                   -0.5, 0.5)
-    elif up > 0:
-        d = 0.5
-    elif down > 0:
-        d = -0.5
-    else:
-        d = 0.0
-    return k + d, m[k] / (dtft(w, -d) / w.sum())
-
-
-def db(x):
-    return -200.0 if not x > 0 else max(-200.0, 20 * math.log10(x))
-
-
-def leak_tolerance(w, lobe):
-    energy = N * (w ** 2).sum()
-
-    def leaked(d):
-        return 1 - sum(dtft(w, k - d) ** 2 for k in range(-lobe, lobe + 1)) / energy - LEAK_LIMIT
-
-    return 0.5 if leaked(0.5) < 0 else bisect(leaked, 0.0, 0.5, 30)
-
-
-def strong(level, in_span):
-    return level >= -40 or (level >= -60 and level >= in_span - 20)
-
-
-def measure(samples, name):
-    w = window(name)
-    m = spectrum(samples, name)
-    lobe = LOBE[name]
-    enbw = N * (w ** 2).sum() / w.sum() ** 2
-    power = m ** 2 / (2 * enbw)
-    first = lobe + 1
-
-    def is_peak(k):
-        return m[k] > 0 and m[k] >= m[k - 1] and (k == NYQ or m[k] >= m[k + 1])
-
-    peaks = []
-    for _ in range(5):
-        best = None
-        for k in range(first, NYQ + 1):
-            if is_peak(k) and (best is None or m[k] > m[best]) and \
-                    all(abs(p - k) > lobe for p in peaks):
-                best = k
-        if best is None:
+        a = design(freqs)
+        coef, *_ = np.linalg.lstsq(a, x, rcond=None)
+        residual = x - a @ coef
+        # The derivative of each tone with respect to its frequency (in bins).
+        jac = []
+        for i, f in enumerate(freqs):
+            c, s = coef[1 + 2 * i], coef[2 + 2 * i]
+            w = 2 * np.pi * n / N
+            jac.append(w * (-c * np.sin(w * f) + s * np.cos(w * f)))
+        full = np.column_stack([a] + jac)
+        delta, *_ = np.linalg.lstsq(full, residual, rcond=None)
+        step = delta[-len(freqs):]
+        freqs = freqs + np.clip(step, -0.5, 0.5)
+        if np.max(np.abs(step)) < 1e-10:
             break
-        peaks.append(best)
-    peak_table = []
-    for k in peaks:
-        b, a = refine(m, k, w)
-        peak_table += [b, db(a)]
+    amps, residual = linear_fit(x, freqs)
+    return freqs, amps, residual
 
-    warnings = [0, 0, 0, 0]  # clipping, leakage, above the span, near Nyquist
-    where = [0.0, 0.0, 0.0, 0.0]
-    clipped = bool(np.any(samples[:N] == 0) or np.any(samples[:N] == 255))
-    warnings[0] = int(clipped)
-    in_span = db(m[first:PLOT_BINS].max())
-    for slot, lo in ((2, PLOT_BINS), (3, TOP_TENTH)):
-        best = None
-        for k in range(lo, NYQ + 1):
-            if m[k] >= m[k - 1] and (k == NYQ or m[k] >= m[k + 1]) and (best is None or m[k] > m[best]):
-                best = k
-        if best is not None and strong(db(m[best]), in_span):
-            warnings[slot] = 1
-            where[slot] = refine(m, best, w)[0]
 
-    k1 = first + int(np.argmax(m[first:]))
-    f1, a1 = refine(m, k1, w)
-    owner = np.zeros(NYQ + 1, dtype=int)
+def strongest(x, count=1, apart=3):
+    """First guesses of the strongest tones: peaks of a Hann-windowed
+    transform, refined by the centre of mass of three bins."""
+    w = 0.5 - 0.5 * np.cos(2 * np.pi * np.arange(N) / N)
+    m = np.abs(np.fft.rfft((x - x.mean()) * w))
+    m[:2] = 0
+    found = []
+    for _ in range(count):
+        k = int(np.argmax(m))
+        lo, hi = max(k - 1, 0), min(k + 2, len(m))
+        found.append(float((np.arange(lo, hi) * m[lo:hi]).sum() / m[lo:hi].sum()))
+        m[max(k - apart, 0):k + apart + 1] = 0
+    return found
 
-    def claim(centre, who):
-        total = 0.0
-        for k in range(max(first, centre - lobe), min(NYQ - 1, centre + lobe) + 1):
-            if owner[k] == 0:
-                owner[k] = who
-                total += power[k]
-        return total
 
-    p1 = claim(k1, 1)
-    harmonic_power = 0.0
-    count = 0
-    for h in range(2, 11):
-        fh = h * f1
-        if fh >= NYQ:
-            break
-        c = int(math.floor(fh + 0.5))
-        kh = c
-        for k in range(max(first, c - 1), min(NYQ - 1, c + 1) + 1):
-            if m[k] > m[kh]:
-                kh = k
-        harmonic_power += claim(kh, h)
-        count += 1
-    band = np.arange(first, NYQ)
-    noise_bins = band[owner[band] == 0]
-    per_bin = power[noise_bins].mean()
-    noise = per_bin * NYQ
-    harmonic_bins = int((owner[band] > 1).sum())
+def db(power_ratio):
+    return 10 * math.log10(power_ratio)
 
-    off = abs(f1 - k1)
-    skirt = [k for d in range(lobe + 1, lobe + 5) for k in (k1 - d, k1 + d) if first <= k < NYQ]
-    if off > leak_tolerance(w, lobe) and skirt and power[skirt].sum() > 2 * per_bin * len(skirt):
-        warnings[1] = 1
-        where[1] = f1
 
-    spur_bin = None
-    for k in range(first, NYQ + 1):
-        if abs(k - k1) > lobe and is_peak(k) and (spur_bin is None or m[k] > m[spur_bin]):
-            spur_bin = k
-
-    # kind: 0 none, 1 exact, 2 the figure lies below the value, 3 above it
-    def ratio(a, b):
-        return 10 * math.log10(a / b)
-
-    q_bin = Q / NYQ
-    figures = []
-    if harmonic_bins == 0:
-        figures += [(0, 0.0)]
-    elif harmonic_power < harmonic_bins * q_bin:
-        figures += [(2, ratio(harmonic_bins * q_bin, p1))]
-    else:
-        figures += [(1, ratio(harmonic_power, p1))]
-    figures += [(2, ratio(Q, p1)) if harmonic_power + noise < Q else
-                (1, ratio(harmonic_power + noise, p1))]
-    figures += [(3, ratio(p1, Q)) if noise < Q else (1, ratio(p1, noise))]
-    sinad = (3, ratio(p1, Q)) if harmonic_power + noise < Q else \
-        (1, ratio(p1, harmonic_power + noise))
-    figures += [sinad]
-    if spur_bin is None:
-        figures += [(0, 0.0)]
-    else:
-        spur = refine(m, spur_bin, w)[1]
-        floor = math.sqrt(q_bin * 2 * enbw)
-        figures += [(3, 20 * math.log10(a1 / floor)) if spur < floor else
-                    (1, 20 * math.log10(a1 / spur))]
-    figures += [(sinad[0], (sinad[1] - 1.76) / 6.02)]
+def single_tone(x):
+    """Every figure of a record with one tone and its harmonics."""
+    (f1,), (a1,), fit_residual = sine_fit(x, strongest(x))
+    noise_and_distortion = fit_residual.var()
+    p1 = a1 ** 2 / 2
+    sinad_fit = db(p1 / noise_and_distortion)
+    # The harmonics that fold to a place of their own: clear of DC, Nyquist,
+    # the fundamental and one another.
+    places = [fold(f1)]
+    harmonics = []
+    for h in HARMONICS:
+        at = fold(h * f1)
+        if min(abs(at - p) for p in places + [0, N / 2]) > 1.5:
+            places.append(at)
+            harmonics.append(h * f1)
+    amps, residual = linear_fit(x, [f1] + harmonics)
+    ph = (amps[1:] ** 2 / 2).sum()
+    pn = residual.var()
+    # The largest spur: a harmonic, or the largest line of what the fit leaves
+    # (a Blackman-Harris transform read at its peak, scaled to amplitude).
+    bh = sum((-1) ** k * a * np.cos(2 * np.pi * k * np.arange(N) / N)
+             for k, a in enumerate([0.35875, 0.48829, 0.14128, 0.01168]))
+    lines = 2 * np.abs(np.fft.rfft(residual * bh)) / bh.sum()
+    spur = max([lines[5:-1].max()] + list(amps[1:]))
+    sinad = db(p1 / (ph + pn))
     return {
-        "figures": [v for f in figures for v in f],
-        "fundamental": [f1, db(a1)],
-        "peaks": peak_table,
-        "warnings": warnings,
-        "where": where,
-        "harmonics": count,
-        "valid": int(not clipped),
+        "f1": f1,
+        "level_dbfs": 20 * math.log10(a1 / FULL_SCALE),
+        "thd_db": db(ph / p1) if harmonics else 0.0,
+        "thdn_db": db((ph + pn) / p1),
+        "snr_db": db(p1 / pn),
+        "sinad_db": sinad,
+        "sfdr_db": 20 * math.log10(amps[0] / spur),
+        "enob_bits": (sinad - 1.76 + 20 * math.log10(FULL_SCALE / a1)) / 6.02,
+        "sinad_fit_db": sinad_fit,
+        "enob_fit_bits": (sinad_fit - 1.76 + 20 * math.log10(FULL_SCALE / a1)) / 6.02,
+        "harmonics_dbc": [20 * math.log10(a / amps[0]) for a in amps[1:]],
+        "harmonic_bins": [fold(f) for f in harmonics],
+    }
+
+
+def two_tones(x):
+    """Both tones' levels and the intermodulation products in dBc of the
+    stronger: f2 - f1, f1 + f2 (second order), 2f1 - f2, 2f2 - f1 (third)."""
+    freqs, amps, _ = sine_fit(x, sorted(strongest(x, 2)))
+    order = np.argsort(freqs)
+    f1, f2 = freqs[order]
+    a1, a2 = amps[order]
+    products = [f2 - f1, f1 + f2, 2 * f1 - f2, 2 * f2 - f1]
+    product_amps, _ = linear_fit(x, [f1, f2] + [fold(p) for p in products])
+    stronger = max(a1, a2)
+    return {
+        "tones": [f1, 20 * math.log10(a1 / FULL_SCALE), f2, 20 * math.log10(a2 / FULL_SCALE)],
+        "products_dbc": [20 * math.log10(a / stronger) for a in product_amps[2:]],
+        "product_bins": [fold(p) for p in products],
     }
 
 
@@ -214,12 +162,13 @@ def compute(inputs, args):
                 n = len(v)
                 out[key] = [v.mean(), t_quantile(n - 1) * v.std(ddof=1) / math.sqrt(n)]
         return out
+    # Records named rN are single tones, records named tN two tones.
     out = {}
     for key, samples in inputs.items():
-        if not key.startswith("r"):
+        figures = single_tone if key.startswith("r") else two_tones if key.startswith("t") else None
+        if figures is None:
             continue
-        name = NAMES[int(inputs["w" + key[1:]][0])]
-        for field, value in measure(samples, name).items():
+        for field, value in figures(samples[:N].astype(float)).items():
             out[key + "." + field] = value
     return out
 

@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "dsp/analysis_pipeline.h"
+#include "dsp/measurement_csv.h"
 #include "numpy_oracle.h"
 #include "sim_signal.h"
 
@@ -42,81 +45,106 @@ constexpr const char* kKnown = ":100:-0.5,h2=-40,h3=-50,noise=0.5";
 const double kTrueThdDb = 10 * std::log10(1e-4 + 1e-5);
 const double kTrueSnrDb = 10 * std::log10(100.0 * 100.0 / 2 / (0.25 + 1.0 / 12));
 
+// A record built from tones {bin, amplitude in counts, phase} about `centre`,
+// with Gaussian noise of `noise` counts RMS, rounded to 8 bits.
+struct Tone {
+  double bin, amplitude, phase = 0;
+};
+SampleBlock Synth(const std::vector<Tone>& tones, double centre = 128, double noise = 0,
+                  std::uint64_t seed = 3) {
+  sim::SimRandom random(seed);
+  SampleBlock block{};
+  for (int t = 0; t < SoundPoints; ++t) {
+    double v = centre;
+    for (const Tone& tone : tones)
+      v += tone.amplitude * std::sin(2 * M_PI * tone.bin * t / SoundPoints + tone.phase);
+    if (noise > 0) {
+      const double r = std::sqrt(-2.0 * std::log(1.0 - random.Uniform()));
+      v += noise * r * std::cos(2 * M_PI * random.Uniform());
+    }
+    block[t] = static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0));
+  }
+  return block;
+}
+
+// "  -12.34 dBFS", as the peak table writes a level.
+std::string LevelText(double dbfs) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "  %.2f dBFS", dbfs);
+  return buffer;
+}
+
+std::vector<double> Values(const SampleBlock& record) {
+  return std::vector<double>(record.begin(), record.begin() + SoundPoints);
+}
+
 struct Case {
   std::string name;
   SampleBlock record;
   WindowKind window;
+  double toneBin;                                  // where the fundamental lies
   bool knownContent;                               // THD and SNR against the truth above
   std::vector<WarningKind> warnings;               // exactly these
-  WindowKind better = WindowKind::BlackmanHarris;  // for a leakage warning
+  std::optional<WindowKind> better = WindowKind::BlackmanHarris;  // for a leakage warning
 };
 
 std::vector<Case> Cases() {
   std::vector<Case> cases;
   for (WindowKind w : AllWindows)
     cases.push_back(
-        {std::string("on a bin, ") + InfoOf(w).Name, Record(SineAt(50, kKnown)), w, true, {}});
+        {std::string("on a bin, ") + InfoOf(w).Name, Record(SineAt(50, kKnown)), w, 50, true, {}});
   for (WindowKind w : {WindowKind::BlackmanHarris, WindowKind::FlatTop})
     cases.push_back({std::string("off the grid, ") + InfoOf(w).Name,
                      Record(SineAt(50.37, kKnown)),
                      w,
+                     50.37,
                      true,
                      {}});
   cases.push_back(
-      {"clean, high", Record(SineAt(120, ":60,noise=0.7"), 4), WindowKind::Hann, false, {}});
+      {"clean, high", Record(SineAt(120, ":60,noise=0.7"), 4), WindowKind::Hann, 120, false, {}});
   cases.push_back({"clipped",
                    Record(SineAt(50, ":128,noise=0.5")),
                    WindowKind::Hann,
+                   50,
                    false,
                    {WarningKind::Clipping}});
   cases.push_back({"off the grid, hann",
                    Record(SineAt(50.37, kKnown)),
                    WindowKind::Hann,
+                   50.37,
                    false,
                    {WarningKind::Leakage}});
   cases.push_back({"off the grid, rectangular",
                    Record(SineAt(50.2, ":80,noise=0.5")),
                    WindowKind::Rectangular,
+                   50.2,
                    false,
                    {WarningKind::Leakage}});
   cases.push_back({"above the span",
                    Record(SineAt(400, ":90,noise=0.5")),
                    WindowKind::BlackmanHarris,
+                   400,
                    false,
                    {WarningKind::AboveSpan}});
   cases.push_back({"near Nyquist",
                    Record(SineAt(980, ":90,noise=0.5")),
                    WindowKind::FlatTop,
+                   980,
                    false,
                    {WarningKind::AboveSpan, WarningKind::NearNyquist}});
   return cases;
 }
 
-int Code(Figure::Kind kind) {
-  switch (kind) {
-    case Figure::Kind::None:
-      return 0;
-    case Figure::Kind::Exact:
-      return 1;
-    case Figure::Kind::Below:
-      return 2;
-    case Figure::Kind::Above:
-      return 3;
-  }
-  return -1;
-}
-
-// Every figure, peak and warning equals numpy's computation from the same
-// samples; on signals of known content THD and SNR meet the truth; each
-// record raises exactly its warnings.
-TEST(Measurements, AgreeWithNumpyAndWithTheTruth) {
+// The figures of the FFT against those that numpy forms from their
+// definitions by fitting the tones to the samples, with no window (see
+// measurements_numpy.py): within 0.5 dB (0.5 / 6.02 bits) wherever the FFT's
+// figures hold (no leakage, no clipping). On signals of known content THD and
+// SNR meet the truth; each record raises exactly its warnings.
+TEST(Measurements, AgreeWithTheSineFitAndWithTheTruth) {
   const auto cases = Cases();
   numpy::Arrays inputs;
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    inputs["r" + std::to_string(i)] =
-        std::vector<double>(cases[i].record.begin(), cases[i].record.begin() + SoundPoints);
-    inputs["w" + std::to_string(i)] = {double(static_cast<int>(cases[i].window))};
-  }
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    inputs["r" + std::to_string(i)] = Values(cases[i].record);
   const auto numpy = numpy::Run(numpy::Script("measurements_numpy.py"), inputs);
   auto analyser = std::make_unique<SoundAnalyser>();
   SoundSpectrum spectrum;
@@ -124,47 +152,56 @@ TEST(Measurements, AgreeWithNumpyAndWithTheTruth) {
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.name);
-    const auto expected = [&](const char* field) {
-      return numpy.at("r" + std::to_string(i) + "." + field);
+    const auto fit = [&](const char* field) {
+      return numpy.at("r" + std::to_string(i) + "." + field)[0];
     };
     analyser->Analyse(c.record, c.window, spectrum);
     Measure(spectrum, BinHz(), TouchesRail(c.record), m);
 
-    EXPECT_EQ(m.Valid, expected("valid")[0] == 1);
-    EXPECT_EQ(m.HarmonicCount, expected("harmonics")[0]);
+    EXPECT_EQ(m.Valid, std::find(c.warnings.begin(), c.warnings.end(), WarningKind::Clipping) ==
+                           c.warnings.end());
     ASSERT_TRUE(m.HasFundamental);
-    EXPECT_NEAR(m.Fundamental.Bin, expected("fundamental")[0], 1e-3);
-    EXPECT_NEAR(m.Fundamental.Dbfs, expected("fundamental")[1], 0.01);
+    EXPECT_NEAR(fit("f1"), c.toneBin, 1e-3);
+    EXPECT_NEAR(m.Fundamental.Bin, c.toneBin, 0.02);
     EXPECT_NEAR(m.Fundamental.Hz, m.Fundamental.Bin * BinHz(), 1e-6);
-    const auto& peaks = expected("peaks");
-    ASSERT_EQ(std::size_t(2 * m.PeakCount), peaks.size());
-    for (int p = 0; p < m.PeakCount; ++p) {
-      EXPECT_NEAR(m.Peaks[p].Bin, peaks[2 * p], 1e-3) << "peak " << p;
-      EXPECT_NEAR(m.Peaks[p].Dbfs, peaks[2 * p + 1], 0.01) << "peak " << p;
-    }
-    const auto& figures = expected("figures");
-    for (FigureId id : AllFigures) {
-      const Figure& f = FigureOf(m, id);
-      const int at = 2 * static_cast<int>(id);
-      EXPECT_EQ(Code(f.Is), figures[at]) << FigureName(id);
-      EXPECT_NEAR(f.Value, figures[at + 1], 0.05) << FigureName(id);
+    EXPECT_NEAR(m.Fundamental.Dbfs, fit("level_dbfs"), 0.1);
+    EXPECT_NEAR(m.Peaks[0].Bin, c.toneBin, 0.02);
+    for (int p = 1; p < m.PeakCount; ++p) EXPECT_LE(m.Peaks[p].Dbfs, m.Peaks[p - 1].Dbfs);
+
+    const bool comparable = m.Valid && !m.Has(WarningKind::Leakage);
+    if (comparable) {
+      const struct {
+        FigureId id;
+        const char* field;
+        double tolerance;
+      } figures[] = {{FigureId::Snr, "snr_db", 0.5},
+                     {FigureId::Sinad, "sinad_db", 0.5},
+                     {FigureId::Sinad, "sinad_fit_db", 0.5},
+                     {FigureId::Thdn, "thdn_db", 0.5},
+                     {FigureId::Enob, "enob_bits", 0.5 / 6.02},
+                     {FigureId::Enob, "enob_fit_bits", 0.5 / 6.02}};
+      for (const auto& f : figures) {
+        const Figure& figure = FigureOf(m, f.id);
+        EXPECT_NE(figure.Is, Figure::Kind::None) << f.field;
+        EXPECT_NEAR(figure.Value, fit(f.field), f.tolerance) << f.field;
+      }
+      // Where harmonics stand above the noise, THD too.
+      if (c.knownContent) {
+        EXPECT_NEAR(m.ThdDb.Value, fit("thd_db"), 0.5);
+      }
     }
 
-    const auto& flags = expected("warnings");
-    const auto& where = expected("where");
     const WarningKind kinds[] = {WarningKind::Clipping, WarningKind::Leakage,
-                                 WarningKind::AboveSpan, WarningKind::NearNyquist};
-    for (int k = 0; k < 4; ++k) {
-      const bool wanted =
-          std::find(c.warnings.begin(), c.warnings.end(), kinds[k]) != c.warnings.end();
-      EXPECT_EQ(m.Has(kinds[k]), wanted) << "warning " << k;
-      EXPECT_EQ(flags[k] == 1, wanted) << "numpy's warning " << k;
+                                 WarningKind::AboveSpan, WarningKind::NearNyquist,
+                                 WarningKind::NearDc, WarningKind::TwoTones};
+    for (WarningKind kind : kinds) {
+      const bool wanted = std::find(c.warnings.begin(), c.warnings.end(), kind) != c.warnings.end();
+      EXPECT_EQ(m.Has(kind), wanted) << "warning " << static_cast<int>(kind);
     }
     for (int w = 0; w < m.WarningCount; ++w) {
       const MeasureWarning& warning = m.Warnings[w];
-      const int k = static_cast<int>(warning.Kind);
       if (warning.Kind != WarningKind::Clipping) {
-        EXPECT_NEAR(warning.Bin, where[k], 1e-3);
+        EXPECT_NEAR(warning.Bin, c.toneBin, 0.02);
         EXPECT_NEAR(warning.Hz, warning.Bin * BinHz(), 1e-6);
       }
       if (warning.Kind == WarningKind::Leakage) {
@@ -179,6 +216,8 @@ TEST(Measurements, AgreeWithNumpyAndWithTheTruth) {
     if (c.knownContent) {
       ASSERT_EQ(m.ThdDb.Is, Figure::Kind::Exact);
       EXPECT_NEAR(m.ThdDb.Value, kTrueThdDb, 1.0);
+      // 0.5 counts of noise move the fitted 2nd harmonic by 0.18 dB (one sigma).
+      EXPECT_NEAR(fit("thd_db"), kTrueThdDb, 0.6);
       ASSERT_EQ(m.SnrDb.Is, Figure::Kind::Exact);
       EXPECT_NEAR(m.SnrDb.Value, kTrueSnrDb, 1.5);
       EXPECT_NEAR(m.Fundamental.Dbfs, 20 * std::log10(100 / FullScaleAmplitude), 0.2);
@@ -186,6 +225,106 @@ TEST(Measurements, AgreeWithNumpyAndWithTheTruth) {
     if (!m.Valid) {
       for (FigureId id : AllFigures)
         EXPECT_EQ(FigureText(m, id), std::string(FigureName(id)) + " invalid");
+    }
+  }
+}
+
+// Signals whose figures are known from their construction: the FFT's figures
+// and numpy's from the definitions both meet the truth.
+TEST(Measurements, TruthTable) {
+  struct Truth {
+    std::string name;
+    SampleBlock record;
+    WindowKind window;
+    std::optional<double> thd, sfdr, snr;  // dB
+    double tolerance = 0.3;
+    bool enobEight = false;  // an ideal 8-bit sine: ENOB 7.9 to 8.0 (to a tenth)
+    double aliasedBin = -1;  // a harmonic folded from above Nyquist lies here
+  };
+  // A sine of 127.5 counts about 127.5 is 0 dBFS: it reaches 0 and 255 without
+  // being clipped.
+  const double fullScale = FullScaleAmplitude;
+  std::vector<Truth> truths;
+  for (WindowKind w : {WindowKind::BlackmanHarris, WindowKind::FlatTop}) {
+    const std::string name = InfoOf(w).Name;
+    truths.push_back(
+        {"ideal 8 bits, 0 dBFS, " + name, Synth({{50.37, fullScale, 0.3}}, 127.5), w, {}, {}, {},
+         0.3, true});
+    truths.push_back({"ideal 8 bits, -6 dBFS, " + name,
+                      Synth({{50.37, fullScale / 2, 0.3}}, 127.5), w, {}, {}, {}, 0.3, true});
+  }
+  truths.push_back({"ideal 8 bits, 0 dBFS, on a bin, hann", Synth({{64, fullScale, 0.3}}, 127.5),
+                    WindowKind::Hann, {}, {}, {}, 0.3, true});
+  truths.push_back({"ideal 8 bits, -6 dBFS, on a bin, rectangular",
+                    Synth({{50, fullScale / 2, 0.3}}, 127.5), WindowKind::Rectangular, {}, {}, {},
+                    0.3, true});
+  // A lone second harmonic at -40 dBc (1 count against 100).
+  for (WindowKind w : {WindowKind::BlackmanHarris, WindowKind::FlatTop, WindowKind::Hann})
+    truths.push_back({std::string("second harmonic at -40 dBc, ") + InfoOf(w).Name,
+                      Synth({{w == WindowKind::Hann ? 50.0 : 50.37, 100, 0.1},
+                             {w == WindowKind::Hann ? 100.0 : 100.74, 1, 1.0}}),
+                      w, -40.0, 40.0, {}});
+  // Gaussian noise of 2 counts RMS, plus the rounding's 1/12.
+  const double noisySnr = 10 * std::log10(100.0 * 100.0 / 2 / (4 + 1.0 / 12));
+  for (WindowKind w : {WindowKind::BlackmanHarris, WindowKind::Hann})
+    truths.push_back({std::string("noise of known sigma, ") + InfoOf(w).Name,
+                      Synth({{120, 100}}, 128, 2.0), w, {}, {}, noisySnr, 0.5});
+  // The 7th harmonic of a tone at bin 180.2 lies at 1261.4, above Nyquist
+  // (1024): it folds to 2048 - 1261.4 = 786.6, above the plotted span.
+  truths.push_back({"aliased harmonic", Synth({{180.2, 100}, {7 * 180.2, 1}}),
+                    WindowKind::BlackmanHarris, -40.0, 40.0, {}, 0.3, false, 2048 - 7 * 180.2});
+
+  numpy::Arrays inputs;
+  for (std::size_t i = 0; i < truths.size(); ++i)
+    inputs["r" + std::to_string(i)] = Values(truths[i].record);
+  const auto numpy = numpy::Run(numpy::Script("measurements_numpy.py"), inputs);
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  for (std::size_t i = 0; i < truths.size(); ++i) {
+    const Truth& t = truths[i];
+    SCOPED_TRACE(t.name);
+    const auto fit = [&](const char* field) {
+      return numpy.at("r" + std::to_string(i) + "." + field)[0];
+    };
+    analyser->Analyse(t.record, t.window, spectrum);
+    Measure(spectrum, BinHz(), false, m);
+    ASSERT_TRUE(m.Valid);
+    EXPECT_FALSE(m.TwoTones);
+    const auto exact = [&](FigureId id, double truth, const char* field) {
+      const Figure& f = FigureOf(m, id);
+      EXPECT_EQ(f.Is, Figure::Kind::Exact) << FigureName(id);
+      EXPECT_NEAR(f.Value, truth, t.tolerance) << FigureName(id);
+      EXPECT_NEAR(fit(field), truth, t.tolerance) << field;
+    };
+    if (t.thd) exact(FigureId::Thd, *t.thd, "thd_db");
+    if (t.sfdr) exact(FigureId::Sfdr, *t.sfdr, "sfdr_db");
+    if (t.snr) exact(FigureId::Snr, *t.snr, "snr_db");
+    if (t.enobEight) {
+      // Exact, or a bound at what 8 bits resolve (7.99 bits).
+      EXPECT_NE(m.EnobBits.Is, Figure::Kind::None);
+      EXPECT_GE(m.EnobBits.Value, 7.9);
+      EXPECT_LT(m.EnobBits.Value, 8.05);
+      EXPECT_GE(fit("enob_fit_bits"), 7.9);
+      EXPECT_LT(fit("enob_fit_bits"), 8.05);
+    }
+    if (t.aliasedBin >= 0) {
+      const auto aliased = std::find_if(m.Peaks.begin(), m.Peaks.begin() + m.PeakCount,
+                                        [](const SpectrumPeak& p) { return p.Aliased; });
+      ASSERT_NE(aliased, m.Peaks.begin() + m.PeakCount);
+      EXPECT_NEAR(aliased->Bin, t.aliasedBin, 0.05);
+      EXPECT_TRUE(aliased->BeyondSpan);
+      const std::string report = MeasurementsReport("Channel 1", m, FigureHistory());
+      EXPECT_NE(report.find(FormatHz(aliased->Hz, BinHz()) + LevelText(aliased->Dbfs) +
+                            " (aliased) (beyond the plotted span)\n"),
+                std::string::npos)
+          << report;
+    }
+    for (int p = 0; p < m.PeakCount; ++p) {
+      EXPECT_EQ(m.Peaks[p].BeyondSpan, m.Peaks[p].Bin > PlotBins);
+      if (p > 0) {
+        EXPECT_LE(m.Peaks[p].Dbfs, m.Peaks[p - 1].Dbfs);
+      }
     }
   }
 }
@@ -217,7 +356,9 @@ TEST(Measurements, FiguresBeyondEightBitsAreBounds) {
   std::snprintf(buffer[0], 64, "THD < %.2g %%", 100 * std::pow(10, thdFloor / 20));
   std::snprintf(buffer[1], 64, "THD+N < %.2g %%", 100 * std::sqrt(q / p1));
   std::snprintf(buffer[2], 64, "SNR > %.1f dB", 10 * std::log10(p1 / q));
-  std::snprintf(buffer[3], 64, "ENOB > %.2f bits", (10 * std::log10(p1 / q) - 1.76) / 6.02);
+  // ENOB is referred to full scale: the fundamental's amplitude sqrt(2 P1) against 1.
+  const double enob = (10 * std::log10(p1 / q) - 1.76 - 10 * std::log10(2 * p1)) / 6.02;
+  std::snprintf(buffer[3], 64, "ENOB > %.2f bits", enob);
   const double sfdr = 20 * std::log10(1.0 / std::sqrt(q / 1024 * 2 * enbw));
   std::snprintf(buffer[4], 64, "SFDR > %.1f dB", sfdr);
   const Expect expected[] = {
@@ -225,7 +366,7 @@ TEST(Measurements, FiguresBeyondEightBitsAreBounds) {
       {FigureId::Thdn, Figure::Kind::Below, 10 * std::log10(q / p1), buffer[1]},
       {FigureId::Snr, Figure::Kind::Above, 10 * std::log10(p1 / q), buffer[2]},
       {FigureId::Sinad, Figure::Kind::Above, 10 * std::log10(p1 / q), nullptr},
-      {FigureId::Enob, Figure::Kind::Above, (10 * std::log10(p1 / q) - 1.76) / 6.02, buffer[3]},
+      {FigureId::Enob, Figure::Kind::Above, enob, buffer[3]},
       {FigureId::Sfdr, Figure::Kind::Above, sfdr, buffer[4]},
   };
   for (const Expect& e : expected) {
@@ -395,6 +536,321 @@ TEST(Measurements, AveragingAndHold) {
   EXPECT_EQ(out.Window, WindowKind::FlatTop);
   averager.Clear();
   EXPECT_EQ(averager.Count(), 0);
+}
+
+// Tones from 1.5 to 8 bins under every window: each is measured right (level
+// within 0.15 dB, frequency within 0.06 bin), or marked invalid by a warning
+// that names DC and a slower timebase; the rectangular window may instead
+// warn of its leakage, which reaches every bin. A window that a warning names
+// measures the same record right.
+TEST(Measurements, LowTonesAreRightOrInvalidNearDc) {
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  const auto right = [&](double bin, double dbfs) {
+    return std::fabs(m.Fundamental.Bin - bin) <= 0.06 && std::fabs(m.Fundamental.Dbfs - dbfs) <= 0.15;
+  };
+  const auto check = [&](const SampleBlock& record, double bin, double amplitude, WindowKind w) {
+    SCOPED_TRACE(std::string(InfoOf(w).Name) + " at bin " + std::to_string(bin));
+    const double dbfs = 20 * std::log10(amplitude / FullScaleAmplitude);
+    analyser->Analyse(record, w, spectrum);
+    Measure(spectrum, BinHz(), false, m);
+    ASSERT_TRUE(m.HasFundamental);
+    if (m.Has(WarningKind::NearDc)) {
+      EXPECT_FALSE(m.Valid);
+      for (FigureId id : AllFigures)
+        EXPECT_EQ(FigureText(m, id), std::string(FigureName(id)) + " invalid");
+      const auto& warning = *std::find_if(m.Warnings.begin(), m.Warnings.end(),
+                                          [](auto& x) { return x.Kind == WarningKind::NearDc; });
+      const std::string text = WarningText(warning, BinHz());
+      EXPECT_NE(text.find("DC"), std::string::npos) << text;
+      EXPECT_NE(text.find("slower timebase (more periods in the record)"), std::string::npos);
+      EXPECT_TRUE(MeasurementsReport("Channel 1", m, FigureHistory())
+                      .starts_with("Channel 1: INVALID (near DC)\nwarning: near DC"));
+      return;
+    }
+    EXPECT_TRUE(m.Valid);
+    const bool leaking = m.Has(WarningKind::Leakage);
+    if (!(w == WindowKind::Rectangular && leaking)) {
+      EXPECT_TRUE(right(bin, dbfs)) << m.Fundamental.Bin << " bins, " << m.Fundamental.Dbfs
+                                    << " dBFS";
+    }
+    for (int i = 0; i < m.WarningCount; ++i) {
+      const auto better = m.Warnings[i].Better;
+      if (m.Warnings[i].Kind != WarningKind::Leakage || !better) continue;
+      SCOPED_TRACE(std::string("advised: ") + InfoOf(*better).Name);
+      analyser->Analyse(record, *better, spectrum);
+      Measure(spectrum, BinHz(), false, m);
+      EXPECT_FALSE(m.Has(WarningKind::NearDc));
+      EXPECT_TRUE(right(bin, dbfs)) << m.Fundamental.Bin << " bins, " << m.Fundamental.Dbfs;
+      return;
+    }
+  };
+  for (WindowKind w : AllWindows)
+    for (double bin = 1.5; bin <= 8; bin += 0.125)
+      for (double phase : {0.0, 1.1, 2.3}) check(Synth({{bin, 100, phase}}), bin, 100, w);
+
+  // What the simulator sends for a 250 Hz sine at 1 ms/div (2.56 bins) and a
+  // 2 kHz sine at 0.1 ms/div (2.048 bins).
+  const auto simulated = [](const char* signal, int code) {
+    const sim::SampleRecord r = sim::GenerateSamples(*sim::ParseSignal(signal), code, 1);
+    SampleBlock block{};
+    std::copy(r.begin(), r.end(), block.begin());
+    return block;
+  };
+  const double bin13 = 200.0 / sim::TimePerDivision(13) / SoundPoints;
+  const double bin10 = 200.0 / sim::TimePerDivision(10) / SoundPoints;
+  for (WindowKind w : AllWindows) {
+    check(simulated("sine:250:100", 13), 250 / bin13, 100, w);
+    check(simulated("sine:2000:100", 10), 2000 / bin10, 100, w);
+  }
+  // Hann and Blackman-Harris read the 250 Hz tone; flat top's lobe reaches DC.
+  for (WindowKind w : {WindowKind::Hann, WindowKind::BlackmanHarris, WindowKind::FlatTop}) {
+    analyser->Analyse(simulated("sine:250:100", 13), w, spectrum);
+    Measure(spectrum, bin13, false, m);
+    EXPECT_EQ(m.Has(WarningKind::NearDc), w == WindowKind::FlatTop) << InfoOf(w).Name;
+  }
+}
+
+// Two tones within 20 dB that are no harmonics of one another: the
+// single-tone figures do not apply; both tones and the products f2 - f1,
+// f1 + f2, 2f1 - f2 and 2f2 - f1 are read in dBc of the stronger tone, against
+// their construction and numpy's fit.
+TEST(Measurements, TwoTonesAndTheirProducts) {
+  struct TwoTone {
+    WindowKind window;
+    double f1, f2;
+  };
+  const TwoTone cases[] = {{WindowKind::BlackmanHarris, 100.3, 140.7},
+                           {WindowKind::FlatTop, 100.3, 140.7},
+                           {WindowKind::Hann, 100, 140}};
+  // Amplitudes 50 and 40 counts; products of 1, 0.7 and 0.5 counts at -33.98
+  // (f2 - f1), -37.06 (2f1 - f2) and -40 dBc (2f2 - f1) of the stronger; f1 +
+  // f2 absent.
+  const double truth[] = {20 * std::log10(1 / 50.0), std::nan(""), 20 * std::log10(0.7 / 50),
+                          20 * std::log10(0.5 / 50)};
+  std::vector<SampleBlock> records;
+  numpy::Arrays inputs;
+  for (const TwoTone& c : cases) {
+    // A third of a count of noise dithers the rounding, whose own products
+    // would otherwise add to those built in.
+    records.push_back(Synth({{c.f1, 50, 0.2},
+                             {c.f2, 40, 1.3},
+                             {c.f2 - c.f1, 1.0, 0.4},
+                             {2 * c.f1 - c.f2, 0.7, 2.0},
+                             {2 * c.f2 - c.f1, 0.5, 0.7}},
+                            128, 0.3));
+    inputs["t" + std::to_string(records.size() - 1)] = Values(records.back());
+  }
+  const auto numpy = numpy::Run(numpy::Script("measurements_numpy.py"), inputs);
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    const TwoTone& c = cases[i];
+    SCOPED_TRACE(InfoOf(c.window).Name);
+    const auto& tones = numpy.at("t" + std::to_string(i) + ".tones");
+    const auto& products = numpy.at("t" + std::to_string(i) + ".products_dbc");
+    analyser->Analyse(records[i], c.window, spectrum);
+    Measure(spectrum, BinHz(), false, m);
+    ASSERT_TRUE(m.TwoTones);
+    EXPECT_TRUE(m.Valid);
+    EXPECT_TRUE(m.Has(WarningKind::TwoTones));
+    for (FigureId id : AllFigures) {
+      EXPECT_EQ(FigureOf(m, id).Is, Figure::Kind::NotApplicable);
+      EXPECT_EQ(FigureText(m, id), std::string(FigureName(id)) + " not applicable (two tones)");
+    }
+    const double levels[] = {20 * std::log10(50 / FullScaleAmplitude),
+                             20 * std::log10(40 / FullScaleAmplitude)};
+    const double bins[] = {c.f1, c.f2};
+    for (int t = 0; t < 2; ++t) {
+      EXPECT_NEAR(m.Tones[t].Bin, bins[t], 0.02);
+      EXPECT_NEAR(m.Tones[t].Dbfs, levels[t], 0.1);
+      EXPECT_NEAR(tones[2 * t], bins[t], 1e-3);
+      EXPECT_NEAR(tones[2 * t + 1], levels[t], 0.05);
+    }
+    const double at[] = {c.f2 - c.f1, c.f1 + c.f2, 2 * c.f1 - c.f2, 2 * c.f2 - c.f1};
+    for (int p = 0; p < 4; ++p) {
+      SCOPED_TRACE(m.Products[p].Name);
+      EXPECT_NEAR(m.Products[p].Bin, at[p], 0.01);
+      EXPECT_EQ(m.Products[p].Order, p < 2 ? 2 : 3);
+      if (std::isnan(truth[p])) {
+        // Absent: a bound at the noise of its bins, or a reading as low.
+        EXPECT_NE(m.Products[p].Dbc.Is, Figure::Kind::None);
+        EXPECT_LT(m.Products[p].Dbc.Value, -55);
+        continue;
+      }
+      EXPECT_EQ(m.Products[p].Dbc.Is, Figure::Kind::Exact);
+      EXPECT_NEAR(m.Products[p].Dbc.Value, truth[p], 0.5);
+      EXPECT_NEAR(products[p], truth[p], 0.5);
+    }
+    EXPECT_EQ(m.Imd2Dbc.Is, Figure::Kind::Exact);
+    EXPECT_EQ(m.Imd2Dbc.Value, m.Products[0].Dbc.Value);
+    EXPECT_EQ(m.Imd3Dbc.Value, m.Products[2].Dbc.Value);
+    const std::string report = MeasurementsReport("Channel 1", m, FigureHistory());
+    for (int t = 0; t < 2; ++t)
+      EXPECT_NE(report.find("tone " + FormatHz(m.Tones[t].Hz, BinHz()) + "," +
+                            LevelText(m.Tones[t].Dbfs).substr(1) + "\n"),
+                std::string::npos)
+          << report;
+    EXPECT_NE(report.find("IMD2 f2 - f1 (" + FormatHz(m.Products[0].Hz, BinHz()) + ") -3"),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("IMD3 2f1 - f2 (" + FormatHz(m.Products[2].Hz, BinHz()) + ") -3"),
+              std::string::npos)
+        << report;
+  }
+
+  // The simulator's two equal tones (5 and 7 kHz at 1 ms/div) are two tones; a
+  // tone with its third harmonic at -6 dBc is one tone with a THD of -6 dB;
+  // noise alone, whose highest peaks lie close together, holds no tones.
+  const double bin13 = 200.0 / sim::TimePerDivision(13) / SoundPoints;
+  const struct {
+    const char* signal;
+    bool twoTones;
+  } simulated[] = {{"twotone:5000:7000:100", true},
+                   {"sine:5000:100,h3=-6", false},
+                   {"noise:60", false},
+                   {"sine:1000:0,noise=5", false}};
+  for (const auto& c : simulated) {
+    SCOPED_TRACE(c.signal);
+    const sim::SampleRecord r = sim::GenerateSamples(*sim::ParseSignal(c.signal), 13, 1);
+    SampleBlock block{};
+    std::copy(r.begin(), r.end(), block.begin());
+    analyser->Analyse(block, WindowKind::BlackmanHarris, spectrum);
+    Measure(spectrum, bin13, false, m);
+    EXPECT_EQ(m.TwoTones, c.twoTones);
+    if (std::string(c.signal).find(",h3=") != std::string::npos) {
+      ASSERT_EQ(m.ThdDb.Is, Figure::Kind::Exact);
+      EXPECT_NEAR(m.ThdDb.Value, -6, 0.3);
+    }
+  }
+}
+
+// The measurement CSV: the stronger product of each order in imd2_dbc and
+// imd3_dbc, the single-tone figures' cells empty; and the other way round for
+// one tone.
+TEST(Measurements, CsvCarriesTheIntermodulationProducts) {
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  const auto cells = [](const std::string& line) {
+    std::vector<std::string> out(1);
+    for (char ch : line) {
+      if (ch == ',') out.emplace_back();
+      else if (ch != '\n') out.back() += ch;
+    }
+    return out;
+  };
+  const auto header = cells(MeasureCsvHeader());
+  const auto column = [&](const std::string& name) {
+    return std::find(header.begin(), header.end(), name) - header.begin();
+  };
+  analyser->Analyse(Synth({{100.3, 50}, {140.7, 40}, {40.4, 0.5}, {59.9, 0.2}}),
+                    WindowKind::BlackmanHarris, spectrum);
+  Measure(spectrum, BinHz(), false, m);
+  ASSERT_TRUE(m.TwoTones);
+  auto row = cells(MeasureCsvRow("two.hmg", "ch1", kTimebase, m));
+  ASSERT_EQ(row.size(), header.size());
+  EXPECT_NEAR(std::stod(row[column("imd2_dbc")]), m.Imd2Dbc.Value, 1e-3);
+  EXPECT_NEAR(std::stod(row[column("imd3_dbc")]), m.Imd3Dbc.Value, 1e-3);
+  EXPECT_NEAR(m.Imd2Dbc.Value, -40, 0.5);
+  for (const char* empty : {"thd_db", "thdn_db", "snr_db", "sinad_db", "sfdr_db", "enob_bits"})
+    EXPECT_EQ(row[column(empty)], "") << empty;
+  EXPECT_NE(row[column("warnings")].find("two tones at"), std::string::npos);
+
+  analyser->Analyse(Record(SineAt(50, kKnown)), WindowKind::BlackmanHarris, spectrum);
+  Measure(spectrum, BinHz(), false, m);
+  row = cells(MeasureCsvRow("one.hmg", "ch1", kTimebase, m));
+  EXPECT_EQ(row[column("imd2_dbc")], "");
+  EXPECT_EQ(row[column("imd3_dbc")], "");
+  EXPECT_NEAR(std::stod(row[column("snr_db")]), m.SnrDb.Value, 1e-3);
+}
+
+// Under max hold the noise floor grows with the records held: only the level
+// figures are given (THD and SFDR against the truth), the noise figures say
+// they are not defined. A 64-record power average reads the true SNR.
+TEST(Measurements, MaxHoldAndAPowerAverage) {
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum record;
+  SoundSpectrum shown;
+  Measurements m;
+  SpectrumAverager averager;
+  averager.SetMode(AverageMode::MaxHold);
+  for (std::uint64_t seed = 1; seed <= 16; ++seed) {
+    analyser->Analyse(Record(SineAt(50.37, ":100:-0.5,h2=-30,noise=0.5"), seed),
+                      WindowKind::BlackmanHarris, record);
+    averager.Add(record, false, shown);
+  }
+  Measure(shown, BinHz(), MeasureOptions{.MaxHold = true}, m);
+  ASSERT_TRUE(m.Valid);
+  EXPECT_NEAR(m.Fundamental.Dbfs, 20 * std::log10(100 / FullScaleAmplitude), 0.1);
+  ASSERT_EQ(m.ThdDb.Is, Figure::Kind::Exact);
+  EXPECT_NEAR(m.ThdDb.Value, -30, 0.5);
+  ASSERT_EQ(m.SfdrDb.Is, Figure::Kind::Exact);
+  EXPECT_NEAR(m.SfdrDb.Value, 30, 0.5);
+  for (FigureId id : {FigureId::Thdn, FigureId::Snr, FigureId::Sinad, FigureId::Enob}) {
+    EXPECT_EQ(FigureOf(m, id).Is, Figure::Kind::NotDefined);
+    EXPECT_EQ(FigureText(m, id), std::string(FigureName(id)) + " not defined under max hold");
+  }
+
+  // 1 count of noise and the rounding's 1/12 against a tone of 100 counts.
+  const double truth = 10 * std::log10(100.0 * 100.0 / 2 / (1 + 1.0 / 12));
+  for (WindowKind w : {WindowKind::Hann, WindowKind::BlackmanHarris}) {
+    SCOPED_TRACE(InfoOf(w).Name);
+    averager.SetMode(AverageMode::Linear64);
+    for (std::uint64_t seed = 1; seed <= 64; ++seed) {
+      analyser->Analyse(Record(SineAt(w == WindowKind::Hann ? 120 : 120.37, ":100,noise=1"), seed),
+                        w, record);
+      averager.Add(record, false, shown);
+    }
+    Measure(shown, BinHz(), false, m);
+    ASSERT_EQ(m.SnrDb.Is, Figure::Kind::Exact);
+    EXPECT_NEAR(m.SnrDb.Value, truth, 0.3);
+  }
+}
+
+// CH1 - 2 of two records with independent noise of 1 count (and their own
+// rounding): the difference, exact in floating point, holds twice the noise
+// of one channel, so its SNR lies 3 dB below channel 1's.
+TEST(Measurements, TheDifferenceOfTwoNoisyRecordsDoublesTheNoise) {
+  const double noise = 1 + 1.0 / 12;  // per channel, counts squared
+  const double truth = 10 * std::log10(100.0 * 100.0 / 2 / noise);
+  for (WindowKind w : {WindowKind::Hann, WindowKind::BlackmanHarris}) {
+    SCOPED_TRACE(InfoOf(w).Name);
+    AnalysisPipeline pipeline(AnalysisSettings{.Window = w});
+    const SampleBlock ch1 = Synth({{120, 100}}, 128, 1.0, 11);
+    const SampleBlock ch2 = Synth({}, 128, 1.0, 12);
+    pipeline.AddRecord(AnalysedChannel::Ch1, ch1, BinHz());
+    pipeline.AddRecord(AnalysedChannel::Ch2, ch2, BinHz());
+    pipeline.AddDifference(ch1, ch2, BinHz());
+    const Measurements& one = pipeline.Channel(AnalysedChannel::Ch1).Figures();
+    const Measurements& difference = pipeline.Channel(AnalysedChannel::Difference).Figures();
+    ASSERT_EQ(one.SnrDb.Is, Figure::Kind::Exact);
+    ASSERT_EQ(difference.SnrDb.Is, Figure::Kind::Exact);
+    EXPECT_NEAR(one.SnrDb.Value, truth, 0.5);
+    EXPECT_NEAR(difference.SnrDb.Value, truth - 10 * std::log10(2.0), 0.5);
+    EXPECT_NEAR(one.SnrDb.Value - difference.SnrDb.Value, 10 * std::log10(2.0), 0.5);
+    EXPECT_NEAR(difference.Fundamental.Dbfs, one.Fundamental.Dbfs, 0.05);
+  }
+}
+
+// A tone at a quarter of the sample rate: every harmonic falls on the
+// fundamental, DC or Nyquist, so there is no THD, and the panel says why.
+TEST(Measurements, AMissingThdIsExplained) {
+  SoundSpectrum s;
+  s.Window = WindowKind::Hann;
+  s.Magnitude.fill(1e-6);
+  s.Magnitude[511] = s.Magnitude[513] = 0.5;
+  s.Magnitude[512] = 1.0;
+  Measurements m;
+  Measure(s, 1000.0, false, m);
+  ASSERT_TRUE(m.Valid);
+  EXPECT_EQ(m.ThdDb.Is, Figure::Kind::None);
+  EXPECT_NE(MeasurementsReport("Channel 1", m, FigureHistory())
+                .find("\nTHD - (no harmonic 2..10 clear of the fundamental, DC and Nyquist to "
+                      "measure)\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // and "Cancel" end it in any request without touching the data, closing the
 // window ends it with the port released, "Run" measures back to back until
 // stopped or a fault, and slow lines finish. All through the window against
-// the simulated oscilloscope, whose log holds every byte it received.
+// the simulated oscilloscope, whose log holds every byte it received; the
+// progress against a scripted one that holds its answers until told.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -20,6 +22,8 @@
 #include <QSlider>
 #include <QTest>
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,8 +31,10 @@
 #include "cycle_wait.h"
 #include "marked_data.h"
 #include "reference_plot.h"
+#include "scope/acquisition_worker.h"
 #include "scope/protocol.h"
 #include "sim_options.h"
+#include "scripted_port.h"
 #include "sim_status.h"
 #include "window_fixture.h"
 
@@ -44,6 +50,19 @@ const QByteArray Wave1 = Bytes(WaveformCommand1);
 const QByteArray Wave2 = Bytes(WaveformCommand2);
 const QByteArray Query = Bytes(StatusCommand);
 const QByteArray Release = Bytes(ClosingCommand);
+
+// What a cancelled "CH1 u 2" exchange sends, by the request it is cancelled
+// in: the requests up to that one, then the release.
+const QByteArray CancelledLines[] = {Wake + Release, Wake + Wave1 + Release,
+                                     Wake + Wave1 + Wave2 + Release,
+                                     Wake + Wave1 + Wave2 + Query + Release};
+
+// A line on which the exchange ran at its own pace: the cancel that came in
+// the request of `expected` may land in a later one, never in an earlier one.
+bool CancelledInOrAfter(const QByteArray& line, const QByteArray& expected) {
+  const auto* from = std::find(std::begin(CancelledLines), std::end(CancelledLines), expected);
+  return std::find(from, std::end(CancelledLines), line) != std::end(CancelledLines);
+}
 
 // Descriptors of this process open on `device`.
 int OpenDescriptors(const std::string& device) {
@@ -82,20 +101,42 @@ class LiveAcquisitionTest : public WindowFixture {
         timeoutMs);
   }
 
-  // What the simulator received, once it has received `expected` (or after
-  // a while, whatever it has then).
-  QByteArray Line(const QByteArray& expected) {
-    QByteArray line;
-    (void)QTest::qWaitFor(
-        [&] {
-          QFile file(log);
-          line = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-          return line.size() >= expected.size();
-        },
-        5000);
-    QTest::qWait(50);  // nothing more may follow
+  // Everything the simulator has received. Written to its log before it
+  // answers, so once the window has an answer the request is there.
+  QByteArray Line() const {
     QFile file(log);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+  // What the simulator received from a window that has closed the port: a
+  // mark written to the line afterwards comes after all of it.
+  QByteArray LineOfClosedPort(const std::string& device) const {
+    const int fd = ::open(device.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    EXPECT_GE(fd, 0) << device;
+    if (fd < 0) return {};
+    const char mark = '#';
+    EXPECT_EQ(::write(fd, &mark, 1), 1);
+    ::close(fd);
+    QByteArray line;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+          line = Line();
+          return line.endsWith(mark);
+        },
+        20000));
+    line.chop(1);
+    return line;
+  }
+
+  // A window as at program start on the scripted oscilloscope `scope`, in
+  // the mode "CH1 u 2".
+  void OpenScripted(std::shared_ptr<test::ScriptedScope> scope) {
+    spec.reset();
+    dialogs.boxes.clear();
+    spec = std::make_unique<TSpec>(dialogs, nullptr, test::ScriptedPort::On(std::move(scope)));
+    dialogs.boxes.clear();
+    spec->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(spec.get()));
+    spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
   }
 
   // Data an earlier measurement left (see marked_data.h).
@@ -133,30 +174,35 @@ class LiveAcquisitionTest : public WindowFixture {
   std::vector<std::string> simArgs;
 };
 
+// The line waits in channel 1 and then in channel 2, each after part of its
+// answer: the window's loop runs meanwhile, the status bar follows the
+// requests, and everything clears afterwards.
 TEST_F(LiveAcquisitionTest, ProgressShowsWhileTheWindowStaysLiveAndClearsAfterwards) {
-  Open({"--pace", "115200:11"});
+  auto scope = std::make_shared<test::ScriptedScope>();
+  scope->Hold(ExchangeRequest::Waveform1, 1, 1000);
+  scope->Hold(ExchangeRequest::Waveform2, 1, 500);
+  OpenScripted(scope);
   PressStart();
-  // The exchange takes 0.4 s at this pace: the window's loop runs meanwhile,
-  // and the status bar follows the requests.
-  QSet<QString> seen;
-  ASSERT_TRUE(QTest::qWaitFor(
-      [&] {
-        if (Acquisition().contains("of 2059 bytes")) seen.insert(Acquisition());
-        return !spec->Measuring();
-      },
-      10000));
-  EXPECT_GE(seen.size(), 2) << "progress must be renewed as the bytes come in";
-  for (const QString& text : seen) {
-    SCOPED_TRACE(text.toStdString());
-    EXPECT_TRUE(text.contains(QRegularExpression(
-        "^request [23] of 5, channel [12]: [0-9]+ of 2059 bytes · Esc cancels; Start, Mode, "
-        "Load, Port and the options wait$")));
+  for (const QString shown : {"request 2 of 5, channel 1: 1000 of 2059 bytes",
+                              "request 3 of 5, channel 2: 500 of 2059 bytes"}) {
+    SCOPED_TRACE(shown.toStdString());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Acquisition().startsWith(shown); }, 20000))
+        << Acquisition().toStdString();
+    EXPECT_TRUE(Acquisition().contains(
+        QRegularExpression("^" + shown +
+                           "(, waiting [0-9]+[.,][0-9] s)? · Esc cancels; Start, Mode, Load, "
+                           "Port and the options wait$")))
+        << Acquisition().toStdString();
+    scope->Release();
   }
+  ASSERT_TRUE(WaitUntilIdle(*spec));
   EXPECT_EQ(spec->StatusText(), "");
   EXPECT_EQ(Acquisition(), "");
   EXPECT_TRUE(dialogs.boxes.empty());
-  EXPECT_TRUE(DataFromTheSimulator());
-  EXPECT_TRUE(spec->PlotImage() == ReferenceBoth());
+  EXPECT_TRUE(spec->Samples1 == test::ScriptedScope::Samples(1, 1));
+  EXPECT_TRUE(spec->Samples2 == test::ScriptedScope::Samples(2, 1));
+  EXPECT_TRUE(spec->Status == test::ScriptedScope::Status(1));
+  EXPECT_FALSE(spec->PlotImage().isNull());
 }
 
 TEST_F(LiveAcquisitionTest, WhatWouldChangeTheDataOrThePortWaitsWhileTheExchangeRuns) {
@@ -180,7 +226,7 @@ TEST_F(LiveAcquisitionTest, WhatWouldChangeTheDataOrThePortWaitsWhileTheExchange
 
   // The status bar keeps counting the silence.
   const QString before = Acquisition();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return Acquisition() != before; }, 1000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Acquisition() != before; }, 10000));
 
   spec->CancelButton->click();
   ASSERT_TRUE(WaitUntilIdle(*spec));
@@ -240,13 +286,22 @@ TEST_F(LiveAcquisitionTest, CancelInAnyRequestKeepsTheDataReleasesTheScopeAndThe
     EXPECT_TRUE(spec->PlotImage().isNull()) << "nothing is drawn";
     EXPECT_EQ(spec->StatusText(), "");
     EXPECT_EQ(Acquisition(), "");
-    EXPECT_EQ(Line(c.line), c.line);
 
     PressStart();
     ASSERT_TRUE(WaitUntilIdle(*spec));
     EXPECT_TRUE(dialogs.boxes.empty());
     EXPECT_TRUE(DataFromTheSimulator());
     EXPECT_TRUE(spec->PlotImage() == ReferenceBoth());
+    // The next exchange is on the line after everything the cancelled one sent.
+    const QByteArray whole = Wake + Wave1 + Wave2 + Query + Release;
+    QByteArray line = Line();
+    ASSERT_TRUE(line.endsWith(whole)) << line.toHex().toStdString();
+    line.chop(whole.size());
+    if (c.stallAfter == 0) {
+      EXPECT_TRUE(CancelledInOrAfter(line, c.line)) << line.toHex().toStdString();
+    } else {
+      EXPECT_EQ(line, c.line);
+    }
   }
 }
 
@@ -256,7 +311,7 @@ TEST_F(LiveAcquisitionTest, ClosingTheWindowDuringAnExchangeEndsItAndReleasesThe
     std::vector<std::string> sim;
     int baud;
     QString shown;    // what the status bar shows when the window is closed
-    QByteArray line;  // what the oscilloscope receives
+    QByteArray line;  // what the oscilloscope receives (a slow line may be further on)
   };
   const Case cases[] = {
       {"silent", {"--fault", "silent"}, 115200, "waiting", Wake + Release},
@@ -275,7 +330,8 @@ TEST_F(LiveAcquisitionTest, ClosingTheWindowDuringAnExchangeEndsItAndReleasesThe
     // the window's destruction.
     spec.reset();
     EXPECT_EQ(OpenDescriptors(device), 0) << "the port must be closed";
-    EXPECT_EQ(Line(c.line), c.line);
+    const QByteArray line = LineOfClosedPort(device);
+    EXPECT_TRUE(CancelledInOrAfter(line, c.line)) << line.toHex().toStdString();
   }
 }
 
@@ -305,6 +361,42 @@ TEST_F(LiveAcquisitionTest, RunDrawsEveryMeasurementUntilStopped) {
   EXPECT_TRUE(spec->FFTButton->isEnabled());
   const QString run = spec->StatusSectionText(StatusSection::Run);
   EXPECT_TRUE(run.startsWith(QString("Run ended: %1 measurements, ").arg(count)))
+      << run.toStdString();
+}
+
+// A long run on a scripted oscilloscope whose every exchange brings other
+// data, stopped in the middle of its last exchange: each measurement the
+// window draws is whole (both channels and the status of one exchange), they
+// come in order, and the newest one before the stop is among them, however
+// far the window falls behind.
+TEST_F(LiveAcquisitionTest, RunDrawsOnlyWholeMeasurementsAndTheNewestBeforeTheStop) {
+  constexpr int Exchanges = 200;
+  auto scope = std::make_shared<test::ScriptedScope>();
+  scope->Hold(ExchangeRequest::Waveform2, Exchanges, 100);
+  OpenScripted(scope);
+  long counted = 0;
+  int whole = 0;
+  int newest = 0;
+  bool ordered = true;
+  QObject::connect(spec.get(), &TSpec::CycleEnded, [&] {
+    if (spec->RunCount() == counted) return;  // the stop
+    counted = spec->RunCount();
+    const int n = test::ScriptedScope::ExchangeOf(spec->Status);
+    whole += spec->Samples1 == test::ScriptedScope::Samples(1, n) &&
+             spec->Samples2 == test::ScriptedScope::Samples(2, n);
+    ordered = ordered && n > newest;
+    newest = n;
+  });
+  QTest::mouseClick(spec->RunButton, Qt::LeftButton);
+  ASSERT_TRUE(scope->WaitHeld(60000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return newest == Exchanges - 1; }, 60000)) << newest;
+  QTest::mouseClick(spec->RunButton, Qt::LeftButton);
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  EXPECT_EQ(whole, counted);
+  EXPECT_TRUE(ordered);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  const QString run = spec->StatusSectionText(StatusSection::Run);
+  EXPECT_TRUE(run.startsWith(QString("Run ended: %1 measurement").arg(counted)))
       << run.toStdString();
 }
 

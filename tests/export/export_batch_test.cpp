@@ -1,10 +1,10 @@
 // The batch around the road: bad files reported and skipped, outputs never
 // replaced without --force, folders, name clashes, usage errors, Ctrl-C.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <thread>
 
 #include "export_fixture.h"
 
@@ -199,29 +199,45 @@ TEST_F(ExportBatch, BadUsageExitsWithTwoAndWritesNothing) {
 }
 
 // Ctrl-C finishes the files in hand and ends by the signal; every output
-// there is complete and no temporary file is left.
+// there is complete and no temporary file is left. The run cannot end before
+// the signal: its messages about the bad files among the good ones go to a
+// pipe far too small for them, which the test reads only after the signal.
 TEST_F(ExportBatch, AnInterruptedRunLeavesOnlyWholeOutputs) {
   const Bytes bytes = WaveformBytesOf("twotone:3000:9000:90", 13);
   fs::create_directory(At("in"));
   constexpr int Files = 3000;
-  for (int i = 0; i < Files; ++i)
-    WriteBytes(At("in/w" + std::to_string(10000 + i) + ".hmg"), bytes);
+  int good = 0;
+  for (int i = 0; i < Files; ++i) {
+    const bool bad = i % 10 == 5;
+    WriteBytes(At("in/w" + std::to_string(10000 + i) + ".hmg"), bad ? Bytes(100, 0x80) : bytes);
+    good += !bad;
+  }
 
+  int err[2];
+  ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(err[0], F_SETPIPE_SZ, 4096), 4096);
   QProcess process;
-  Start(process, {"--png", "--csv", "--out", "o", "in"});
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!fs::exists(At("o/w10010.csv")) && std::chrono::steady_clock::now() < deadline &&
-         process.state() == QProcess::Running) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const int errWrite = err[1];
+  process.setChildProcessModifier([errWrite] { ::dup2(errWrite, STDERR_FILENO); });
+  Start(process, {"--jobs", "2", "--png", "--csv", "--out", "o", "in"});
+  ::close(err[1]);
+
+  // The first message: the run is under way, with its signals caught.
+  pollfd ready{err[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 60000), 1);
+  ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+  std::string messages;
+  for (;;) {
+    ASSERT_EQ(::poll(&ready, 1, 60000), 1) << "the run must end";
+    char buffer[4096];
+    const ssize_t n = ::read(err[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    messages.append(buffer, static_cast<std::size_t>(n));
   }
-  const bool interrupted = process.state() == QProcess::Running;
-  if (interrupted) ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+  ::close(err[0]);
   ASSERT_TRUE(process.waitForFinished(60000));
-  const std::string err = process.readAllStandardError().toStdString();
-  if (interrupted) {
-    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ends by the signal";
-    EXPECT_TRUE(Contains(err, "interrupted")) << err;
-  }
+  EXPECT_EQ(process.exitStatus(), QProcess::CrashExit) << "ends by the signal";
+  EXPECT_TRUE(Contains(messages, "interrupted")) << messages;
 
   const std::string expected = ReadText(At("o/w10000.csv"));
   ASSERT_EQ(ParseCsv(expected).size(), 256u);
@@ -236,9 +252,8 @@ TEST_F(ExportBatch, AnInterruptedRunLeavesOnlyWholeOutputs) {
       EXPECT_FALSE(ReadPng(At("o") / name).isNull());
     }
   }
-  if (interrupted) {
-    EXPECT_LT(written, Files);
-  }
+  EXPECT_GT(written, 0);
+  EXPECT_LT(written, good);
 }
 
 }  // namespace

@@ -7,14 +7,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +109,97 @@ TEST_F(SaveFileTest, ExistingFileStaysTheSameFileToItsUsers) {
     const std::vector<std::string> left = Listing();
     for (const auto& name : left) EXPECT_NE(name[0], '.') << "temporary left: " << name;
   }
+}
+
+// An access control list (the attribute system.posix_acl_access) giving
+// `user` read access, in the kernel's format.
+std::string AclGranting(uid_t user) {
+  std::string acl;
+  const auto put = [&](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
+  };
+  const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
+    put(tag, 2);
+    put(perm, 2);
+    put(id, 4);
+  };
+  constexpr std::uint32_t None = 0xFFFFFFFF;
+  put(2, 4);                  // version
+  entry(0x01, 6, None);       // owner rw
+  entry(0x02, 4, user);       // the user r
+  entry(0x04, 4, None);       // group r
+  entry(0x10, 4, None);       // mask r
+  entry(0x20, 0, None);       // others nothing
+  return acl;
+}
+
+// The value of an extended attribute; nullopt where the file has none.
+std::optional<std::string> Attribute(const std::string& path, const char* name) {
+  char value[512];
+  const ssize_t size = ::getxattr(path.c_str(), name, value, sizeof value);
+  if (size < 0) return std::nullopt;
+  return std::string(value, static_cast<std::size_t>(size));
+}
+
+// The replacement gets the old file's access control list and extended
+// attributes, and none it did not have (an access control list the folder
+// would give a new file); a file written in place keeps its own anyway.
+TEST_F(SaveFileTest, AccessControlListAndExtendedAttributesAreKept) {
+  const std::string acl = AclGranting(Nobody);
+  const std::string probe = PathOf("probe");
+  Write(probe, "");
+  if (::setxattr(probe.c_str(), "user.kalvaro", "1", 1, 0) != 0 ||
+      ::setxattr(probe.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    GTEST_SKIP() << "the file system here takes no access control lists or user attributes: "
+                 << std::strerror(errno);
+  }
+  fs::remove(probe);
+  struct Case {
+    const char* name;
+    bool withAttributes;  // the old file has an ACL and a user attribute
+    bool folderDefault;   // the folder gives new files an ACL
+    bool hardLink;        // written in place
+  };
+  const Case cases[] = {
+      {"replaced", true, false, false},
+      {"replaced, the folder giving others", true, true, false},
+      {"replaced, none to keep", false, true, false},
+      {"in place", true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ::removexattr(dir_.c_str(), "system.posix_acl_default");
+    for (const auto& name : Listing()) fs::remove(PathOf(name));
+    const std::string path = PathOf("spectrum.csv");
+    Write(path, "old");
+    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+    if (c.withAttributes) {
+      ASSERT_EQ(::setxattr(path.c_str(), "user.kalvaro", "kept", 4, 0), 0);
+      ASSERT_EQ(::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    }
+    if (c.hardLink) {
+      ASSERT_EQ(::link(path.c_str(), PathOf("other-name").c_str()), 0);
+    }
+    if (c.folderDefault) {
+      const std::string others = AclGranting(Nobody - 1);
+      ASSERT_EQ(::setxattr(dir_.c_str(), "system.posix_acl_default", others.data(), others.size(),
+                           0),
+                0);
+    }
+    const struct stat before = Stat(path);
+    const std::optional<std::string> aclBefore = Attribute(path, "system.posix_acl_access");
+    EXPECT_EQ(aclBefore.has_value(), c.withAttributes);
+    const SaveOutcome saved = SaveFile(path, "new", 3);
+    EXPECT_TRUE(saved.ok) << saved.reason;
+    EXPECT_EQ(Read(path), "new");
+    const struct stat after = Stat(path);
+    EXPECT_EQ(after.st_ino == before.st_ino, c.hardLink);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(Attribute(path, "user.kalvaro"),
+              c.withAttributes ? std::optional<std::string>("kept") : std::nullopt);
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), aclBefore);
+  }
+  ::removexattr(dir_.c_str(), "system.posix_acl_default");
 }
 
 // Whatever is not a regular file is refused, says what it is, and stays as it

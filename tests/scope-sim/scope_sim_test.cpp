@@ -223,6 +223,34 @@ TEST(ScopeSim, WholeExchangeDeliversTheGeneratedSamplesAndStatus) {
   std::filesystem::remove(log);
 }
 
+// Each exchange sends a record of its own: the same signal with fresh noise,
+// as ChannelSamples gives it for that record; the same seed repeats the run.
+TEST(ScopeSim, EachExchangeSendsFreshNoise) {
+  const std::vector<std::string> args = {"--ch1", "sine:1000:90,noise=2", "--ch2",
+                                         "square:500:60", "--seed", "5"};
+  const auto options = sim::ParseSimArgs(args);
+  ASSERT_TRUE(options);
+  for (int run = 0; run < 2; ++run) {
+    ScopeSimProcess sim(args);
+    ASSERT_TRUE(sim.ok()) << sim.error();
+    SimPort port(sim.device());
+    ASSERT_TRUE(port.isOpen());
+    Bytes previous;
+    for (std::uint64_t record = 0; record < 3; ++record) {
+      SCOPED_TRACE("run " + std::to_string(run) + ", record " + std::to_string(record));
+      const Exchange e = RunExchange(port, 3, Present);
+      const sim::SampleRecord ch1 = sim::ChannelSamples(*options, 1, record);
+      const sim::SampleRecord ch2 = sim::ChannelSamples(*options, 2, record);
+      EXPECT_EQ(Samples(e.wave1), Bytes(ch1.begin(), ch1.end()));
+      EXPECT_EQ(Samples(e.wave2), Bytes(ch2.begin(), ch2.end()));
+      // The noisy channel changes; the noiseless one stays as it was.
+      EXPECT_NE(Samples(e.wave1), previous);
+      EXPECT_EQ(Samples(e.wave2), Expected(*options, 2));
+      previous = Samples(e.wave1);
+    }
+  }
+}
+
 TEST(ScopeSim, StatusCarriesTimebaseCodeAndModeBit) {
   struct Case {
     std::vector<std::string> args;

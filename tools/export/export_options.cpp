@@ -191,10 +191,13 @@ Measurements (those of the window's measurements panel, from the same code):
                    (a file holds channel 1), in the order of the inputs. The
                    figures are those of the sound analysis under --window
                    (default hann): fundamental, THD, THD+N, SNR, SINAD, SFDR,
-                   ENOB, the 5 highest peaks and the warnings; "<" or ">"
-                   marks a figure beyond what 8 bits resolve, an empty cell
-                   one that is missing or invalid (valid = 0: the record
-                   touches 0 or 255). README.md, "Measurements", defines them.
+                   ENOB, for two tones the stronger intermodulation product
+                   of each order (imd2_dbc, imd3_dbc), the 5 highest peaks
+                   and the warnings; "<" or ">" marks a figure beyond what
+                   8 bits resolve, an empty cell one that is missing, not
+                   applicable or invalid (valid = 0: the record touches 0 or
+                   255, or its tone lies too close to DC). README.md,
+                   "Measurements", defines them.
 
 Running:
   -j, --jobs N     analyse N files at a time (default: one per processor);

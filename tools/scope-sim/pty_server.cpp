@@ -29,6 +29,9 @@ constexpr std::int64_t BatchNs = 500'000;
 constexpr std::int64_t StallNs = 5'000'000'000;
 constexpr std::int64_t HangupPollNs = 1'000'000;
 constexpr std::int64_t HangupWaitNs = 3'000'000'000;
+// Written bytes can take several milliseconds to reach the client's queue on a
+// busy machine: the queue must stay empty this many polls in a row.
+constexpr int EmptyPollsBeforeHangup = 50;
 
 volatile sig_atomic_t stopRequested = 0;
 sigset_t waitMask;  // the signal mask while waiting: stop signals let through
@@ -283,9 +286,9 @@ bool PtyServer::ClientHasRead(std::int64_t now) {
   int unread = 0;
   if (ioctl(slave_, FIONREAD, &unread) != 0) unread = 0;
   // Written bytes reach the client's queue a moment later; an empty queue
-  // counts only when seen twice, a poll interval apart.
+  // counts only when it stays empty over many poll intervals.
   emptySeen_ = unread == 0 ? emptySeen_ + 1 : 0;
-  return emptySeen_ >= 2 || now - hangupSince_ >= HangupWaitNs;
+  return emptySeen_ >= EmptyPollsBeforeHangup || now - hangupSince_ >= HangupWaitNs;
 }
 
 std::int64_t PtyServer::NextDeadline() const {

@@ -64,6 +64,14 @@ void SimDevice::Receive(std::uint8_t byte, std::vector<std::uint8_t>& answer) {
 void SimDevice::Answer(Command command, std::vector<std::uint8_t>& answer) {
   if (command == Command::Wake) {
     ++wakeUps_;
+    // Each exchange after the first sends a record of its own: the same
+    // signal with fresh noise. Commands before the first wake-up belong to
+    // the first.
+    if (wakeUps_ > 1) {
+      const auto record = static_cast<std::uint64_t>(wakeUps_ - 1);
+      samples1_ = ChannelSamples(options_, 1, record);
+      samples2_ = ChannelSamples(options_, 2, record);
+    }
     faultActive_ = options_.fault.mode != FaultMode::None &&
                    (!options_.faultCount || wakeUps_ <= *options_.faultCount);
     muted_ = Faulty(FaultMode::Silent);

@@ -121,10 +121,13 @@ std::optional<SimOptions> ParseSimArgs(const std::vector<std::string>& args, std
   return o;
 }
 
-SampleRecord ChannelSamples(const SimOptions& options, int channel) {
+SampleRecord ChannelSamples(const SimOptions& options, int channel, std::uint64_t record) {
   const bool first = channel == 1;
-  return GenerateSamples(first ? options.ch1 : options.ch2, options.timebase,
-                         options.seed * 2 + (first ? 0 : 1));
+  std::uint64_t stream = options.seed * 2 + (first ? 0 : 1);
+  // The first record keeps the stream of the seed itself; later ones mix the
+  // record's number in.
+  if (record > 0) stream = SimRandom(stream ^ (record * 0xD1B54A32D192ED03ull)).Next();
+  return GenerateSamples(first ? options.ch1 : options.ch2, options.timebase, stream);
 }
 
 const char* SimUsage() {
@@ -161,7 +164,8 @@ serves until SIGTERM or SIGINT.
   --log FILE           append every received byte to FILE
   --write-file PATH    write a 2049-byte waveform file (timebase code, then the
                        channel 1 samples) and exit
-  --seed N             seed for noise and garbage (default 1)
+  --seed N             seed for noise and garbage (default 1); the noise differs
+                       from record to record, the same seed repeats the run
 )";
 }
 

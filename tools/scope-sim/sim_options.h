@@ -46,9 +46,11 @@ struct SimOptions {
 std::optional<SimOptions> ParseSimArgs(const std::vector<std::string>& args,
                                        std::string* error = nullptr);
 
-// The 2048 samples that channel 1 or 2 delivers with these options; the two
-// channels draw noise from different streams of the seed.
-SampleRecord ChannelSamples(const SimOptions& options, int channel);
+// The 2048 samples that channel 1 or 2 delivers with these options in the
+// given record (0: the first exchange, 1: the second, ...). The two channels
+// and every record draw noise from streams of their own of the seed, so the
+// noise differs from record to record while a seed repeats the whole run.
+SampleRecord ChannelSamples(const SimOptions& options, int channel, std::uint64_t record = 0);
 
 // The usage text printed by --help and after a bad argument.
 const char* SimUsage();
