@@ -31,6 +31,11 @@ StatusSections::StatusSections(QStatusBar* bar, std::function<void(int)> heightC
 
   box_ = new QWidget(bar);
   box_->setObjectName("StatusSections");
+  // The lines are filled to what the bar has room for; the sections' widths
+  // never set the bar's least width, so that no text makes the window wider
+  // than it was given. (A single section wider than the whole bar is cut at
+  // its edge.)
+  box_->setMinimumWidth(1);
   auto* lines = new QVBoxLayout(box_);
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(0);
@@ -65,13 +70,19 @@ void StatusSections::Set(StatusSection section, const QString& text, const QStri
   label->setToolTip(tip);
   if (label->text() == text && label->isHidden() == text.isEmpty()) return;
   label->setText(text);
-  label->setVisible(!text.isEmpty());
   // While shown, a section keeps the widest its text has been: a count that
   // grows and shrinks with the bytes received does not move the others about.
   label->setMinimumWidth(text.isEmpty() ? 0
                                         : std::max(label->minimumWidth(),
                                                    label->sizeHint().width()));
+  // Placed on its line before it shows: shown first, on a line it would
+  // overfill, it would widen the window for good (a window grows to its
+  // least size at once and never shrinks back by itself).
   Arrange();
+  label->setVisible(!text.isEmpty());
+  // The sections' places are current when the text is.
+  bar_->layout()->activate();
+  box_->layout()->activate();
 }
 
 QString StatusSections::Text(StatusSection section) const {
@@ -92,7 +103,7 @@ void StatusSections::Arrange() {
   std::size_t line = 0;
   std::size_t last = 0;
   for (QLabel* label : sections_) {
-    if (label->isHidden()) continue;
+    if (label->text().isEmpty()) continue;
     const int width = std::max(label->minimumWidth(), label->sizeHint().width()) + Spacing;
     if (used > 0 && used + width > room && line + 1 < MaxLines) {
       ++line;
