@@ -703,7 +703,7 @@ std::string TSpec::MeasurementsBody() const {
     if (!text.empty()) text += "\n";
     const ChannelAnalysis& analysis = Pipeline.Channel(ChannelOf(channel));
     text += MeasurementsReport(tr(Names[channel]).toStdString(), analysis.Figures(),
-                               analysis.History());
+                               analysis.History(), FigureWords);
   }
   return text;
 }

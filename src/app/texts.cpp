@@ -1,6 +1,8 @@
 #include "app/texts.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <memory>
 
@@ -12,6 +14,13 @@ namespace kalvaro {
 namespace {
 
 std::unique_ptr<QTranslator>& Installed() {
+  static std::unique_ptr<QTranslator> translator;
+  return translator;
+}
+
+// Qt's own texts (the buttons of message boxes, the file and print dialogs)
+// in German, where the system has them.
+std::unique_ptr<QTranslator>& InstalledQt() {
   static std::unique_ptr<QTranslator> translator;
   return translator;
 }
@@ -82,6 +91,17 @@ bool UseTexts(TextLanguage language) {
   if (language == InUse()) return loaded;
   if (installed) QCoreApplication::removeTranslator(installed.get());
   installed.reset();
+  std::unique_ptr<QTranslator>& qt = InstalledQt();
+  if (qt) QCoreApplication::removeTranslator(qt.get());
+  qt.reset();
+  if (language == TextLanguage::German) {
+    auto german = std::make_unique<QTranslator>();
+    if (german->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(german.get());
+      qt = std::move(german);
+    }
+  }
   if (language != TextLanguage::Specified) {
     QCoreApplication::installTranslator(next.get());
     installed = std::move(next);
@@ -127,6 +147,12 @@ QString TranslatedMessage(std::string_view message) {
 
 QString TranslatedCaption(const char* caption) {
   return QCoreApplication::translate("kalvaro::Captions", caption);
+}
+
+std::string FigureWords(const char* english) {
+  const QString words = QCoreApplication::translate("kalvaro::Figures", english);
+  // A window function's caption is one of the captions.
+  return (words == QString::fromUtf8(english) ? TranslatedCaption(english) : words).toStdString();
 }
 
 }  // namespace kalvaro

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kalvaro {
@@ -33,5 +34,9 @@ QString TranslatedMessage(std::string_view message);
 
 // The caption of a window function or an averaging mode, in the language in use.
 QString TranslatedCaption(const char* caption);
+
+// The words of the measurements' texts (see Words in dsp/measurements.h) in
+// the language in use.
+std::string FigureWords(const char* english);
 
 }  // namespace kalvaro
