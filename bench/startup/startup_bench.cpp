@@ -154,6 +154,7 @@ int main() {
   sim.stop();
   unlink(errorLog.c_str());
   unlink((config + "/kalvaro/morvane.ini").c_str());
+  unlink((config + "/kalvaro/view.ini").c_str());
   rmdir((config + "/kalvaro").c_str());
   rmdir(dir);
 

@@ -1,7 +1,6 @@
 #include "app/measurement_control.h"
 
 #include <QAction>
-#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
@@ -62,8 +61,8 @@ QString RunText(long measurements, double perSecond) {
 }
 
 MeasurementControl::MeasurementControl(AcquisitionWorker& worker, QWidget* window, QWidget* client,
-                                       QLabel* statusPanel, Handler handler)
-    : QObject(window), worker_(worker), status_(statusPanel), handler_(std::move(handler)) {
+                                       StatusSections& status, Handler handler)
+    : QObject(window), worker_(worker), status_(status), handler_(std::move(handler)) {
   // Below the mode group, the free room next to "Start".
   RunButton = new QPushButton("Run", client);
   RunButton->setObjectName("RunButton");
@@ -97,14 +96,16 @@ void MeasurementControl::Start(int channels, const PortSettings& settings, bool 
   state_ = State::Busy;
   run_ = run;
   hasProgress_ = false;
-  savedStatus_ = status_->text();
-  shownStatus_ = savedStatus_;
+  // The last run's summary goes with the next start.
+  ShowRun({});
+  ShowState({});
   if (run) {
     runCount_ = 0;
     lastCountMs_ = 0;
     lastRunTextMs_ = 0;
     runClock_.start();
-    ShowStatus("Run: starting · Esc stops");
+    ShowRun("Run: starting");
+    ShowState("Esc stops");
   }
   Lock(true);
   id_ = worker_.Start(channels, settings, run);
@@ -116,7 +117,7 @@ void MeasurementControl::Cancel() {
   worker_.Cancel(id_);
   CancelButton->setEnabled(false);
   RunButton->setEnabled(false);
-  ShowStatus(run_ ? "Stopping the run ..." : "Cancelling ...");
+  ShowState(run_ ? "Stopping the run ..." : "Cancelling ...");
 }
 
 void MeasurementControl::OnMail() {
@@ -142,9 +143,9 @@ void MeasurementControl::OnProgress(const AcquisitionProgress& progress) {
   lastProgress_ = progress;
   hasProgress_ = true;
   if (run_) {
-    ShowStatus("Run: " + RunSummary() + " · " + ProgressText(progress) + " · Esc stops");
+    ShowState(ProgressText(progress) + " · Esc stops");
   } else {
-    ShowStatus(ProgressText(progress) + " · Esc cancels; " + Waits);
+    ShowState(ProgressText(progress) + " · Esc cancels; " + Waits);
   }
 }
 
@@ -168,7 +169,7 @@ void MeasurementControl::OnFinished(const AcquisitionResult& outcome) {
     End();
   } else if (state_ == State::Busy && runClock_.elapsed() - lastRunTextMs_ >= RunTextIntervalMs) {
     lastRunTextMs_ = runClock_.elapsed();
-    ShowStatus("Run: " + RunSummary() + " · Esc stops");
+    ShowRun("Run: " + RunSummary());
   }
   emit Handled();
 }
@@ -176,9 +177,8 @@ void MeasurementControl::OnFinished(const AcquisitionResult& outcome) {
 void MeasurementControl::End() {
   state_ = State::Idle;
   Lock(false);
-  // A text put there meanwhile by someone else (a saved file's name) stays.
-  if (status_->text() != shownStatus_) return;
-  ShowStatus(run_ ? "Run ended: " + RunSummary() : savedStatus_);
+  ShowState({});
+  if (run_) ShowRun("Run ended: " + RunSummary());
 }
 
 void MeasurementControl::Lock(bool busy) {
@@ -191,9 +191,12 @@ void MeasurementControl::Lock(bool busy) {
   escape_->setEnabled(busy);
 }
 
-void MeasurementControl::ShowStatus(const QString& text) {
-  shownStatus_ = text;
-  status_->setText(text);
+void MeasurementControl::ShowState(const QString& text) {
+  status_.Set(StatusSection::Acquisition, text);
+}
+
+void MeasurementControl::ShowRun(const QString& text) {
+  status_.Set(StatusSection::Run, text);
 }
 
 QString MeasurementControl::RunSummary() const {

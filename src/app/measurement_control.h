@@ -1,8 +1,9 @@
 // The window's side of the acquisition: "Start" and the continuous run hand
 // their exchanges to the worker and get the outcome back while the window
 // stays live. While one runs, the controls that would change the data or the
-// port wait (disabled, and the status bar says so), the status bar shows how
-// far the exchange is, and Escape or "Cancel" end it.
+// port wait (disabled, and the status bar says so), the status bar's
+// acquisition section shows how far the exchange is and its run section the
+// run's count and rate, and Escape or "Cancel" end it.
 #pragma once
 
 #include <QElapsedTimer>
@@ -14,10 +15,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/status_sections.h"
 #include "scope/acquisition_worker.h"
 
 class QAction;
-class QLabel;
 class QPushButton;
 class QShortcut;
 class QWidget;
@@ -40,7 +41,7 @@ class MeasurementControl : public QObject {
 
   // Makes the "Run" and "Cancel" buttons on `client`, and Escape on `window`.
   MeasurementControl(AcquisitionWorker& worker, QWidget* window, QWidget* client,
-                     QLabel* statusPanel, Handler handler);
+                     StatusSections& status, Handler handler);
 
   // The controls that wait while an exchange runs.
   void LockWhileBusy(std::vector<QWidget*> widgets, std::vector<QAction*> actions);
@@ -70,11 +71,12 @@ class MeasurementControl : public QObject {
   void OnFinished(const AcquisitionResult& outcome);
   void End();
   void Lock(bool busy);
-  void ShowStatus(const QString& text);
+  void ShowState(const QString& text);
+  void ShowRun(const QString& text);
   QString RunSummary() const;
 
   AcquisitionWorker& worker_;
-  QLabel* status_;
+  StatusSections& status_;
   Handler handler_;
   QShortcut* escape_ = nullptr;
   std::vector<QWidget*> lockedWidgets_;
@@ -83,8 +85,6 @@ class MeasurementControl : public QObject {
   State state_ = State::Idle;
   bool run_ = false;
   std::uint64_t id_ = 0;
-  QString savedStatus_;  // the status text before the exchange, shown again after it
-  QString shownStatus_;  // the text this control put there last
   long runCount_ = 0;
   QElapsedTimer runClock_;
   qint64 lastCountMs_ = 0;    // when the last measurement of the run came in

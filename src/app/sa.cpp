@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
+#include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -26,7 +27,10 @@
 #include "app/measurements_panel.h"
 #include "app/plot_view.h"
 #include "app/screen_fit.h"
+#include "app/shortcuts.h"
+#include "app/status_sections.h"
 #include "app/termination_signals.h"
+#include "app/view_settings.h"
 #include "app/window_print.h"
 #include "display/db_grid.h"
 #include "display/frequency_label.h"
@@ -78,15 +82,25 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactor
   setFont(font);
   BuildControls();
   BuildMenus();
+  PlaceAtStart();
+  FormCreate();
+  // The view as the last run left it.
+  viewSettings_ = std::make_unique<ViewSettings>(ViewSettings::DefaultPath());
+  AddViewKeys();
+  const ViewSettings::Note note = viewSettings_->Load();
+  status_->Set(StatusSection::Note, note.text, note.tip);
+}
+
+TSpec::~TSpec() {
+  if (viewSettings_) viewSettings_->Store();
+  FormDestroy();
+}
+
+void TSpec::PlaceAtStart() {
   // Outer size 693 x 398 on a frame of 4 pixels a side: the client area of
   // 685 pixels below the menu bar.
   resize(ClientWidth, menuBar()->sizeHint().height() + StatusBarTop + StatusBarHeight);
   MoveOntoScreen(*this, {203, 110});
-  FormCreate();
-}
-
-TSpec::~TSpec() {
-  FormDestroy();
 }
 
 void TSpec::BuildControls() {
@@ -158,26 +172,14 @@ void TSpec::BuildControls() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(StatusBarHeight);
-  statusPanel_ = new QLabel(StatusBar1);
-  statusPanel_->setMinimumWidth(50);
-  // A single panel spans the bar, as the last panel of a status bar does.
-  StatusBar1->addWidget(statusPanel_, 1);
-  // The marker readout, shown only while a marker is set: the bar looks as
-  // it always did until then.
-  averagePanel_ = new QLabel(StatusBar1);
-  averagePanel_->setObjectName("AveragePanel");
-  averagePanel_->hide();
-  StatusBar1->addPermanentWidget(averagePanel_);
-  readoutPanel_ = new QLabel(StatusBar1);
-  readoutPanel_->setObjectName("ReadoutPanel");
-  // A long readout is cut off rather than widening the window.
-  readoutPanel_->setMinimumWidth(1);
-  readoutPanel_->hide();
-  StatusBar1->addPermanentWidget(readoutPanel_);
+  // A second line of sections makes the window higher, so that the plot and
+  // the controls keep their room.
+  status_ = new StatusSections(StatusBar1, [this](int delta) { resize(width(), height() + delta); });
+  statusPanel_ = status_->First();
   setStatusBar(StatusBar1);
 
   measurement_ = new MeasurementControl(
-      ComPort1, this, client, statusPanel_,
+      ComPort1, this, client, *status_,
       [this](const AcquisitionResult& exchange, bool run) { ExchangeEnded(exchange, run); });
   RunButton = measurement_->RunButton;
   CancelButton = measurement_->CancelButton;
@@ -247,6 +249,15 @@ void TSpec::BuildMenus() {
     UpdateAverageText();
     Redraw();
   });
+  PrintReport1 = Analysis1->Menu->addAction("Print report...", this, &TSpec::PrintReportClick);
+  PrintReport1->setObjectName("PrintReport1");
+  ExportReport1 =
+      Analysis1->Menu->addAction("Export report (PDF)...", this, &TSpec::ExportReportClick);
+  ExportReport1->setObjectName("ExportReport1");
+  Analysis1->Menu->addSeparator();
+  ResetView1 = Analysis1->Menu->addAction("Reset view", this, &TSpec::ResetView);
+  ResetView1->setObjectName("ResetView1");
+  keys_ = new WindowKeys(*this);
 }
 
 void TSpec::FormCreate() {
@@ -291,7 +302,15 @@ void TSpec::FFTButtonClick() {
   if (measurement_->Busy()) return;
   // The plot and its frame are painted before the exchange starts.
   ScrollBox1->repaint();
+  ClearFileTexts();
   measurement_->Start(FetchedChannels[Mode()], ComPortSettings, false);
+}
+
+void TSpec::ClearFileTexts() {
+  // The first panel names the file of the data shown (or the last save), the
+  // note what a save wrote: a measurement brings other data.
+  if (!statusPanel_->text().isEmpty()) SetStatusText({});
+  status_->Set(StatusSection::Note, {});
 }
 
 void TSpec::RunButtonClick() {
@@ -301,6 +320,7 @@ void TSpec::RunButtonClick() {
   }
   if (measurement_->Busy()) return;
   ScrollBox1->repaint();
+  ClearFileTexts();
   measurement_->Start(FetchedChannels[Mode()], ComPortSettings, true);
 }
 
@@ -412,13 +432,27 @@ void TSpec::Save1Click() {
     SetStatusText("!! file save ERROR !!");
     return;
   }
+  // A name typed without a suffix gets the one that "Load" and the export
+  // look for.
+  QString path = *name;
+  if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir()) path += WaveformPattern + 1;
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(*name).toStdString(), Samples1Timebase, Samples1);
+      SaveWaveformFile(QFile::encodeName(path).toStdString(), Samples1Timebase, Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(this, FromLocal(result.message));
     return;
   }
-  SetStatusText(*name);
+  SetStatusText(path);
+  // The file holds channel 1 only: say which record that is.
+  QString note = samples1Origin_.isEmpty() ? "no channel 1 captured yet: the file holds zeros"
+                                           : samples1Origin_;
+  const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](int channel) {
+                               return channel != 2;
+                             }) != drawn_.end();
+  if (!drawn_.empty() && !channel1Shown && !samples1Origin_.isEmpty()) {
+    note += " (the last channel 1 record, not the channel 2 record shown)";
+  }
+  status_->Set(StatusSection::Note, note);
 }
 
 void TSpec::Load1Click() {
@@ -436,6 +470,9 @@ void TSpec::Load1Click() {
     return;
   }
   Samples1Timebase = Status[TimebaseByte];
+  samples1Origin_ = "channel 1 loaded from " + QFileInfo(*name).fileName();
+  dataSource_ = "file " + *name;
+  status_->Set(StatusSection::Note, {});
   // Another file's records say nothing about this one's.
   Pipeline.Clear();
   Gitter();
@@ -527,8 +564,41 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
     x = 2 * bin;
   }
   kalvaro::Image1MouseDown(Plot1, which, x);
+  activeMarker_ = which;
   UpdateReadouts();
   PlotChanged();
+}
+
+std::pair<int, int> TSpec::SpanColumns() const {
+  return {0, 2 * (TraceBins - 1)};
+}
+
+bool TSpec::PlaceActiveMarker(int x) {
+  const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
+  const int active = activeMarker_ == MouseButton::Right ? 1 : 0;
+  if (!set[active]) {
+    if (!set[1 - active]) return false;
+    activeMarker_ = active == 1 ? MouseButton::Left : MouseButton::Right;
+  }
+  const auto [first, last] = SpanColumns();
+  kalvaro::Image1MouseDown(Plot1, activeMarker_, std::clamp(x, first, last));
+  UpdateReadouts();
+  PlotChanged();
+  return true;
+}
+
+bool TSpec::MoveActiveMarker(int bins) {
+  const bool right = activeMarker_ == MouseButton::Right ? Plot1.Markers.RightSet
+                                                         : !Plot1.Markers.LeftSet;
+  const int column = right ? Plot1.Markers.MarkerRightX : Plot1.Markers.MarkerLeftX;
+  // A marker put between two bins by a click goes to the nearer one first.
+  const int bin = static_cast<int>(std::nearbyint(column / 2.0));
+  return PlaceActiveMarker(2 * (bin + bins));
+}
+
+bool TSpec::MoveActiveMarkerToEnd(bool last) {
+  const auto [first, end] = SpanColumns();
+  return PlaceActiveMarker(last ? end : first);
 }
 
 void TSpec::RemoveMarkersClick() {
@@ -577,7 +647,7 @@ void TSpec::AverageChange() {
 }
 
 QString TSpec::AverageText() const {
-  return averagePanel_->isHidden() ? QString() : averagePanel_->text();
+  return status_->Text(StatusSection::Average);
 }
 
 void TSpec::UpdateAverageText() {
@@ -589,8 +659,7 @@ void TSpec::UpdateAverageText() {
     text =
         QString("%1: %2 record%3").arg(AverageCaption(mode)).arg(count).arg(count == 1 ? "" : "s");
   }
-  averagePanel_->setText(text);
-  averagePanel_->setVisible(!text.isEmpty());
+  status_->Set(StatusSection::Average, text);
 }
 
 void TSpec::MeasurementsToggle(bool shown) {
@@ -614,6 +683,11 @@ QString TSpec::MeasurementsText() const {
 
 void TSpec::UpdateMeasurements() {
   if (measurementsPanel_ == nullptr || !measurementsPanel_->isVisible()) return;
+  const std::string text = MeasurementsBody();
+  measurementsPanel_->SetText(text.empty() ? "No record analysed yet." : text);
+}
+
+std::string TSpec::MeasurementsBody() const {
   std::string text;
   std::vector<int> shown;
   for (const int channel : drawn_) {
@@ -624,7 +698,7 @@ void TSpec::UpdateMeasurements() {
     const ChannelAnalysis& analysis = Pipeline.Channel(ChannelOf(channel));
     text += MeasurementsReport(Names[channel], analysis.Figures(), analysis.History());
   }
-  measurementsPanel_->SetText(text.empty() ? "No record analysed yet." : text);
+  return text;
 }
 
 void TSpec::Redraw() {
@@ -680,13 +754,16 @@ void TSpec::UpdateReadouts() {
     }
   }
   const QString text = kalvaro::ReadoutText(reading[0], reading[1], separator);
-  readoutPanel_->setText(text);
-  readoutPanel_->setVisible(!text.isEmpty());
+  status_->Set(StatusSection::Readout, text);
   ShowMarkers(Plot1);
 }
 
 QString TSpec::ReadoutText() const {
-  return readoutPanel_->text();
+  return status_->Label(StatusSection::Readout)->text();
+}
+
+QString TSpec::StatusSectionText(StatusSection section) const {
+  return status_->Text(section);
 }
 
 QString TSpec::AboveBandText() const {
@@ -719,7 +796,14 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
     if (exchange.channels > 1) store(exchange.Samples2, Samples2);
     Status = exchange.Status;
     StatusReceived = true;
-    if (FetchesChannel1(exchange.channels)) Samples1Timebase = Status[TimebaseByte];
+    dataSource_ = QString("port %1, %2 baud")
+                      .arg(QString::fromStdString(ComPortSettings.Port))
+                      .arg(LineSpeed(ComPortSettings));
+    if (FetchesChannel1(exchange.channels)) {
+      Samples1Timebase = Status[TimebaseByte];
+      samples1Origin_ = "channel 1 of the measurement at " +
+                        QTime::currentTime().toString("HH:mm:ss");
+    }
     return true;
   }
   const std::string_view text = ResultText(exchange.result);

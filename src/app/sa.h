@@ -7,9 +7,12 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "app/slider_track_bar.h"
+#include "app/status_sections.h"
+#include "display/markers.h"
 #include "display/plot.h"
 #include "dsp/analysis_pipeline.h"
 #include "dsp/fft_engine.h"
@@ -39,6 +42,9 @@ class MeasurementsPanel;
 class DialogHost;
 class MeasurementControl;
 class PlotView;
+class ViewSettings;
+struct ReportContent;
+class WindowKeys;
 
 // The channel modes, in the order of the mode group's items.
 enum ChannelMode { ModeCh1 = 0, ModeCh2 = 1, ModeBoth = 2, ModeDifference = 3 };
@@ -70,6 +76,11 @@ class TSpec : public QMainWindow {
   void Load1Click();
   void Port1Click();
   void Image1MouseDown(Qt::MouseButton button, int x, int y);
+  // The marker placed or moved last moves by `bins` bins, within the span;
+  // false (nothing moves) while no marker is set.
+  bool MoveActiveMarker(int bins);
+  // The same, to the span's first bin, or its last one.
+  bool MoveActiveMarkerToEnd(bool last);
   // The "Analysis" menu's handlers.
   void AnalysisViewChange();
   void AnalysisWindowChange();
@@ -77,6 +88,14 @@ class TSpec : public QMainWindow {
   void ExportSpectrumClick();
   void MeasurementsToggle(bool shown);
   void AverageChange();
+  // "Reset view": every choice of the view, the window's size and place, the
+  // amplitude, the markers and the Setup options as at first start.
+  void ResetView();
+  // "Print report..." and "Export report (PDF)..." (window_report.cpp).
+  void PrintReportClick();
+  void ExportReportClick();
+  // What the report shows of the window now.
+  ReportContent Report() const;
   // The records the averaged spectra hold, as the status bar shows them ("Linear
   // 16: 3 records"); empty while averaging is off.
   QString AverageText() const;
@@ -106,6 +125,8 @@ class TSpec : public QMainWindow {
   // The plot's picture; null until something has been drawn.
   QImage PlotImage() const { return plotShown_ ? Plot1.Image1.Image() : QImage(); }
   QString StatusText() const;
+  // A section of the status bar beside the first panel; empty while hidden.
+  QString StatusSectionText(StatusSection section) const;
   // The marker readout beside the status text (empty while no marker is set)
   // and the notice of strong content above the displayed band that the dB
   // view writes into the plot.
@@ -163,6 +184,9 @@ class TSpec : public QMainWindow {
   QPushButton* RunButton = nullptr;
   QPushButton* CancelButton = nullptr;
   AnalysisMenu* Analysis1 = nullptr;
+  QAction* ResetView1 = nullptr;
+  QAction* PrintReport1 = nullptr;
+  QAction* ExportReport1 = nullptr;
 
  signals:
   // The outcome of an exchange has been handled (drawn or reported), or a
@@ -199,21 +223,40 @@ class TSpec : public QMainWindow {
 
   DialogHost& dialogs_;
   QButtonGroup* modeButtons_ = nullptr;
-  QLabel* statusPanel_ = nullptr;
+  StatusSections* status_ = nullptr;
+  QLabel* statusPanel_ = nullptr;  // the first panel
   std::unique_ptr<QPrinter> printer_;
   MeasurementControl* measurement_ = nullptr;
   SliderTrackBar trackBar_{TrackBar1};
-  QLabel* readoutPanel_ = nullptr;
   QString aboveBand_;
   MeasurementsPanel* measurementsPanel_ = nullptr;
   int measuredMode_ = -1;
-  QLabel* averagePanel_ = nullptr;
   void UpdateAverageText();
   bool plotShown_ = false;
   bool gridDrawn_ = false;
   // The channels drawn since the last Gitter, in order (3: the difference).
   std::vector<int> drawn_;
   bool destroyed_ = false;
+  WindowKeys* keys_ = nullptr;
+  // The marker the keys move: the one placed or moved last.
+  MouseButton activeMarker_ = MouseButton::Left;
+  // Columns of the first and the last bin shown.
+  std::pair<int, int> SpanColumns() const;
+  // Puts the active marker on column x; false while no marker is set.
+  bool PlaceActiveMarker(int x);
+  void ClearFileTexts();
+  // The window's size and place at first start.
+  void PlaceAtStart();
+  // The view settings kept between runs (window_view.cpp).
+  void AddViewKeys();
+  std::unique_ptr<ViewSettings> viewSettings_;
+  // Where the data shown came from: "file ..." or "port ..., ... baud".
+  QString dataSource_;
+  // The measurements of the channels shown, as the panel shows them.
+  std::string MeasurementsBody() const;
+  // What Samples1 holds, for what Save says it wrote: empty before any
+  // channel 1 record came in.
+  QString samples1Origin_;
 };
 
 }  // namespace kalvaro

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <algorithm>
 #include <cstdint>
 
 namespace kalvaro {
@@ -29,7 +30,14 @@ bool PrintImage(QPagedPaintDevice& device, const QImage& image) {
   const QSizeF onScreen = image.deviceIndependentSize();
   const QSize size = PrintedSize(QSize(qRound(onScreen.width()), qRound(onScreen.height())),
                                  device.logicalDpiX(), device.logicalDpiY());
-  painter.drawImage(QRect(QPoint(0, 0), size), image);
+  // A window wider or higher than the page (the measurements panel shown) is
+  // scaled down to fit, keeping its proportions, rather than cut off.
+  const double fit = std::min({1.0, double(device.width()) / std::max(1, size.width()),
+                               double(device.height()) / std::max(1, size.height())});
+  const QSize placed = fit < 1.0 ? QSize(static_cast<int>(size.width() * fit),
+                                         static_cast<int>(size.height() * fit))
+                                 : size;
+  painter.drawImage(QRect(QPoint(0, 0), placed), image);
   return painter.end();
 }
 

@@ -14,8 +14,9 @@ namespace kalvaro {
 QSize PrintedSize(QSize image, int dpiX, int dpiY);
 
 // Draws `image` at the printed size of its size on the screen (its pixels
-// divided by its device pixel ratio) from the top-left corner of the page;
-// false when the device could not be printed to.
+// divided by its device pixel ratio) from the top-left corner of the page,
+// scaled down to fit where that size is larger than the page's printable
+// area; false when the device could not be printed to.
 bool PrintImage(QPagedPaintDevice& device, const QImage& image);
 
 }  // namespace kalvaro

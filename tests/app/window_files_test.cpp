@@ -61,11 +61,16 @@ TEST_F(WindowFilesTest, SaveUnderThePatternWritesNothing) {
     EXPECT_EQ(spec->StatusText(), "!! file save ERROR !!");
     EXPECT_FALSE(QFile::exists(name));
   }
-  // A name without the extension is taken exactly as typed.
-  dialogs.fileAnswers = {PathOf("plain")};
-  spec->Save1->trigger();
-  EXPECT_EQ(spec->StatusText(), PathOf("plain"));
-  EXPECT_EQ(Read(PathOf("plain")).size(), 2049);
+  // A name typed without a suffix gets ".hmg", so that "Load" and the export
+  // find the file; one with a suffix is taken as typed.
+  const std::pair<QString, QString> names[] = {{"plain", "plain.hmg"}, {"data.v2", "data.v2"}};
+  for (const auto& [typed, written] : names) {
+    dialogs.fileAnswers = {PathOf(typed)};
+    spec->Save1->trigger();
+    EXPECT_EQ(spec->StatusText(), PathOf(written));
+    EXPECT_EQ(Read(PathOf(written)).size(), 2049);
+  }
+  EXPECT_FALSE(QFile::exists(PathOf("plain")));
 }
 
 TEST_F(WindowFilesTest, CancelledDialogsChangeNothing) {
@@ -146,6 +151,16 @@ TEST_F(WindowFilesTest, SaveWritesChannel1WithTheTimebaseItCameWith) {
     dialogs.fileAnswers = {PathOf("saved.hmg")};
     spec->Save1->trigger();
     EXPECT_EQ(Read(PathOf("saved.hmg")), c.load ? fromFile : fromScope);
+    // The note says which record the file holds.
+    const QString note = spec->StatusSectionText(StatusSection::Note);
+    EXPECT_TRUE(note.startsWith(c.load ? "channel 1 loaded from loaded.hmg"
+                                       : "channel 1 of the measurement at "))
+        << note.toStdString();
+    // Unless the silent oscilloscope left channel 1 shown.
+    const bool channel2Shown = c.then[0] != "--fault";
+    EXPECT_EQ(note.endsWith("(the last channel 1 record, not the channel 2 record shown)"),
+              channel2Shown)
+        << note.toStdString();
   }
 }
 

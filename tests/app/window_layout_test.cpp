@@ -132,20 +132,22 @@ TEST_F(WindowLayoutTest, AarEnablesTheTrackBarOnlyWhileUnchecked) {
   EXPECT_EQ(moves.count(), 1);
 }
 
-TEST_F(WindowLayoutTest, MenusHoldTheirItemsWithoutAccessLettersOrShortcuts) {
+// The items of the first version with the standard keys added, shown in the menus.
+TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
   const QList<QAction*> menus = spec->MainMenu1->actions();
   ASSERT_EQ(menus.size(), 3);
   struct Item {
     QString text;
     bool checkable;
     bool checked;
+    QKeySequence key = {};
   };
   const std::vector<std::pair<QString, std::vector<Item>>> expected = {
       {"File",
-       {{"Save", false, false},
-        {"Load", false, false},
-        {"Print", false, false},
-        {"End", false, false}}},
+       {{"Save", false, false, Qt::CTRL | Qt::Key_S},
+        {"Load", false, false, Qt::CTRL | Qt::Key_O},
+        {"Print", false, false, Qt::CTRL | Qt::Key_P},
+        {"End", false, false, Qt::CTRL | Qt::Key_Q}}},
       {"Setup",
        {{"Port", false, false},
         {"Input-AVR", true, true},
@@ -163,7 +165,11 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsWithoutAccessLettersOrShortcuts) {
         {"Measurements", true, false},
         {"Averaging", false, false},
         {"Clear average", false, false},
-        {"Export spectrum...", false, false}}}};
+        {"Export spectrum...", false, false, Qt::CTRL | Qt::SHIFT | Qt::Key_S},
+        {"Print report...", false, false},
+        {"Export report (PDF)...", false, false},
+        {"", false, false},
+        {"Reset view", false, false}}}};
   for (int m = 0; m < 3; ++m) {
     SCOPED_TRACE(expected[m].first.toStdString());
     EXPECT_EQ(menus[m]->text(), expected[m].first);
@@ -174,7 +180,7 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsWithoutAccessLettersOrShortcuts) {
       SCOPED_TRACE(want.text.toStdString());
       EXPECT_EQ(items[i]->text(), want.text);
       EXPECT_FALSE(items[i]->text().contains('&'));
-      EXPECT_TRUE(items[i]->shortcut().isEmpty());
+      EXPECT_EQ(items[i]->shortcut(), want.key);
       EXPECT_EQ(items[i]->isCheckable(), want.checkable);
       EXPECT_EQ(items[i]->isChecked(), want.checked);
     }

@@ -96,7 +96,7 @@ class LiveAcquisitionTest : public WindowFixture {
     return QTest::qWaitFor(
         [&] {
           return std::all_of(parts.begin(), parts.end(),
-                             [&](const QString& p) { return spec->StatusText().contains(p); });
+                             [&](const QString& p) { return Acquisition().contains(p); });
         },
         timeoutMs);
   }
@@ -168,6 +168,9 @@ class LiveAcquisitionTest : public WindowFixture {
   }
 
   QString log;
+  // The status bar's section of the exchange's state and progress.
+  QString Acquisition() const { return spec->StatusSectionText(StatusSection::Acquisition); }
+
   std::vector<std::string> simArgs;
 };
 
@@ -183,17 +186,18 @@ TEST_F(LiveAcquisitionTest, ProgressShowsWhileTheWindowStaysLiveAndClearsAfterwa
   for (const QString shown : {"request 2 of 5, channel 1: 1000 of 2059 bytes",
                               "request 3 of 5, channel 2: 500 of 2059 bytes"}) {
     SCOPED_TRACE(shown.toStdString());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return spec->StatusText().startsWith(shown); }, 20000))
-        << spec->StatusText().toStdString();
-    EXPECT_TRUE(spec->StatusText().contains(
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Acquisition().startsWith(shown); }, 20000))
+        << Acquisition().toStdString();
+    EXPECT_TRUE(Acquisition().contains(
         QRegularExpression("^" + shown +
                            "(, waiting [0-9]+[.,][0-9] s)? · Esc cancels; Start, Mode, Load, "
                            "Port and the options wait$")))
-        << spec->StatusText().toStdString();
+        << Acquisition().toStdString();
     scope->Release();
   }
   ASSERT_TRUE(WaitUntilIdle(*spec));
   EXPECT_EQ(spec->StatusText(), "");
+  EXPECT_EQ(Acquisition(), "");
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_TRUE(spec->Samples1 == test::ScriptedScope::Samples(1, 1));
   EXPECT_TRUE(spec->Samples2 == test::ScriptedScope::Samples(2, 1));
@@ -221,8 +225,8 @@ TEST_F(LiveAcquisitionTest, WhatWouldChangeTheDataOrThePortWaitsWhileTheExchange
   EXPECT_TRUE(spec->TrackBar1->isEnabled());
 
   // The status bar keeps counting the silence.
-  const QString before = spec->StatusText();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return spec->StatusText() != before; }, 10000));
+  const QString before = Acquisition();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Acquisition() != before; }, 10000));
 
   spec->CancelButton->click();
   ASSERT_TRUE(WaitUntilIdle(*spec));
@@ -235,6 +239,7 @@ TEST_F(LiveAcquisitionTest, WhatWouldChangeTheDataOrThePortWaitsWhileTheExchange
   }
   EXPECT_FALSE(spec->CancelButton->isEnabled());
   EXPECT_EQ(spec->StatusText(), "");
+  EXPECT_EQ(Acquisition(), "");
 }
 
 // The simulator falls silent after a given number of answer bytes, inside the
@@ -280,6 +285,7 @@ TEST_F(LiveAcquisitionTest, CancelInAnyRequestKeepsTheDataReleasesTheScopeAndThe
     EXPECT_TRUE(DataUntouched());
     EXPECT_TRUE(spec->PlotImage().isNull()) << "nothing is drawn";
     EXPECT_EQ(spec->StatusText(), "");
+    EXPECT_EQ(Acquisition(), "");
 
     PressStart();
     ASSERT_TRUE(WaitUntilIdle(*spec));
@@ -353,8 +359,9 @@ TEST_F(LiveAcquisitionTest, RunDrawsEveryMeasurementUntilStopped) {
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(spec->RunButton->text(), "Run");
   EXPECT_TRUE(spec->FFTButton->isEnabled());
-  EXPECT_TRUE(spec->StatusText().startsWith(QString("Run ended: %1 measurements, ").arg(count)))
-      << spec->StatusText().toStdString();
+  const QString run = spec->StatusSectionText(StatusSection::Run);
+  EXPECT_TRUE(run.startsWith(QString("Run ended: %1 measurements, ").arg(count)))
+      << run.toStdString();
 }
 
 // A long run on a scripted oscilloscope whose every exchange brings other
@@ -388,8 +395,9 @@ TEST_F(LiveAcquisitionTest, RunDrawsOnlyWholeMeasurementsAndTheNewestBeforeTheSt
   EXPECT_EQ(whole, counted);
   EXPECT_TRUE(ordered);
   EXPECT_TRUE(dialogs.boxes.empty());
-  EXPECT_TRUE(spec->StatusText().startsWith(QString("Run ended: %1 measurement").arg(counted)))
-      << spec->StatusText().toStdString();
+  const QString run = spec->StatusSectionText(StatusSection::Run);
+  EXPECT_TRUE(run.startsWith(QString("Run ended: %1 measurement").arg(counted)))
+      << run.toStdString();
 }
 
 TEST_F(LiveAcquisitionTest, RunStopsAtAFaultWithOneMessage) {

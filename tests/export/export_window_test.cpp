@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QSlider>
+#include <QTemporaryDir>
 #include <deque>
 
 #include "app/analysis_menu.h"
@@ -45,6 +46,24 @@ class AnsweringDialogs : public DialogHost {
   bool ExecPrintDialog(QWidget*, QPrinter&) override { return false; }
   void ExecPageSetupDialog(QWidget*, QPrinter&) override {}
   bool ExecPortSetup(QWidget*, PortSettings&) override { return false; }
+};
+
+// A configuration folder of its own while it lives: a window made meanwhile
+// starts as at a first program start, and the view settings it keeps when it
+// closes reach no other window.
+class FirstStart {
+ public:
+  FirstStart() : before_(qgetenv("XDG_CONFIG_HOME")) {
+    EXPECT_TRUE(config_.isValid());
+    qputenv("XDG_CONFIG_HOME", config_.path().toUtf8());
+  }
+  ~FirstStart() { qputenv("XDG_CONFIG_HOME", before_); }
+  FirstStart(const FirstStart&) = delete;
+  FirstStart& operator=(const FirstStart&) = delete;
+
+ private:
+  QByteArray before_;
+  QTemporaryDir config_;
 };
 
 struct WindowCase {
@@ -100,6 +119,7 @@ TEST_F(ExportWindow, ThePngIsTheWindowsPictureAfterLoad) {
       SCOPED_TRACE(input.filename().string());
       // A window as at program start for every file, as the export starts
       // every file afresh.
+      FirstStart first;
       AnsweringDialogs dialogs;
       TSpec window(dialogs);
       c.setUp(window);
@@ -140,6 +160,7 @@ TEST_F(ExportWindow, TheWindowsExportIsTheToolsOutput) {
     const RunResult r = Run(args);
     ASSERT_EQ(r.ExitCode, 0) << r.Err;
 
+    FirstStart first;
     AnsweringDialogs dialogs;
     TSpec window(dialogs);
     // The start-up may report a port it cannot open (another test may hold

@@ -1,0 +1,59 @@
+#include "app/shortcuts.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <tuple>
+
+#include "app/analysis_menu.h"
+#include "app/sa.h"
+
+namespace kalvaro {
+
+WindowKeys::WindowKeys(TSpec& window) : QObject(&window), window_(window) {
+  // The platform's standard key, or where it has none the usual one.
+  const std::tuple<QAction*, QKeySequence::StandardKey, QKeyCombination> items[] = {
+      {window.Load1, QKeySequence::Open, Qt::CTRL | Qt::Key_O},
+      {window.Save1, QKeySequence::Save, Qt::CTRL | Qt::Key_S},
+      {window.Print1, QKeySequence::Print, Qt::CTRL | Qt::Key_P},
+      {window.End1, QKeySequence::Quit, Qt::CTRL | Qt::Key_Q},
+      {window.Analysis1->ExportSpectrum1, QKeySequence::SaveAs,
+       Qt::CTRL | Qt::SHIFT | Qt::Key_S}};
+  for (const auto& [action, standard, usual] : items) {
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    action->setShortcuts(keys.isEmpty() ? QList<QKeySequence>{QKeySequence(usual)} : keys);
+  }
+
+  // A click on a disabled button does nothing: the keys wait as the buttons do.
+  Start = new QShortcut(QKeySequence(Qt::Key_F5), &window);
+  connect(Start, &QShortcut::activated, window.FFTButton, &QPushButton::click);
+  Run = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_R), &window);
+  connect(Run, &QShortcut::activated, window.RunButton, &QPushButton::click);
+
+  window.ScrollBox1->installEventFilter(this);
+}
+
+bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+  const auto* key = static_cast<QKeyEvent*>(event);
+  const Qt::KeyboardModifiers modifiers =
+      key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+  if (modifiers != Qt::NoModifier) return false;
+  const int step = (key->modifiers() & Qt::ShiftModifier) ? 10 : 1;
+  switch (key->key()) {
+    case Qt::Key_Left:
+      return window_.MoveActiveMarker(-step);
+    case Qt::Key_Right:
+      return window_.MoveActiveMarker(step);
+    case Qt::Key_Home:
+      return window_.MoveActiveMarkerToEnd(false);
+    case Qt::Key_End:
+      return window_.MoveActiveMarkerToEnd(true);
+    default:
+      return false;
+  }
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,33 @@
+// The window's keys: the standard keys of "Load", "Save", "Print", "End" and
+// "Export spectrum..." (shown beside the items in the menus), F5 for "Start",
+// Ctrl+R for "Run" and "Stop" (Escape cancels, see MeasurementControl), and,
+// while the plot has the keyboard focus (it takes it with a click), the arrow
+// keys that move the active marker by one bin, with Shift by ten, and Home and
+// End that put it on the first and the last bin of the span. Elsewhere the
+// arrow keys keep their own work (the track bar, the mode group).
+#pragma once
+
+#include <QObject>
+
+class QShortcut;
+
+namespace kalvaro {
+
+class TSpec;
+
+class WindowKeys : public QObject {
+  Q_OBJECT
+ public:
+  explicit WindowKeys(TSpec& window);
+
+  QShortcut* Start = nullptr;
+  QShortcut* Run = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  TSpec& window_;
+};
+
+}  // namespace kalvaro

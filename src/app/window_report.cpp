@@ -1,0 +1,157 @@
+// "Print report..." and "Export report (PDF)...": what the window shows,
+// laid out as a report (report.h).
+#include <QAction>
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSlider>
+#include <cmath>
+
+#include "app/analysis_menu.h"
+#include "app/dialog_host.h"
+#include "app/report.h"
+#include "app/sa.h"
+#include "display/colors.h"
+#include "display/frequency_label.h"
+#include "display/marker_readout.h"
+#include "display/trace.h"
+#include "scope/protocol.h"
+
+namespace kalvaro {
+namespace {
+
+QColor ColourOf(TColor c) {
+  return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// "1 ms/div": the time a division of the oscilloscope stands for, from the bin
+// width (200 samples a division, FFT points 4 samples apart, 512 points).
+QString TimePerDivision(double binWidth) {
+  double seconds = 200.0 / (2048.0 * binWidth);
+  const char* unit = "s";
+  for (const char* smaller : {"ms", "\u00b5s", "ns"}) {
+    if (seconds >= 0.9995) break;
+    seconds *= 1000;
+    unit = smaller;
+  }
+  return QLocale().toString(seconds, 'g', 3) + " " + QString::fromUtf8(unit) + "/div";
+}
+
+}  // namespace
+
+ReportContent TSpec::Report() const {
+  ReportContent r;
+  r.When = QDateTime::currentDateTime();
+  r.Source = dataSource_.isEmpty() ? QString("nothing measured or loaded yet") : dataSource_;
+  r.BinWidth = Plot1.BinWidth;
+  r.Db = Analysis1->DbView();
+  r.DbPerDivision = Analysis1->DbPerDivision();
+  const QString& separator = Plot1.DecimalSeparator;
+  const int code = Status[TimebaseByte];
+  r.Settings << QString("Timebase: code %1, %2; bin width %3")
+                    .arg(code & 0x1F)
+                    .arg(TimePerDivision(Plot1.BinWidth),
+                         FrequencyLabel(Plot1.BinWidth, 5, separator).ToQString());
+  static const char* const Modes[] = {"CH 1", "CH 2", "CH1 u 2", "CH1 - 2"};
+  r.Settings << QString("Mode: %1; Setup: Input-AVR %2, remove DC %3, high pass filter %4")
+                    .arg(Modes[Mode()], InputAVR1->isChecked() ? "on" : "off",
+                         removeDC1->isChecked() ? "on" : "off",
+                         Highpassfilter1->isChecked() ? "on" : "off");
+  r.Settings << "Window: " + QString(InfoOf(Analysis1->Window()).Caption);
+  const QString average = AverageText();
+  r.Settings << "Averaging: " + (average.isEmpty() ? QString("off") : average);
+  const auto [first, last] = SpanColumns();
+  r.FirstBin = first / 2;
+  const int bins = last / 2 - r.FirstBin + 1;
+  r.Settings << QString("Span: %1 to %2 (bins %3 to %4)")
+                    .arg(FrequencyLabel(r.FirstBin * r.BinWidth, 5, separator).ToQString(),
+                         FrequencyLabel((r.FirstBin + bins - 1) * r.BinWidth, 5, separator)
+                             .ToQString())
+                    .arg(r.FirstBin)
+                    .arg(r.FirstBin + bins - 1);
+  r.Settings << "View: " + (r.Db ? QString("dB, %1 dB/div").arg(r.DbPerDivision)
+                                 : AvrCheckBox->isChecked()
+                                     ? QString("linear, automatic amplitude (AAR)")
+                                     : QString("linear, amplitude %1").arg(TrackBar1->value()));
+
+  for (const int channel : drawn_) {
+    ReportTrace trace;
+    trace.Colour = ColourOf(channel == 2 ? Channel2Color : Channel1Color);
+    for (int k = r.FirstBin; k < r.FirstBin + bins && k < TraceBins; ++k) {
+      trace.Values.push_back(r.Db ? Dbfs(SoundOf(channel).Magnitude[k]) : LinearOf(channel)[k].re);
+    }
+    r.Traces.push_back(std::move(trace));
+  }
+
+  const int channel = drawn_.empty() ? 1 : drawn_.front();
+  const ReadingSource source{.Sound = &SoundOf(channel),
+                             .Linear = &LinearOf(channel),
+                             .BinWidth = Plot1.BinWidth,
+                             .Db = r.Db};
+  const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
+  const int column[2] = {Plot1.Markers.MarkerLeftX, Plot1.Markers.MarkerRightX};
+  const TColor colour[2] = {LeftMarkerColor, RightMarkerColor};
+  const char* const name[2] = {"Left marker (L)", "Right marker (R)"};
+  std::optional<MarkerReading> reading[2];
+  for (int i = 0; i < 2; ++i) {
+    if (!set[i]) continue;
+    reading[i] = ReadMarker(column[i], source);
+    const QString frequency = ReadingFrequencyText(*reading[i], separator);
+    r.Markers.push_back({ColourOf(colour[i]), column[i] / 2.0, frequency});
+    r.MarkerTable << QString("%1: %2, %3")
+                         .arg(name[i], frequency, ReadingLevelText(*reading[i], separator));
+  }
+  if (reading[0] && reading[1]) {
+    r.MarkerTable << "Readout: " + kalvaro::ReadoutText(reading[0], reading[1], separator);
+  }
+  r.Measurements = QString::fromStdString(MeasurementsBody());
+  return r;
+}
+
+void TSpec::PrintReportClick() {
+  if (drawn_.empty()) {
+    dialogs_.ShowError(this, "There is no spectrum to report yet.");
+    return;
+  }
+  QPrinter& printer = Printer();
+  if (!dialogs_.ExecPrintDialog(this, printer)) return;
+  // The report's page is turned for it alone: "Print" keeps the page chosen.
+  const QPageLayout::Orientation chosen = printer.pageLayout().orientation();
+  const bool printed = PrintReport(printer, Report());
+  printer.setPageOrientation(chosen);
+  if (!printed) {
+    const QString target =
+        printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
+    dialogs_.ShowError(this, QString("Could not print on \"%1\".").arg(target));
+  }
+}
+
+void TSpec::ExportReportClick() {
+  if (drawn_.empty()) {
+    dialogs_.ShowError(this, "There is no spectrum to report yet.");
+    return;
+  }
+  const std::optional<QString> name =
+      dialogs_.GetSaveFileName(this, {"*.pdf", "report.pdf", "Export report (PDF)"});
+  if (!name) return;
+  QString path = *name;
+  if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir()) path += ".pdf";
+  bool written = false;
+  {
+    QPdfWriter writer(path);
+    writer.setResolution(300);
+    writer.setTitle(ReportTitle);
+    writer.setCreator("Kalvaro");
+    written = PrintReport(writer, Report());
+  }
+  if (!written) {
+    dialogs_.ShowError(this, QString("Could not write \"%1\".").arg(path));
+    return;
+  }
+  SetStatusText(path);
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,113 @@
+// The window's part of the view settings: which of its choices are kept
+// between runs, and "Reset view", which takes the window back to its state at
+// first start.
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <algorithm>
+
+#include "app/analysis_menu.h"
+#include "app/sa.h"
+#include "app/screen_fit.h"
+#include "app/view_settings.h"
+#include "display/db_grid.h"
+
+namespace kalvaro {
+namespace {
+
+// A group's item by its data index; false when the index is not one of them.
+template <std::size_t N>
+bool CheckItem(const std::array<QAction*, N>& items, const QVariant& value) {
+  bool ok = false;
+  const int index = value.toInt(&ok);
+  if (!ok || index < 0 || index >= static_cast<int>(N)) return false;
+  items[static_cast<std::size_t>(index)]->setChecked(true);
+  return true;
+}
+
+template <std::size_t N>
+int CheckedIndex(const std::array<QAction*, N>& items) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (items[i]->isChecked()) return static_cast<int>(i);
+  }
+  return 0;
+}
+
+bool TakeBool(QAction* action, const QVariant& value) {
+  const QString text = value.toString();
+  if (text != "true" && text != "false") return false;
+  action->setChecked(text == "true");
+  return true;
+}
+
+}  // namespace
+
+void TSpec::AddViewKeys() {
+  ViewSettings& v = *viewSettings_;
+  AnalysisMenu& a = *Analysis1;
+  v.Add({"DbView", [&a] { return a.DbView1->isChecked(); },
+         [&a](const QVariant& value) { return TakeBool(a.DbView1, value); },
+         [&a] { a.DbView1->setChecked(false); }});
+  v.Add({"DbPerDivision", [&a] { return a.DbPerDivision(); },
+         [&a](const QVariant& value) {
+           const int db = value.toInt();
+           if (db != FineDbPerDivision && db != CoarseDbPerDivision) return false;
+           a.CoarseScale1->setChecked(db == CoarseDbPerDivision);
+           return true;
+         },
+         [&a] { a.CoarseScale1->setChecked(false); }});
+  // By name, so that a new window function or a new order of the menu keeps
+  // the stored choice.
+  // By name, so that a new window function or a new order of the menu keeps
+  // the stored choice. Taken before anything is analysed; "Reset view"
+  // analyses again what the change concerns.
+  v.Add({"Window", [&a] { return QString(InfoOf(a.Window()).Name); },
+         [&a](const QVariant& value) {
+           for (std::size_t i = 0; i < AllWindows.size(); ++i) {
+             if (value.toString() != InfoOf(AllWindows[i]).Name) continue;
+             a.Windows[i]->setChecked(true);
+             return true;
+           }
+           return false;
+         },
+         [&a] {
+           const auto hann = std::find(AllWindows.begin(), AllWindows.end(), WindowKind::Hann);
+           a.Windows[static_cast<std::size_t>(hann - AllWindows.begin())]->setChecked(true);
+         }});
+  v.Add({"Averaging", [&a] { return CheckedIndex(a.Averages); },
+         [&a](const QVariant& value) { return CheckItem(a.Averages, value); },
+         [&a] { a.Averages[0]->setChecked(true); }});
+  v.Add({"Measurements", [&a] { return a.Measurements1->isChecked(); },
+         [&a](const QVariant& value) { return TakeBool(a.Measurements1, value); },
+         [&a] { a.Measurements1->setChecked(false); }});
+  // Last: the panel's width is part of the window's.
+  v.Add({"Geometry", [this] { return saveGeometry(); },
+         [this](const QVariant& value) {
+           return value.typeId() == QMetaType::QByteArray && restoreGeometry(value.toByteArray());
+         },
+         [this] { PlaceAtStart(); }});
+}
+
+void TSpec::ResetView() {
+  const WindowKind windowBefore = Analysis1->Window();
+  const AverageMode averageBefore = Analysis1->Average();
+  viewSettings_->Reset();
+  if (Analysis1->Average() != averageBefore) AverageChange();
+  // What starts as at every start anyway: amplitude, markers, the options.
+  AvrCheckBox->setChecked(true);
+  TrackBar1->setValue(8);
+  UpdateAmplitudeControls();
+  if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) RemoveMarkersClick();
+  InputAVR1->setChecked(true);
+  removeDC1->setChecked(true);
+  Highpassfilter1->setChecked(false);
+  if (Analysis1->Window() != windowBefore) {
+    AnalysisWindowChange();  // analyses again and redraws
+  } else {
+    Redraw();
+  }
+}
+
+}  // namespace kalvaro

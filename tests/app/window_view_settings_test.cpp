@@ -1,0 +1,158 @@
+// The view kept between runs: what one window leaves, the next one starts
+// with; what is not kept starts as at every start; "Reset view"; and a view
+// file that cannot be used.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <functional>
+
+#include "app/analysis_menu.h"
+#include "app/plot_view.h"
+#include "app/sa.h"
+#include "app/status_sections.h"
+#include "cycle_wait.h"
+#include "window_fixture.h"
+
+namespace kalvaro {
+namespace {
+
+class WindowViewSettingsTest : public WindowFixture {
+ protected:
+  QString ViewFile() const { return config.filePath("kalvaro/view.ini"); }
+  int CheckedWindow() const {
+    for (std::size_t i = 0; i < spec->Analysis1->Windows.size(); ++i) {
+      if (spec->Analysis1->Windows[i]->isChecked()) return static_cast<int>(i);
+    }
+    return -1;
+  }
+  // The view of a window at first start.
+  struct View {
+    bool db;
+    int dbPerDivision;
+    WindowKind window;
+    AverageMode average;
+    bool measurements;
+    QSize size;
+    QPoint place;
+    bool operator==(const View&) const = default;
+  };
+  View Now() const {
+    return {spec->Analysis1->DbView(),  spec->Analysis1->DbPerDivision(),
+            spec->Analysis1->Window(),  spec->Analysis1->Average(),
+            spec->Analysis1->Measurements1->isChecked(), spec->size(), spec->pos()};
+  }
+  // What starts as at every start, view file or not.
+  void ExpectStartState() const {
+    EXPECT_TRUE(spec->AvrCheckBox->isChecked());
+    EXPECT_EQ(spec->TrackBar1->value(), 8);
+    EXPECT_FALSE(spec->Plot1.Markers.LeftSet || spec->Plot1.Markers.RightSet);
+    EXPECT_TRUE(spec->InputAVR1->isChecked());
+    EXPECT_TRUE(spec->removeDC1->isChecked());
+    EXPECT_FALSE(spec->Highpassfilter1->isChecked());
+  }
+  // Everything changed that a user can change.
+  void ChangeEverything() {
+    spec->Analysis1->DbView1->trigger();
+    spec->Analysis1->CoarseScale1->trigger();
+    spec->Analysis1->Windows[3]->trigger();
+    spec->Analysis1->Averages[4]->trigger();
+    spec->Analysis1->Measurements1->trigger();
+    spec->resize(spec->width() + 40, spec->height() + 30);
+    spec->move(spec->pos() + QPoint(17, 11));
+    spec->FFTButton->click();
+    ASSERT_TRUE(WaitUntilIdle(*spec));
+    spec->AvrCheckBox->click();
+    spec->TrackBar1->setValue(3);
+    QTest::mouseClick(spec->Image1, Qt::LeftButton, {}, QPoint(40, 150));
+    spec->Highpassfilter1->trigger();
+    spec->InputAVR1->trigger();
+  }
+};
+
+TEST_F(WindowViewSettingsTest, TheViewIsKeptAcrossStartsAndResetReturnsToTheFirst) {
+  const View first = Now();
+  EXPECT_EQ(first.db, false);
+  EXPECT_EQ(first.window, WindowKind::Hann);
+  EXPECT_EQ(first.average, AverageMode::Off);
+  EXPECT_EQ(spec->StatusSectionText(StatusSection::Note), "") << "no view file yet: no note";
+
+  ChangeEverything();
+  const View changed = Now();
+  ASSERT_NE(changed.size, first.size);
+  Recreate();
+  EXPECT_TRUE(QFile::exists(ViewFile()));
+  EXPECT_EQ(Now(), changed);
+  EXPECT_EQ(spec->Analysis1->DbPerDivision(), 20);
+  EXPECT_EQ(CheckedWindow(), 3);
+  ExpectStartState();
+  EXPECT_EQ(spec->StatusSectionText(StatusSection::Note), "");
+
+  // Reset, with something drawn and a marker set: back to the first start.
+  spec->FFTButton->click();
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  spec->AvrCheckBox->click();
+  spec->TrackBar1->setValue(4);
+  QTest::mouseClick(spec->Image1, Qt::RightButton, {}, QPoint(60, 150));
+  spec->Highpassfilter1->trigger();
+  spec->ResetView1->trigger();
+  EXPECT_EQ(Now(), first);
+  ExpectStartState();
+  EXPECT_TRUE(spec->TrackBar1->isEnabled() == false);
+  EXPECT_FALSE(spec->PlotImage().isNull()) << "the data stay, drawn in the first view";
+  // And it stays reset.
+  Recreate();
+  EXPECT_EQ(Now(), first);
+}
+
+// A view file that cannot be used: the window starts all the same, in the
+// first view for what it could not take, and the status bar says so.
+TEST_F(WindowViewSettingsTest, UnusableViewFileGivesTheFirstViewAndANote) {
+  const View first = Now();
+  struct Case {
+    const char* name;
+    std::function<void(const QString&)> make;
+    bool dbKept;  // the one good value in the file is taken
+  };
+  const auto write = [](const QByteArray& bytes) {
+    return [bytes](const QString& path) {
+      QFile f(path);
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      f.write(bytes);
+    };
+  };
+  const Case cases[] = {
+      {"a folder", [](const QString& path) { QDir().mkpath(path); }, false},
+      {"not text", write(QByteArray("[View]\nDbView=true\n\0\x01\x02", 22)), false},
+      {"values out of range",
+       write("[View]\nDbView=true\nDbPerDivision=15\nWindow=triangle\nAveraging=99\n"
+             "Measurements=maybe\nGeometry=@ByteArray(nonsense)\n"),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spec.reset();
+    QFile::remove(ViewFile());
+    QDir(ViewFile()).removeRecursively();
+    c.make(ViewFile());
+    Recreate();
+    const QString note = spec->StatusSectionText(StatusSection::Note);
+    EXPECT_TRUE(note.startsWith("View settings")) << note.toStdString();
+    const QString tip = spec->findChild<QLabel*>("NotePanel")->toolTip();
+    EXPECT_TRUE(tip.startsWith(QDir::toNativeSeparators(ViewFile()) + ": ")) << tip.toStdString();
+    View expected = first;
+    expected.db = c.dbKept;
+    EXPECT_EQ(Now(), expected);
+    ExpectStartState();
+    EXPECT_TRUE(startupBoxes.empty());
+  }
+}
+
+}  // namespace
+}  // namespace kalvaro
