@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/texts.h"
 #include "display/db_grid.h"
 
 namespace kalvaro {
@@ -63,6 +64,25 @@ AnalysisMenu::AnalysisMenu(QMenuBar* bar, QObject* parent) : QObject(parent) {
   ClearAverage1->setObjectName("ClearAverage1");
   ExportSpectrum1 = Menu->addAction("Export spectrum...", this, &AnalysisMenu::ExportChosen);
   ExportSpectrum1->setObjectName("ExportSpectrum1");
+}
+
+void AnalysisMenu::Retranslate() {
+  Menu->setTitle(tr("Analysis"));
+  DbView1->setText(tr("dB view"));
+  CoarseScale1->setText(tr("20 dB/div"));
+  Window1->setTitle(tr("Window"));
+  for (std::size_t i = 0; i < AllWindows.size(); ++i) {
+    Windows[i]->setText(TranslatedCaption(InfoOf(AllWindows[i]).Caption));
+  }
+  Snap1->setText(tr("Snap markers to peaks"));
+  RemoveMarkers1->setText(tr("Remove markers"));
+  Measurements1->setText(tr("Measurements"));
+  Averaging1->setTitle(tr("Averaging"));
+  for (std::size_t i = 0; i < AllAverageModes.size(); ++i) {
+    Averages[i]->setText(TranslatedCaption(AverageCaption(AllAverageModes[i])));
+  }
+  ClearAverage1->setText(tr("Clear average"));
+  ExportSpectrum1->setText(tr("Export spectrum..."));
 }
 
 bool AnalysisMenu::DbView() const {

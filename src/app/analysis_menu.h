@@ -22,6 +22,8 @@ class AnalysisMenu : public QObject {
  public:
   // Adds the menu at the end of `bar`.
   AnalysisMenu(QMenuBar* bar, QObject* parent);
+  // Every text in the language in use.
+  void Retranslate();
 
   bool DbView() const;
   int DbPerDivision() const;

@@ -1,5 +1,6 @@
 #include "app/dialog_host.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QIcon>
@@ -63,10 +64,10 @@ void QtDialogHost::ExecPageSetupDialog(QWidget* parent, QPrinter& printer) {
   // A page set-up alone cannot choose the printer: the print dialog chooses
   // both, and its confirmation here only keeps the choice.
   QPrintDialog dialog(&printer, parent);
-  dialog.setWindowTitle(QStringLiteral("Printer setup"));
+  dialog.setWindowTitle(QCoreApplication::translate("kalvaro::DialogHost", "Printer setup"));
   dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
   if (auto* buttons = dialog.findChild<QDialogButtonBox*>()) {
-    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QStringLiteral("OK"));
+    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setText(QCoreApplication::translate("kalvaro::DialogHost", "OK"));
   }
   dialog.exec();
 }

@@ -1,6 +1,7 @@
 #include "app/measurement_control.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
@@ -15,48 +16,61 @@ constexpr std::int64_t WaitingAfterMs = 200;
 // The run's count is renewed at most this often; every result is drawn.
 constexpr qint64 RunTextIntervalMs = 100;
 
-const char* RequestName(ExchangeRequest request) {
+QString Tr(const char* text) {
+  return QCoreApplication::translate("kalvaro::MeasurementControl", text);
+}
+
+QString RequestName(ExchangeRequest request) {
   switch (request) {
     case ExchangeRequest::Settle:
       break;
     case ExchangeRequest::WakeUp:
-      return "wake-up";
+      return Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl", "wake-up"));
     case ExchangeRequest::Waveform1:
-      return "channel 1";
+      return Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl", "channel 1"));
     case ExchangeRequest::Waveform2:
-      return "channel 2";
+      return Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl", "channel 2"));
     case ExchangeRequest::Status:
-      return "status";
+      return Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl", "status"));
     case ExchangeRequest::Release:
-      return "release";
+      return Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl", "release"));
   }
-  return "";
+  return {};
 }
 
-const QString Waits = "Start, Mode, Load, Port and the options wait";
+QString Waits() {
+  return Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl",
+                              "Start, Mode, Load, Port and the options wait"));
+}
 
 }  // namespace
 
 QString ProgressText(const AcquisitionProgress& p) {
   if (p.request == ExchangeRequest::Settle) {
-    return QString("the rest of the cancelled answer passes: %1 bytes").arg(p.received);
+    return Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl",
+                                "the rest of the cancelled answer passes: %1 bytes"))
+        .arg(p.received);
   }
-  QString text = QString("request %1 of %2, %3: %4 of %5 bytes")
+  QString text = Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl",
+                                      "request %1 of %2, %3: %4 of %5 bytes"))
                      .arg(p.number)
                      .arg(p.count)
                      .arg(RequestName(p.request))
                      .arg(p.received)
                      .arg(p.expected);
   if (p.silentMs >= WaitingAfterMs) {
-    text += QString(", waiting %1 s").arg(QLocale().toString(p.silentMs / 1000.0, 'f', 1));
+    text += Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl", ", waiting %1 s"))
+                .arg(QLocale().toString(p.silentMs / 1000.0, 'f', 1));
   }
   return text;
 }
 
 QString RunText(long measurements, double perSecond) {
-  return QString("%1 %2, %3 per second")
+  return (measurements == 1 ? Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl",
+                                                   "%1 measurement, %2 per second"))
+                            : Tr(QT_TRANSLATE_NOOP("kalvaro::MeasurementControl",
+                                                   "%1 measurements, %2 per second")))
       .arg(measurements)
-      .arg(measurements == 1 ? "measurement" : "measurements")
       .arg(QLocale().toString(perSecond, 'f', 2));
 }
 
@@ -104,8 +118,8 @@ void MeasurementControl::Start(int channels, const PortSettings& settings, bool 
     lastCountMs_ = 0;
     lastRunTextMs_ = 0;
     runClock_.start();
-    ShowRun("Run: starting");
-    ShowState("Esc stops");
+    ShowRun(tr("Run: starting"));
+    ShowState(tr("Esc stops"));
   }
   Lock(true);
   id_ = worker_.Start(channels, settings, run);
@@ -117,7 +131,7 @@ void MeasurementControl::Cancel() {
   worker_.Cancel(id_);
   CancelButton->setEnabled(false);
   RunButton->setEnabled(false);
-  ShowState(run_ ? "Stopping the run ..." : "Cancelling ...");
+  ShowState(run_ ? tr("Stopping the run ...") : tr("Cancelling ..."));
 }
 
 void MeasurementControl::OnMail() {
@@ -143,9 +157,9 @@ void MeasurementControl::OnProgress(const AcquisitionProgress& progress) {
   lastProgress_ = progress;
   hasProgress_ = true;
   if (run_) {
-    ShowState(ProgressText(progress) + " · Esc stops");
+    ShowState(ProgressText(progress) + tr(" · Esc stops"));
   } else {
-    ShowState(ProgressText(progress) + " · Esc cancels; " + Waits);
+    ShowState(ProgressText(progress) + tr(" · Esc cancels; ") + Waits());
   }
 }
 
@@ -169,7 +183,7 @@ void MeasurementControl::OnFinished(const AcquisitionResult& outcome) {
     End();
   } else if (state_ == State::Busy && runClock_.elapsed() - lastRunTextMs_ >= RunTextIntervalMs) {
     lastRunTextMs_ = runClock_.elapsed();
-    ShowRun("Run: " + RunSummary());
+    ShowRun(tr("Run: %1").arg(RunSummary()));
   }
   emit Handled();
 }
@@ -178,13 +192,13 @@ void MeasurementControl::End() {
   state_ = State::Idle;
   Lock(false);
   ShowState({});
-  if (run_) ShowRun("Run ended: " + RunSummary());
+  if (run_) ShowRun(tr("Run ended: %1").arg(RunSummary()));
 }
 
 void MeasurementControl::Lock(bool busy) {
   for (QWidget* w : lockedWidgets_) w->setEnabled(!busy);
   for (QAction* a : lockedActions_) a->setEnabled(!busy);
-  RunButton->setText(busy && run_ ? "Stop" : "Run");
+  RunButton->setText(busy && run_ ? tr("Stop") : tr("Run"));
   // Within a run the button is its "Stop".
   RunButton->setEnabled(!busy || run_);
   CancelButton->setEnabled(busy);
@@ -202,6 +216,13 @@ void MeasurementControl::ShowRun(const QString& text) {
 QString MeasurementControl::RunSummary() const {
   const double seconds = lastCountMs_ / 1000.0;
   return RunText(runCount_, seconds > 0 ? runCount_ / seconds : 0.0);
+}
+
+void MeasurementControl::Retranslate() {
+  RunButton->setText(Running() ? tr("Stop") : tr("Run"));
+  RunButton->setToolTip(tr("misst fortlaufend, bis Stop gedrückt wird"));
+  CancelButton->setText(tr("Cancel"));
+  CancelButton->setToolTip(tr("bricht die laufende Messung ab (Esc)"));
 }
 
 }  // namespace kalvaro

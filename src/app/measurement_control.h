@@ -55,6 +55,8 @@ class MeasurementControl : public QObject {
   bool Running() const { return run_ && Busy(); }
   // Measurements drawn by the current or the last run.
   long RunCount() const { return runCount_; }
+  // The buttons' texts in the language in use.
+  void Retranslate();
 
   QPushButton* RunButton = nullptr;
   QPushButton* CancelButton = nullptr;

@@ -26,6 +26,10 @@ MeasurementsPanel::MeasurementsPanel(QWidget* parent) : QDockWidget("Measurement
   hide();
 }
 
+void MeasurementsPanel::Retranslate() {
+  setWindowTitle(tr("Measurements"));
+}
+
 void MeasurementsPanel::SetText(const std::string& text) {
   text_->setText(QString::fromStdString(text));
 }

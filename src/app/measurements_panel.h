@@ -17,6 +17,8 @@ class MeasurementsPanel : public QDockWidget {
   explicit MeasurementsPanel(QWidget* parent);
   // The text shown (the channels' reports, one after the other).
   void SetText(const std::string& text);
+  // The title in the language in use (the text is the window's to renew).
+  void Retranslate();
   QString Text() const;
 
  private:

@@ -1,5 +1,6 @@
 #include "app/report.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QImage>
 #include <QPagedPaintDevice>
@@ -18,6 +19,10 @@ namespace {
 // a printer's dots, without a picture of some hundred megabytes for a PDF
 // writer of 1200 dpi.
 constexpr int MaxPlotDpi = 600;
+
+QString Tr(const char* text) {
+  return QCoreApplication::translate("kalvaro::Report", text);
+}
 
 // A step of 1, 2 or 5 times a power of ten that cuts `range` into about
 // `parts` parts.
@@ -152,11 +157,13 @@ bool PrintReport(QPagedPaintDevice& device, const ReportContent& content) {
   // The heading.
   painter.setPen(Qt::black);
   painter.setFont(Font(16, true));
-  QRect used = painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop, ReportTitle);
-  painter.drawText(page, Qt::AlignLeft | Qt::AlignTop, ReportTitle);
+  const QString title = Tr(ReportTitle);
+  QRect used = painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop, title);
+  painter.drawText(page, Qt::AlignLeft | Qt::AlignTop, title);
   QStringList heading;
-  heading << "Date: " + content.When.toString("yyyy-MM-dd HH:mm:ss")
-          << "Source: " + content.Source;
+  heading << Tr(QT_TRANSLATE_NOOP("kalvaro::Report", "Date: %1"))
+                 .arg(content.When.toString("yyyy-MM-dd HH:mm:ss"))
+          << Tr(QT_TRANSLATE_NOOP("kalvaro::Report", "Source: %1")).arg(content.Source);
   heading += content.Settings;
   painter.setFont(Font(9));
   const QRect headingArea(page.left(), used.bottom() + gap / 2, page.width(), page.height());
@@ -185,8 +192,11 @@ bool PrintReport(QPagedPaintDevice& device, const ReportContent& content) {
   painter.drawImage(plotArea, image);
 
   // The marker table under the plot, the measurements to its right.
-  QString markers = content.MarkerTable.isEmpty() ? QString("Markers: none")
-                                                  : "Markers:\n" + content.MarkerTable.join('\n');
+  QString markers =
+      content.MarkerTable.isEmpty()
+          ? Tr(QT_TRANSLATE_NOOP("kalvaro::Report", "Markers: none"))
+          : Tr(QT_TRANSLATE_NOOP("kalvaro::Report", "Markers:")) + "\n" +
+                content.MarkerTable.join('\n');
   painter.setFont(Font(9, false, true));
   const QRect markerArea(page.left(), plotArea.bottom() + gap, plotWidth,
                          page.bottom() - plotArea.bottom() - gap);
@@ -194,7 +204,9 @@ bool PrintReport(QPagedPaintDevice& device, const ReportContent& content) {
   painter.drawText(markerArea, Qt::AlignLeft | Qt::AlignTop, markers);
 
   const QString figures =
-      content.Measurements.isEmpty() ? QString("Measurements: none shown") : content.Measurements;
+      content.Measurements.isEmpty()
+          ? Tr(QT_TRANSLATE_NOOP("kalvaro::Report", "Measurements: none shown"))
+          : content.Measurements;
   const QRect figureArea(plotArea.right() + gap, top, page.right() - plotArea.right() - gap,
                          page.bottom() - top);
   painter.setFont(Font(FittingSize(painter, figureArea, figures, 8), false, true));

@@ -43,7 +43,7 @@ struct ReportContent {
   QString Measurements;      // the measurements panel's text; empty: none shown
 };
 
-inline constexpr char ReportTitle[] = "Kalvaro spectrum report";
+inline constexpr char ReportTitle[] = QT_TRANSLATE_NOOP("kalvaro::Report", "Kalvaro spectrum report");
 
 // Lays the report out on the device's first page, turned to landscape; false
 // when the device could not be painted on.

@@ -30,6 +30,7 @@
 #include "app/shortcuts.h"
 #include "app/status_sections.h"
 #include "app/termination_signals.h"
+#include "app/texts.h"
 #include "app/view_settings.h"
 #include "app/window_print.h"
 #include "display/db_grid.h"
@@ -257,6 +258,7 @@ void TSpec::BuildMenus() {
   Analysis1->Menu->addSeparator();
   ResetView1 = Analysis1->Menu->addAction("Reset view", this, &TSpec::ResetView);
   ResetView1->setObjectName("ResetView1");
+  BuildTextsMenu();
   keys_ = new WindowKeys(*this);
 }
 
@@ -330,7 +332,8 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool run) {
   if (ReadHameg(exchange) && !(run && !exchange.Complete())) {
     Gitter();
     if (!IsDigitalMode(Status)) {
-      dialogs_.ShowMessage(this, "Scope bitte im Digitalmode betreiben", "Falscher Scope-Mode");
+      dialogs_.ShowMessage(this, tr("Scope bitte im Digitalmode betreiben"),
+                           tr("Falscher Scope-Mode"));
     } else {
       switch (mode) {
         case ModeCh1:
@@ -414,7 +417,7 @@ void TSpec::Print1Click() {
   if (!PrintImage(printer, ClientImage())) {
     const QString target =
         printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-    dialogs_.ShowError(this, QString("Could not print on \"%1\".").arg(target));
+    dialogs_.ShowError(this, tr("Could not print on \"%1\".").arg(target));
   }
 }
 
@@ -429,7 +432,7 @@ void TSpec::Save1Click() {
   // Confirming the dialog with the pattern still in the name field must not
   // create a file of that name.
   if (*name == WaveformPattern || QFileInfo(*name).fileName() == WaveformPattern) {
-    SetStatusText("!! file save ERROR !!");
+    SetStatusText(tr("!! file save ERROR !!"));
     return;
   }
   // A name typed without a suffix gets the one that "Load" and the export
@@ -444,25 +447,25 @@ void TSpec::Save1Click() {
   }
   SetStatusText(path);
   // The file holds channel 1 only: say which record that is.
-  QString note = samples1Origin_.isEmpty() ? "no channel 1 captured yet: the file holds zeros"
+  QString note = samples1Origin_.isEmpty() ? tr("no channel 1 captured yet: the file holds zeros")
                                            : samples1Origin_;
   const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](int channel) {
                                return channel != 2;
                              }) != drawn_.end();
   if (!drawn_.empty() && !channel1Shown && !samples1Origin_.isEmpty()) {
-    note += " (the last channel 1 record, not the channel 2 record shown)";
+    note += tr(" (the last channel 1 record, not the channel 2 record shown)");
   }
   status_->Set(StatusSection::Note, note);
 }
 
 void TSpec::Load1Click() {
   const std::optional<QString> name =
-      dialogs_.GetOpenFileName(this, {WaveformPattern, WaveformPattern, "Oszi file"});
+      dialogs_.GetOpenFileName(this, {WaveformPattern, WaveformPattern, tr("Oszi file")});
   if (!name) return;
   const FileResult result =
       LoadWaveformFile(QFile::encodeName(*name).toStdString(), Status[TimebaseByte], Samples1);
   if (result.status == FileStatus::CannotOpen) {
-    SetStatusText("!! file load ERROR !!");
+    SetStatusText(tr("!! file load ERROR !!"));
     return;
   }
   if (!result.ok()) {
@@ -470,8 +473,8 @@ void TSpec::Load1Click() {
     return;
   }
   Samples1Timebase = Status[TimebaseByte];
-  samples1Origin_ = "channel 1 loaded from " + QFileInfo(*name).fileName();
-  dataSource_ = "file " + *name;
+  samples1Origin_ = tr("channel 1 loaded from %1").arg(QFileInfo(*name).fileName());
+  dataSource_ = tr("file %1").arg(*name);
   status_->Set(StatusSection::Note, {});
   // Another file's records say nothing about this one's.
   Pipeline.Clear();
@@ -500,11 +503,11 @@ ShowSetupDialog TSpec::SetupDialog() {
 
 void TSpec::ExportSpectrumClick() {
   if (drawn_.empty()) {
-    dialogs_.ShowError(this, "There is no spectrum to export yet.");
+    dialogs_.ShowError(this, tr("There is no spectrum to export yet."));
     return;
   }
   const std::optional<QString> name =
-      dialogs_.GetSaveFileName(this, {"*.csv", "spectrum.csv", "Export spectrum"});
+      dialogs_.GetSaveFileName(this, {"*.csv", "spectrum.csv", tr("Export spectrum")});
   if (!name) return;
   QString csvPath = *name;
   if (!csvPath.endsWith(".csv", Qt::CaseInsensitive)) csvPath += ".csv";
@@ -531,14 +534,15 @@ void TSpec::ExportSpectrumClick() {
                  {QFile::encodeName(pngPath).toStdString(),
                   {png.constData(), static_cast<std::size_t>(png.size())}}});
   if (!saved.ok) {
-    dialogs_.ShowError(this, FromLocal("Could not write \"" + saved.path + "\": " + saved.reason));
+    dialogs_.ShowError(this, tr("Could not write \"%1\": %2")
+                                .arg(FromLocal(saved.path), FromLocal(saved.reason)));
     return;
   }
   SetStatusText(csvPath);
 }
 
 void TSpec::ShowComPortError(const std::exception& error) {
-  dialogs_.ShowError(this, QString::fromUtf8(error.what()));
+  dialogs_.ShowError(this, TranslatedMessage(error.what()));
 }
 
 void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
@@ -656,8 +660,9 @@ void TSpec::UpdateAverageText() {
   if (mode != AverageMode::Off) {
     const int channel = drawn_.empty() ? (Mode() == ModeCh2 ? 2 : 1) : drawn_.front();
     const int count = Pipeline.Channel(ChannelOf(channel)).Records();
-    text =
-        QString("%1: %2 record%3").arg(AverageCaption(mode)).arg(count).arg(count == 1 ? "" : "s");
+    text = (count == 1 ? tr("%1: %2 record") : tr("%1: %2 records"))
+               .arg(TranslatedCaption(AverageCaption(mode)))
+               .arg(count);
   }
   status_->Set(StatusSection::Average, text);
 }
@@ -684,7 +689,7 @@ QString TSpec::MeasurementsText() const {
 void TSpec::UpdateMeasurements() {
   if (measurementsPanel_ == nullptr || !measurementsPanel_->isVisible()) return;
   const std::string text = MeasurementsBody();
-  measurementsPanel_->SetText(text.empty() ? "No record analysed yet." : text);
+  measurementsPanel_->SetText(text.empty() ? tr("No record analysed yet.").toStdString() : text);
 }
 
 std::string TSpec::MeasurementsBody() const {
@@ -693,10 +698,12 @@ std::string TSpec::MeasurementsBody() const {
   for (const int channel : drawn_) {
     if (std::find(shown.begin(), shown.end(), channel) != shown.end()) continue;
     shown.push_back(channel);
-    static const char* const Names[] = {"", "Channel 1", "Channel 2", "Channel 1 - 2"};
+    static const char* const Names[] = {"", QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
+                                        QT_TR_NOOP("Channel 1 - 2")};
     if (!text.empty()) text += "\n";
     const ChannelAnalysis& analysis = Pipeline.Channel(ChannelOf(channel));
-    text += MeasurementsReport(Names[channel], analysis.Figures(), analysis.History());
+    text += MeasurementsReport(tr(Names[channel]).toStdString(), analysis.Figures(),
+                               analysis.History());
   }
   return text;
 }
@@ -784,7 +791,7 @@ void TSpec::UpdateAboveBand() {
 
 bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
   if (!exchange.error.empty()) {
-    dialogs_.ShowError(this, QString::fromStdString(exchange.error));
+    dialogs_.ShowError(this, TranslatedMessage(exchange.error));
     return false;
   }
   if (exchange.result == HamegResult::Ok) {
@@ -796,20 +803,18 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
     if (exchange.channels > 1) store(exchange.Samples2, Samples2);
     Status = exchange.Status;
     StatusReceived = true;
-    dataSource_ = QString("port %1, %2 baud")
+    dataSource_ = tr("port %1, %2 baud")
                       .arg(QString::fromStdString(ComPortSettings.Port))
                       .arg(LineSpeed(ComPortSettings));
     if (FetchesChannel1(exchange.channels)) {
       Samples1Timebase = Status[TimebaseByte];
-      samples1Origin_ = "channel 1 of the measurement at " +
-                        QTime::currentTime().toString("HH:mm:ss");
+      samples1Origin_ =
+          tr("channel 1 of the measurement at %1").arg(QTime::currentTime().toString("HH:mm:ss"));
     }
     return true;
   }
   const std::string_view text = ResultText(exchange.result);
-  dialogs_.ShowMessage(
-      this, QString::fromUtf8(text.data(), std::ssize(text)),
-      QString::fromUtf8(CommunicationErrorCaption.data(), std::ssize(CommunicationErrorCaption)));
+  dialogs_.ShowMessage(this, TranslatedMessage(text), TranslatedMessage(CommunicationErrorCaption));
   // Without any status record there is no mode to test and no timebase to
   // draw a grid for: the message stands alone and the plot stays as it was.
   return StatusReceived;

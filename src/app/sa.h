@@ -187,6 +187,13 @@ class TSpec : public QMainWindow {
   QAction* ResetView1 = nullptr;
   QAction* PrintReport1 = nullptr;
   QAction* ExportReport1 = nullptr;
+  // "Texts": as specified, English, Deutsch (window_texts.cpp).
+  QMenu* Texts1 = nullptr;
+  std::array<QAction*, 3> TextItems{};
+
+ protected:
+  // A new language: every text again (window_texts.cpp).
+  void changeEvent(QEvent* event) override;
 
  signals:
   // The outcome of an exchange has been handled (drawn or reported), or a
@@ -249,6 +256,11 @@ class TSpec : public QMainWindow {
   void PlaceAtStart();
   // The view settings kept between runs (window_view.cpp).
   void AddViewKeys();
+  // The "Texts" menu, and every text of the window in the language in use
+  // (window_texts.cpp).
+  void BuildTextsMenu();
+  void ChooseTexts(int item);
+  void RetranslateUi();
   std::unique_ptr<ViewSettings> viewSettings_;
   // Where the data shown came from: "file ..." or "port ..., ... baud".
   QString dataSource_;

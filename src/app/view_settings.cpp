@@ -1,5 +1,6 @@
 #include "app/view_settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,16 +13,25 @@ namespace {
 
 constexpr char Group[] = "View";
 
+QString Tr(const char* text) {
+  return QCoreApplication::translate("kalvaro::ViewSettings", text);
+}
+
 // Why the file cannot be taken as settings; empty when it can (or is missing).
 QString Unreadable(const QString& path) {
   const QFileInfo info(path);
   if (!info.exists() && !info.isSymLink()) return {};
-  if (!info.exists()) return "a link to nothing";
-  if (!info.isFile()) return info.isDir() ? "a folder, not a file" : "not a regular file";
+  if (!info.exists()) return Tr(QT_TRANSLATE_NOOP("kalvaro::ViewSettings", "a link to nothing"));
+  if (!info.isFile()) {
+    return info.isDir() ? Tr(QT_TRANSLATE_NOOP("kalvaro::ViewSettings", "a folder, not a file"))
+                        : Tr(QT_TRANSLATE_NOOP("kalvaro::ViewSettings", "not a regular file"));
+  }
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return file.errorString();
   // No text file holds a zero byte.
-  if (file.readAll().contains('\0')) return "not a text file";
+  if (file.readAll().contains('\0')) {
+    return Tr(QT_TRANSLATE_NOOP("kalvaro::ViewSettings", "not a text file"));
+  }
   return {};
 }
 
@@ -41,15 +51,18 @@ void ViewSettings::Add(Key key) {
 ViewSettings::Note ViewSettings::Load() {
   const QString path = QDir::toNativeSeparators(path_);
   const auto note = [&path](const QString& why) {
-    return Note{"View settings not used: " + why,
-                QString("%1: %2; the view starts as at first start").arg(path, why)};
+    return Note{
+        Tr(QT_TRANSLATE_NOOP("kalvaro::ViewSettings", "View settings not used: %1")).arg(why),
+        Tr(QT_TRANSLATE_NOOP("kalvaro::ViewSettings", "%1: %2; the view starts as at first start"))
+            .arg(path, why)};
   };
   const QString unreadable = Unreadable(path_);
   if (!unreadable.isEmpty()) return note(unreadable);
   QSettings file(path_, QSettings::IniFormat);
   if (file.status() != QSettings::NoError) {
-    return note(file.status() == QSettings::FormatError ? "not a settings file"
-                                                        : "cannot be read");
+    return note(file.status() == QSettings::FormatError
+                    ? Tr(QT_TRANSLATE_NOOP("kalvaro::ViewSettings", "not a settings file"))
+                    : Tr(QT_TRANSLATE_NOOP("kalvaro::ViewSettings", "cannot be read")));
   }
   file.beginGroup(Group);
   QStringList refused;
@@ -61,8 +74,11 @@ ViewSettings::Note ViewSettings::Load() {
     }
   }
   if (refused.isEmpty()) return {};
-  return {"View settings not taken: " + refused.join(", "),
-          QString("%1: %2 not valid, left as at first start").arg(path, refused.join(", "))};
+  return {
+      Tr(QT_TRANSLATE_NOOP("kalvaro::ViewSettings", "View settings not taken: %1"))
+          .arg(refused.join(", ")),
+      Tr(QT_TRANSLATE_NOOP("kalvaro::ViewSettings", "%1: %2 not valid, left as at first start"))
+          .arg(path, refused.join(", "))};
 }
 
 bool ViewSettings::Store() const {

@@ -1,6 +1,7 @@
 // "Print report..." and "Export report (PDF)...": what the window shows,
 // laid out as a report (report.h).
 #include <QAction>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include "app/dialog_host.h"
 #include "app/report.h"
 #include "app/sa.h"
+#include "app/texts.h"
 #include "display/colors.h"
 #include "display/frequency_label.h"
 #include "display/marker_readout.h"
@@ -45,37 +47,39 @@ QString TimePerDivision(double binWidth) {
 ReportContent TSpec::Report() const {
   ReportContent r;
   r.When = QDateTime::currentDateTime();
-  r.Source = dataSource_.isEmpty() ? QString("nothing measured or loaded yet") : dataSource_;
+  r.Source = dataSource_.isEmpty() ? tr("nothing measured or loaded yet") : dataSource_;
   r.BinWidth = Plot1.BinWidth;
   r.Db = Analysis1->DbView();
   r.DbPerDivision = Analysis1->DbPerDivision();
   const QString& separator = Plot1.DecimalSeparator;
   const int code = Status[TimebaseByte];
-  r.Settings << QString("Timebase: code %1, %2; bin width %3")
+  r.Settings << tr("Timebase: code %1, %2; bin width %3")
                     .arg(code & 0x1F)
                     .arg(TimePerDivision(Plot1.BinWidth),
                          FrequencyLabel(Plot1.BinWidth, 5, separator).ToQString());
-  static const char* const Modes[] = {"CH 1", "CH 2", "CH1 u 2", "CH1 - 2"};
-  r.Settings << QString("Mode: %1; Setup: Input-AVR %2, remove DC %3, high pass filter %4")
-                    .arg(Modes[Mode()], InputAVR1->isChecked() ? "on" : "off",
-                         removeDC1->isChecked() ? "on" : "off",
-                         Highpassfilter1->isChecked() ? "on" : "off");
-  r.Settings << "Window: " + QString(InfoOf(Analysis1->Window()).Caption);
+  static const char* const Modes[] = {QT_TR_NOOP("CH 1"), QT_TR_NOOP("CH 2"), QT_TR_NOOP("CH1 u 2"),
+                                      QT_TR_NOOP("CH1 - 2")};
+  const auto onOff = [](const QAction* option) { return option->isChecked() ? tr("on") : tr("off"); };
+  r.Settings << tr("Mode: %1; Setup: Input-AVR %2, remove DC %3, high pass filter %4")
+                    .arg(tr(Modes[Mode()]), onOff(InputAVR1), onOff(removeDC1),
+                         onOff(Highpassfilter1));
+  r.Settings << tr("Window: %1").arg(TranslatedCaption(InfoOf(Analysis1->Window()).Caption));
   const QString average = AverageText();
-  r.Settings << "Averaging: " + (average.isEmpty() ? QString("off") : average);
+  r.Settings << tr("Averaging: %1").arg(average.isEmpty() ? tr("off") : average);
   const auto [first, last] = SpanColumns();
   r.FirstBin = first / 2;
   const int bins = last / 2 - r.FirstBin + 1;
-  r.Settings << QString("Span: %1 to %2 (bins %3 to %4)")
+  r.Settings << tr("Span: %1 to %2 (bins %3 to %4)")
                     .arg(FrequencyLabel(r.FirstBin * r.BinWidth, 5, separator).ToQString(),
                          FrequencyLabel((r.FirstBin + bins - 1) * r.BinWidth, 5, separator)
                              .ToQString())
                     .arg(r.FirstBin)
                     .arg(r.FirstBin + bins - 1);
-  r.Settings << "View: " + (r.Db ? QString("dB, %1 dB/div").arg(r.DbPerDivision)
-                                 : AvrCheckBox->isChecked()
-                                     ? QString("linear, automatic amplitude (AAR)")
-                                     : QString("linear, amplitude %1").arg(TrackBar1->value()));
+  r.Settings << tr("View: %1")
+                    .arg(r.Db ? tr("dB, %1 dB/div").arg(r.DbPerDivision)
+                         : AvrCheckBox->isChecked()
+                             ? tr("linear, automatic amplitude (AAR)")
+                             : tr("linear, amplitude %1").arg(TrackBar1->value()));
 
   for (const int channel : drawn_) {
     ReportTrace trace;
@@ -94,7 +98,7 @@ ReportContent TSpec::Report() const {
   const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
   const int column[2] = {Plot1.Markers.MarkerLeftX, Plot1.Markers.MarkerRightX};
   const TColor colour[2] = {LeftMarkerColor, RightMarkerColor};
-  const char* const name[2] = {"Left marker (L)", "Right marker (R)"};
+  const QString name[2] = {tr("Left marker (L)"), tr("Right marker (R)")};
   std::optional<MarkerReading> reading[2];
   for (int i = 0; i < 2; ++i) {
     if (!set[i]) continue;
@@ -105,7 +109,7 @@ ReportContent TSpec::Report() const {
                          .arg(name[i], frequency, ReadingLevelText(*reading[i], separator));
   }
   if (reading[0] && reading[1]) {
-    r.MarkerTable << "Readout: " + kalvaro::ReadoutText(reading[0], reading[1], separator);
+    r.MarkerTable << tr("Readout: %1").arg(kalvaro::ReadoutText(reading[0], reading[1], separator));
   }
   r.Measurements = QString::fromStdString(MeasurementsBody());
   return r;
@@ -113,7 +117,7 @@ ReportContent TSpec::Report() const {
 
 void TSpec::PrintReportClick() {
   if (drawn_.empty()) {
-    dialogs_.ShowError(this, "There is no spectrum to report yet.");
+    dialogs_.ShowError(this, tr("There is no spectrum to report yet."));
     return;
   }
   QPrinter& printer = Printer();
@@ -125,17 +129,17 @@ void TSpec::PrintReportClick() {
   if (!printed) {
     const QString target =
         printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-    dialogs_.ShowError(this, QString("Could not print on \"%1\".").arg(target));
+    dialogs_.ShowError(this, tr("Could not print on \"%1\".").arg(target));
   }
 }
 
 void TSpec::ExportReportClick() {
   if (drawn_.empty()) {
-    dialogs_.ShowError(this, "There is no spectrum to report yet.");
+    dialogs_.ShowError(this, tr("There is no spectrum to report yet."));
     return;
   }
   const std::optional<QString> name =
-      dialogs_.GetSaveFileName(this, {"*.pdf", "report.pdf", "Export report (PDF)"});
+      dialogs_.GetSaveFileName(this, {"*.pdf", "report.pdf", tr("Export report (PDF)")});
   if (!name) return;
   QString path = *name;
   if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir()) path += ".pdf";
@@ -143,12 +147,12 @@ void TSpec::ExportReportClick() {
   {
     QPdfWriter writer(path);
     writer.setResolution(300);
-    writer.setTitle(ReportTitle);
+    writer.setTitle(QCoreApplication::translate("kalvaro::Report", ReportTitle));
     writer.setCreator("Kalvaro");
     written = PrintReport(writer, Report());
   }
   if (!written) {
-    dialogs_.ShowError(this, QString("Could not write \"%1\".").arg(path));
+    dialogs_.ShowError(this, tr("Could not write \"%1\".").arg(path));
     return;
   }
   SetStatusText(path);

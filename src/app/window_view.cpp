@@ -11,6 +11,7 @@
 #include "app/analysis_menu.h"
 #include "app/sa.h"
 #include "app/screen_fit.h"
+#include "app/texts.h"
 #include "app/view_settings.h"
 #include "display/db_grid.h"
 
@@ -47,6 +48,16 @@ bool TakeBool(QAction* action, const QVariant& value) {
 void TSpec::AddViewKeys() {
   ViewSettings& v = *viewSettings_;
   AnalysisMenu& a = *Analysis1;
+  // First, so that what the others show comes in the language chosen.
+  v.Add({"Texts", [] { return TextsKey(TextsInUse()); },
+         [this](const QVariant& value) {
+           const std::optional<TextLanguage> language =
+               value.typeId() == QMetaType::QString ? TextsFromKey(value.toString()) : std::nullopt;
+           if (!language) return false;
+           ChooseTexts(static_cast<int>(*language));
+           return true;
+         },
+         [this] { ChooseTexts(0); }});
   v.Add({"DbView", [&a] { return a.DbView1->isChecked(); },
          [&a](const QVariant& value) { return TakeBool(a.DbView1, value); },
          [&a] { a.DbView1->setChecked(false); }});

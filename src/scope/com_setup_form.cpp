@@ -37,17 +37,17 @@ std::pair<QString, long long> NaturalKey(const QString& name) {
 TComSetupFrm::TComSetupFrm(const PortSettings& current, const QStringList& systemPorts,
                            QWidget* parent)
     : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Setup"));
+  setWindowTitle(tr("Setup"));
   setModal(true);
 
-  auto* group = new QGroupBox(QStringLiteral(" Settings "), this);
+  auto* group = new QGroupBox(tr(" Settings "), this);
   grid_ = new QGridLayout(group);
-  port_ = AddList("Port", QStringLiteral("Port"), 0);
-  baudRate_ = AddList("BaudRate", QStringLiteral("Baud rate"), 1);
-  dataBits_ = AddList("DataBits", QStringLiteral("Data bits"), 2);
-  stopBits_ = AddList("StopBits", QStringLiteral("Stop bits"), 3);
-  parity_ = AddList("Parity", QStringLiteral("Parity"), 4);
-  flowControl_ = AddList("FlowControl", QStringLiteral("Flow control"), 5);
+  port_ = AddList("Port", tr("Port"), 0);
+  baudRate_ = AddList("BaudRate", tr("Baud rate"), 1);
+  dataBits_ = AddList("DataBits", tr("Data bits"), 2);
+  stopBits_ = AddList("StopBits", tr("Stop bits"), 3);
+  parity_ = AddList("Parity", tr("Parity"), 4);
+  flowControl_ = AddList("FlowControl", tr("Flow control"), 5);
 
   port_->addItems(systemPorts);
   const std::string device = DevicePath(current.Port);
@@ -70,8 +70,8 @@ TComSetupFrm::TComSetupFrm(const PortSettings& current, const QStringList& syste
   Fill(flowControl_, FlowControlTexts,
        static_cast<std::size_t>(NamedFlowState(current.FlowControl)));
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* ok = new QPushButton(tr("OK"), this);
+  auto* cancel = new QPushButton(tr("Cancel"), this);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

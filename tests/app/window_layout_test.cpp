@@ -169,7 +169,8 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
         {"Print report...", false, false},
         {"Export report (PDF)...", false, false},
         {"", false, false},
-        {"Reset view", false, false}}}};
+        {"Reset view", false, false},
+        {"Texts", false, false}}}};
   for (int m = 0; m < 3; ++m) {
     SCOPED_TRACE(expected[m].first.toStdString());
     EXPECT_EQ(menus[m]->text(), expected[m].first);

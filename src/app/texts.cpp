@@ -1,0 +1,132 @@
+#include "app/texts.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
+#include <memory>
+
+#include "scope/acquisition_worker.h"
+#include "scope/com_port_error.h"
+#include "scope/protocol.h"
+
+namespace kalvaro {
+namespace {
+
+std::unique_ptr<QTranslator>& Installed() {
+  static std::unique_ptr<QTranslator> translator;
+  return translator;
+}
+
+TextLanguage& InUse() {
+  static TextLanguage language = TextLanguage::Specified;
+  return language;
+}
+
+// The fixed texts of the lower layers; the checks keep this list and theirs
+// alike.
+constexpr const char* Messages[] = {
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "Oszilloskop reagiert nicht"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "Unvollständige Antwort vom Oszilloskop"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "Kommunikationsfehler"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "Unable to open com port"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "SetCommState function failed"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "PurgeComm function failed"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "WriteFile function failed"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "ReadFile function failed"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "Com port is not open"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "Failed to store settings"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "Failed to load settings"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "The port is busy with a measurement; cancel it first"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "The serial port has been shut down"),
+};
+static_assert(std::string_view(Messages[0]) == NoAnswerText);
+static_assert(std::string_view(Messages[1]) == IncompleteText);
+static_assert(std::string_view(Messages[2]) == CommunicationErrorCaption);
+static_assert(std::string_view(Messages[3]) == OpenFailedText);
+static_assert(std::string_view(Messages[4]) == SetCommStateFailedText);
+static_assert(std::string_view(Messages[5]) == PurgeFailedText);
+static_assert(std::string_view(Messages[6]) == WriteFailedText);
+static_assert(std::string_view(Messages[7]) == ReadFailedText);
+static_assert(std::string_view(Messages[8]) == PortNotOpenText);
+static_assert(std::string_view(Messages[9]) == StoreFailedText);
+static_assert(std::string_view(Messages[10]) == LoadFailedText);
+static_assert(std::string_view(Messages[11]) == PortBusyText);
+static_assert(std::string_view(Messages[12]) == WorkerEndedText);
+
+// What a com port error adds after its text.
+constexpr char ErrorCode[] = QT_TRANSLATE_NOOP("kalvaro::Messages", " (win error code: ");
+
+// The captions of the window functions and the averaging modes.
+[[maybe_unused]] constexpr const char* Captions[] = {
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "Rectangular"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "Hann"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "Flat top"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "Blackman-Harris"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "Off"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "Linear 4"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "Linear 16"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "Linear 64"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "Exponential"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "Max hold"),
+};
+
+}  // namespace
+
+bool UseTexts(TextLanguage language) {
+  std::unique_ptr<QTranslator>& installed = Installed();
+  auto next = std::make_unique<QTranslator>();
+  const bool loaded =
+      language == TextLanguage::Specified ||
+      next->load(language == TextLanguage::English ? QStringLiteral(":/i18n/kalvaro_en.qm")
+                                                   : QStringLiteral(":/i18n/kalvaro_de.qm"));
+  if (!loaded) language = TextLanguage::Specified;
+  if (language == InUse()) return loaded;
+  if (installed) QCoreApplication::removeTranslator(installed.get());
+  installed.reset();
+  if (language != TextLanguage::Specified) {
+    QCoreApplication::installTranslator(next.get());
+    installed = std::move(next);
+  }
+  InUse() = language;
+  return loaded;
+}
+
+TextLanguage TextsInUse() {
+  return InUse();
+}
+
+QString TextsKey(TextLanguage language) {
+  switch (language) {
+    case TextLanguage::English:
+      return QStringLiteral("en");
+    case TextLanguage::German:
+      return QStringLiteral("de");
+    case TextLanguage::Specified:
+      break;
+  }
+  return QStringLiteral("specified");
+}
+
+std::optional<TextLanguage> TextsFromKey(const QString& key) {
+  for (const TextLanguage language : AllTextLanguages) {
+    if (TextsKey(language) == key) return language;
+  }
+  return std::nullopt;
+}
+
+QString TranslatedMessage(std::string_view message) {
+  QString text = QString::fromUtf8(message.data(), std::ssize(message));
+  for (const char* fixed : Messages) {
+    const QString source = QString::fromUtf8(fixed);
+    if (!text.startsWith(source)) continue;
+    text = QCoreApplication::translate("kalvaro::Messages", fixed) + text.mid(source.size());
+    break;
+  }
+  return text.replace(QString::fromUtf8(ErrorCode),
+                      QCoreApplication::translate("kalvaro::Messages", ErrorCode));
+}
+
+QString TranslatedCaption(const char* caption) {
+  return QCoreApplication::translate("kalvaro::Captions", caption);
+}
+
+}  // namespace kalvaro

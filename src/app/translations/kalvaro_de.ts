@@ -1,0 +1,658 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de_DE">
+<context>
+    <name>kalvaro::AnalysisMenu</name>
+    <message>
+        <source>Analysis</source>
+        <translation>Analyse</translation>
+    </message>
+    <message>
+        <source>dB view</source>
+        <translation>dB-Ansicht</translation>
+    </message>
+    <message>
+        <source>20 dB/div</source>
+        <translation>20 dB/Div</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Fensterfunktion</translation>
+    </message>
+    <message>
+        <source>Snap markers to peaks</source>
+        <translation>Marker auf Spitzen setzen</translation>
+    </message>
+    <message>
+        <source>Remove markers</source>
+        <translation>Marker entfernen</translation>
+    </message>
+    <message>
+        <source>Measurements</source>
+        <translation>Messwerte</translation>
+    </message>
+    <message>
+        <source>Averaging</source>
+        <translation>Mittelung</translation>
+    </message>
+    <message>
+        <source>Clear average</source>
+        <translation>Mittelung zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Export spectrum...</source>
+        <translation>Spektrum exportieren...</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::Captions</name>
+    <message>
+        <source>Rectangular</source>
+        <translation>Rechteck</translation>
+    </message>
+    <message>
+        <source>Hann</source>
+        <translation>Hann</translation>
+    </message>
+    <message>
+        <source>Flat top</source>
+        <translation>Flat-Top</translation>
+    </message>
+    <message>
+        <source>Blackman-Harris</source>
+        <translation>Blackman-Harris</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Aus</translation>
+    </message>
+    <message>
+        <source>Linear 4</source>
+        <translation>Linear 4</translation>
+    </message>
+    <message>
+        <source>Linear 16</source>
+        <translation>Linear 16</translation>
+    </message>
+    <message>
+        <source>Linear 64</source>
+        <translation>Linear 64</translation>
+    </message>
+    <message>
+        <source>Exponential</source>
+        <translation>Exponentiell</translation>
+    </message>
+    <message>
+        <source>Max hold</source>
+        <translation>Maximum halten</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::DialogHost</name>
+    <message>
+        <source>Printer setup</source>
+        <translation>Druckereinrichtung</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::MeasurementControl</name>
+    <message>
+        <source>wake-up</source>
+        <translation>Wecken</translation>
+    </message>
+    <message>
+        <source>channel 1</source>
+        <translation>Kanal 1</translation>
+    </message>
+    <message>
+        <source>channel 2</source>
+        <translation>Kanal 2</translation>
+    </message>
+    <message>
+        <source>status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>release</source>
+        <translation>Freigabe</translation>
+    </message>
+    <message>
+        <source>Start, Mode, Load, Port and the options wait</source>
+        <translation>Start, Modus, Laden, Schnittstelle und die Optionen warten</translation>
+    </message>
+    <message>
+        <source>the rest of the cancelled answer passes: %1 bytes</source>
+        <translation>der Rest der abgebrochenen Antwort läuft durch: %1 Bytes</translation>
+    </message>
+    <message>
+        <source>request %1 of %2, %3: %4 of %5 bytes</source>
+        <translation>Anfrage %1 von %2, %3: %4 von %5 Bytes</translation>
+    </message>
+    <message>
+        <source>, waiting %1 s</source>
+        <translation>, wartet %1 s</translation>
+    </message>
+    <message>
+        <source>%1 measurement, %2 per second</source>
+        <translation>%1 Messung, %2 pro Sekunde</translation>
+    </message>
+    <message>
+        <source>%1 measurements, %2 per second</source>
+        <translation>%1 Messungen, %2 pro Sekunde</translation>
+    </message>
+    <message>
+        <source>Run: starting</source>
+        <translation>Lauf: beginnt</translation>
+    </message>
+    <message>
+        <source>Esc stops</source>
+        <translation>Esc hält an</translation>
+    </message>
+    <message>
+        <source>Stopping the run ...</source>
+        <translation>Lauf wird angehalten ...</translation>
+    </message>
+    <message>
+        <source>Cancelling ...</source>
+        <translation>Wird abgebrochen ...</translation>
+    </message>
+    <message>
+        <source> · Esc stops</source>
+        <translation> · Esc hält an</translation>
+    </message>
+    <message>
+        <source> · Esc cancels; </source>
+        <translation> · Esc bricht ab; </translation>
+    </message>
+    <message>
+        <source>Run: %1</source>
+        <translation>Lauf: %1</translation>
+    </message>
+    <message>
+        <source>Run ended: %1</source>
+        <translation>Lauf beendet: %1</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Lauf</translation>
+    </message>
+    <message>
+        <source>misst fortlaufend, bis Stop gedrückt wird</source>
+        <translation>misst fortlaufend, bis Stopp gedrückt wird</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>bricht die laufende Messung ab (Esc)</source>
+        <translation>bricht die laufende Messung ab (Esc)</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::MeasurementsPanel</name>
+    <message>
+        <source>Measurements</source>
+        <translation>Messwerte</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::Messages</name>
+    <message>
+        <source>Oszilloskop reagiert nicht</source>
+        <translation>Oszilloskop reagiert nicht</translation>
+    </message>
+    <message>
+        <source>Unvollständige Antwort vom Oszilloskop</source>
+        <translation>Unvollständige Antwort vom Oszilloskop</translation>
+    </message>
+    <message>
+        <source>Kommunikationsfehler</source>
+        <translation>Kommunikationsfehler</translation>
+    </message>
+    <message>
+        <source>Unable to open com port</source>
+        <translation>COM-Schnittstelle kann nicht geöffnet werden</translation>
+    </message>
+    <message>
+        <source>SetCommState function failed</source>
+        <translation>Funktion SetCommState fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>PurgeComm function failed</source>
+        <translation>Funktion PurgeComm fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>WriteFile function failed</source>
+        <translation>Funktion WriteFile fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>ReadFile function failed</source>
+        <translation>Funktion ReadFile fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Com port is not open</source>
+        <translation>COM-Schnittstelle ist nicht geöffnet</translation>
+    </message>
+    <message>
+        <source>Failed to store settings</source>
+        <translation>Einstellungen konnten nicht gespeichert werden</translation>
+    </message>
+    <message>
+        <source>Failed to load settings</source>
+        <translation>Einstellungen konnten nicht geladen werden</translation>
+    </message>
+    <message>
+        <source>The port is busy with a measurement; cancel it first</source>
+        <translation>Die Schnittstelle ist mit einer Messung belegt; zuerst abbrechen</translation>
+    </message>
+    <message>
+        <source>The serial port has been shut down</source>
+        <translation>Die serielle Schnittstelle wurde geschlossen</translation>
+    </message>
+    <message>
+        <source> (win error code: </source>
+        <translation> (Windows-Fehlercode: </translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::Report</name>
+    <message>
+        <source>Date: %1</source>
+        <translation>Datum: %1</translation>
+    </message>
+    <message>
+        <source>Source: %1</source>
+        <translation>Quelle: %1</translation>
+    </message>
+    <message>
+        <source>Markers: none</source>
+        <translation>Marker: keine</translation>
+    </message>
+    <message>
+        <source>Markers:</source>
+        <translation>Marker:</translation>
+    </message>
+    <message>
+        <source>Measurements: none shown</source>
+        <translation>Messwerte: keine angezeigt</translation>
+    </message>
+    <message>
+        <source>Kalvaro spectrum report</source>
+        <translation>Kalvaro-Spektrumbericht</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::TComSetupFrm</name>
+    <message>
+        <source>Setup</source>
+        <translation>Einrichtung</translation>
+    </message>
+    <message>
+        <source> Settings </source>
+        <translation> Einstellungen </translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Schnittstelle</translation>
+    </message>
+    <message>
+        <source>Baud rate</source>
+        <translation>Baudrate</translation>
+    </message>
+    <message>
+        <source>Data bits</source>
+        <translation>Datenbits</translation>
+    </message>
+    <message>
+        <source>Stop bits</source>
+        <translation>Stoppbits</translation>
+    </message>
+    <message>
+        <source>Parity</source>
+        <translation>Parität</translation>
+    </message>
+    <message>
+        <source>Flow control</source>
+        <translation>Flusssteuerung</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::TSpec</name>
+    <message>
+        <source>Scope bitte im Digitalmode betreiben</source>
+        <translation>Oszilloskop bitte im Digitalmodus betreiben</translation>
+    </message>
+    <message>
+        <source>Falscher Scope-Mode</source>
+        <translation>Falscher Oszilloskop-Modus</translation>
+    </message>
+    <message>
+        <source>Could not print on &quot;%1&quot;.</source>
+        <translation>Konnte nicht auf &quot;%1&quot; drucken.</translation>
+    </message>
+    <message>
+        <source>!! file save ERROR !!</source>
+        <translation>!! FEHLER beim Speichern !!</translation>
+    </message>
+    <message>
+        <source>no channel 1 captured yet: the file holds zeros</source>
+        <translation>noch kein Kanal 1 erfasst: die Datei enthält Nullen</translation>
+    </message>
+    <message>
+        <source> (the last channel 1 record, not the channel 2 record shown)</source>
+        <translation> (die letzte Aufzeichnung von Kanal 1, nicht die gezeigte von Kanal 2)</translation>
+    </message>
+    <message>
+        <source>Oszi file</source>
+        <translation>Oszilloskop-Datei</translation>
+    </message>
+    <message>
+        <source>!! file load ERROR !!</source>
+        <translation>!! FEHLER beim Laden !!</translation>
+    </message>
+    <message>
+        <source>channel 1 loaded from %1</source>
+        <translation>Kanal 1 geladen aus %1</translation>
+    </message>
+    <message>
+        <source>file %1</source>
+        <translation>Datei %1</translation>
+    </message>
+    <message>
+        <source>There is no spectrum to export yet.</source>
+        <translation>Es gibt noch kein Spektrum zum Exportieren.</translation>
+    </message>
+    <message>
+        <source>Export spectrum</source>
+        <translation>Spektrum exportieren</translation>
+    </message>
+    <message>
+        <source>Could not write &quot;%1&quot;: %2</source>
+        <translation>Konnte &quot;%1&quot; nicht schreiben: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 record</source>
+        <translation>%1: %2 Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>%1: %2 records</source>
+        <translation>%1: %2 Aufzeichnungen</translation>
+    </message>
+    <message>
+        <source>No record analysed yet.</source>
+        <translation>Noch keine Aufzeichnung analysiert.</translation>
+    </message>
+    <message>
+        <source>Channel 1</source>
+        <translation>Kanal 1</translation>
+    </message>
+    <message>
+        <source>Channel 2</source>
+        <translation>Kanal 2</translation>
+    </message>
+    <message>
+        <source>Channel 1 - 2</source>
+        <translation>Kanal 1 - 2</translation>
+    </message>
+    <message>
+        <source>port %1, %2 baud</source>
+        <translation>Schnittstelle %1, %2 Baud</translation>
+    </message>
+    <message>
+        <source>channel 1 of the measurement at %1</source>
+        <translation>Kanal 1 der Messung um %1</translation>
+    </message>
+    <message>
+        <source>nothing measured or loaded yet</source>
+        <translation>noch nichts gemessen oder geladen</translation>
+    </message>
+    <message>
+        <source>Timebase: code %1, %2; bin width %3</source>
+        <translation>Zeitbasis: Code %1, %2; Bin-Breite %3</translation>
+    </message>
+    <message>
+        <source>CH 1</source>
+        <translation>CH 1</translation>
+    </message>
+    <message>
+        <source>CH 2</source>
+        <translation>CH 2</translation>
+    </message>
+    <message>
+        <source>CH1 u 2</source>
+        <translation>CH1 und 2</translation>
+    </message>
+    <message>
+        <source>CH1 - 2</source>
+        <translation>CH1 - 2</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>ein</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+    <message>
+        <source>Mode: %1; Setup: Input-AVR %2, remove DC %3, high pass filter %4</source>
+        <translation>Modus: %1; Einrichtung: Eingangsnormierung %2, DC entfernen %3, Hochpassfilter %4</translation>
+    </message>
+    <message>
+        <source>Window: %1</source>
+        <translation>Fensterfunktion: %1</translation>
+    </message>
+    <message>
+        <source>Averaging: %1</source>
+        <translation>Mittelung: %1</translation>
+    </message>
+    <message>
+        <source>Span: %1 to %2 (bins %3 to %4)</source>
+        <translation>Bereich: %1 bis %2 (Bins %3 bis %4)</translation>
+    </message>
+    <message>
+        <source>View: %1</source>
+        <translation>Ansicht: %1</translation>
+    </message>
+    <message>
+        <source>dB, %1 dB/div</source>
+        <translation>dB, %1 dB/Div</translation>
+    </message>
+    <message>
+        <source>linear, automatic amplitude (AAR)</source>
+        <translation>linear, automatische Amplitude (AAR)</translation>
+    </message>
+    <message>
+        <source>linear, amplitude %1</source>
+        <translation>linear, Amplitude %1</translation>
+    </message>
+    <message>
+        <source>Left marker (L)</source>
+        <translation>Linker Marker (L)</translation>
+    </message>
+    <message>
+        <source>Right marker (R)</source>
+        <translation>Rechter Marker (R)</translation>
+    </message>
+    <message>
+        <source>Readout: %1</source>
+        <translation>Ablesung: %1</translation>
+    </message>
+    <message>
+        <source>There is no spectrum to report yet.</source>
+        <translation>Es gibt noch kein Spektrum für einen Bericht.</translation>
+    </message>
+    <message>
+        <source>Export report (PDF)</source>
+        <translation>Bericht exportieren (PDF)</translation>
+    </message>
+    <message>
+        <source>Could not write &quot;%1&quot;.</source>
+        <translation>Konnte &quot;%1&quot; nicht schreiben.</translation>
+    </message>
+    <message>
+        <source>Mausklick zur Frequenzmessung</source>
+        <translation>Mausklick zur Frequenzmessung</translation>
+    </message>
+    <message>
+        <source>manuelle Amplitudenregelung</source>
+        <translation>manuelle Amplitudenregelung</translation>
+    </message>
+    <message>
+        <source>Ende</source>
+        <translation>Ende</translation>
+    </message>
+    <message>
+        <source>Programm beenden</source>
+        <translation>Programm beenden</translation>
+    </message>
+    <message>
+        <source>AAR</source>
+        <translation>AAR</translation>
+    </message>
+    <message>
+        <source>Amplitudenautomatik</source>
+        <translation>Amplitudenautomatik</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Modus</translation>
+    </message>
+    <message>
+        <source>Kanalauswahl</source>
+        <translation>Kanalauswahl</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Start der FFT</source>
+        <translation>Start der FFT</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Laden</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Drucken</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>Beenden</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>Einrichtung</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Schnittstelle</translation>
+    </message>
+    <message>
+        <source>Input-AVR</source>
+        <translation>Eingangsnormierung</translation>
+    </message>
+    <message>
+        <source>remove DC</source>
+        <translation>DC entfernen</translation>
+    </message>
+    <message>
+        <source>high pass filter</source>
+        <translation>Hochpassfilter</translation>
+    </message>
+    <message>
+        <source>Printer</source>
+        <translation>Drucker</translation>
+    </message>
+    <message>
+        <source>Print report...</source>
+        <translation>Bericht drucken...</translation>
+    </message>
+    <message>
+        <source>Export report (PDF)...</source>
+        <translation>Bericht exportieren (PDF)...</translation>
+    </message>
+    <message>
+        <source>Reset view</source>
+        <translation>Ansicht zurücksetzen</translation>
+    </message>
+    <message>
+        <source>Texts</source>
+        <translation>Texte</translation>
+    </message>
+    <message>
+        <source>as specified</source>
+        <translation>wie vorgegeben</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::ViewSettings</name>
+    <message>
+        <source>a link to nothing</source>
+        <translation>ein Verweis ins Leere</translation>
+    </message>
+    <message>
+        <source>a folder, not a file</source>
+        <translation>ein Ordner, keine Datei</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>not a text file</source>
+        <translation>keine Textdatei</translation>
+    </message>
+    <message>
+        <source>View settings not used: %1</source>
+        <translation>Ansichtseinstellungen nicht verwendet: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2; the view starts as at first start</source>
+        <translation>%1: %2; die Ansicht beginnt wie beim ersten Start</translation>
+    </message>
+    <message>
+        <source>not a settings file</source>
+        <translation>keine Einstellungsdatei</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>nicht lesbar</translation>
+    </message>
+    <message>
+        <source>View settings not taken: %1</source>
+        <translation>Ansichtseinstellungen nicht übernommen: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2 not valid, left as at first start</source>
+        <translation>%1: %2 ungültig, wie beim ersten Start belassen</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,658 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>kalvaro::AnalysisMenu</name>
+    <message>
+        <source>Analysis</source>
+        <translation>Analysis</translation>
+    </message>
+    <message>
+        <source>dB view</source>
+        <translation>dB view</translation>
+    </message>
+    <message>
+        <source>20 dB/div</source>
+        <translation>20 dB/div</translation>
+    </message>
+    <message>
+        <source>Window</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>Snap markers to peaks</source>
+        <translation>Snap markers to peaks</translation>
+    </message>
+    <message>
+        <source>Remove markers</source>
+        <translation>Remove markers</translation>
+    </message>
+    <message>
+        <source>Measurements</source>
+        <translation>Measurements</translation>
+    </message>
+    <message>
+        <source>Averaging</source>
+        <translation>Averaging</translation>
+    </message>
+    <message>
+        <source>Clear average</source>
+        <translation>Clear average</translation>
+    </message>
+    <message>
+        <source>Export spectrum...</source>
+        <translation>Export spectrum...</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::Captions</name>
+    <message>
+        <source>Rectangular</source>
+        <translation>Rectangular</translation>
+    </message>
+    <message>
+        <source>Hann</source>
+        <translation>Hann</translation>
+    </message>
+    <message>
+        <source>Flat top</source>
+        <translation>Flat top</translation>
+    </message>
+    <message>
+        <source>Blackman-Harris</source>
+        <translation>Blackman-Harris</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>Linear 4</source>
+        <translation>Linear 4</translation>
+    </message>
+    <message>
+        <source>Linear 16</source>
+        <translation>Linear 16</translation>
+    </message>
+    <message>
+        <source>Linear 64</source>
+        <translation>Linear 64</translation>
+    </message>
+    <message>
+        <source>Exponential</source>
+        <translation>Exponential</translation>
+    </message>
+    <message>
+        <source>Max hold</source>
+        <translation>Max hold</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::DialogHost</name>
+    <message>
+        <source>Printer setup</source>
+        <translation>Printer setup</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::MeasurementControl</name>
+    <message>
+        <source>wake-up</source>
+        <translation>wake-up</translation>
+    </message>
+    <message>
+        <source>channel 1</source>
+        <translation>channel 1</translation>
+    </message>
+    <message>
+        <source>channel 2</source>
+        <translation>channel 2</translation>
+    </message>
+    <message>
+        <source>status</source>
+        <translation>status</translation>
+    </message>
+    <message>
+        <source>release</source>
+        <translation>release</translation>
+    </message>
+    <message>
+        <source>Start, Mode, Load, Port and the options wait</source>
+        <translation>Start, Mode, Load, Port and the options wait</translation>
+    </message>
+    <message>
+        <source>the rest of the cancelled answer passes: %1 bytes</source>
+        <translation>the rest of the cancelled answer passes: %1 bytes</translation>
+    </message>
+    <message>
+        <source>request %1 of %2, %3: %4 of %5 bytes</source>
+        <translation>request %1 of %2, %3: %4 of %5 bytes</translation>
+    </message>
+    <message>
+        <source>, waiting %1 s</source>
+        <translation>, waiting %1 s</translation>
+    </message>
+    <message>
+        <source>%1 measurement, %2 per second</source>
+        <translation>%1 measurement, %2 per second</translation>
+    </message>
+    <message>
+        <source>%1 measurements, %2 per second</source>
+        <translation>%1 measurements, %2 per second</translation>
+    </message>
+    <message>
+        <source>Run: starting</source>
+        <translation>Run: starting</translation>
+    </message>
+    <message>
+        <source>Esc stops</source>
+        <translation>Esc stops</translation>
+    </message>
+    <message>
+        <source>Stopping the run ...</source>
+        <translation>Stopping the run ...</translation>
+    </message>
+    <message>
+        <source>Cancelling ...</source>
+        <translation>Cancelling ...</translation>
+    </message>
+    <message>
+        <source> · Esc stops</source>
+        <translation> · Esc stops</translation>
+    </message>
+    <message>
+        <source> · Esc cancels; </source>
+        <translation> · Esc cancels; </translation>
+    </message>
+    <message>
+        <source>Run: %1</source>
+        <translation>Run: %1</translation>
+    </message>
+    <message>
+        <source>Run ended: %1</source>
+        <translation>Run ended: %1</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Run</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>misst fortlaufend, bis Stop gedrückt wird</source>
+        <translation>Measures continuously until Stop is pressed</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>bricht die laufende Messung ab (Esc)</source>
+        <translation>Cancels the running measurement (Esc)</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::MeasurementsPanel</name>
+    <message>
+        <source>Measurements</source>
+        <translation>Measurements</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::Messages</name>
+    <message>
+        <source>Oszilloskop reagiert nicht</source>
+        <translation>The oscilloscope does not respond</translation>
+    </message>
+    <message>
+        <source>Unvollständige Antwort vom Oszilloskop</source>
+        <translation>Incomplete answer from the oscilloscope</translation>
+    </message>
+    <message>
+        <source>Kommunikationsfehler</source>
+        <translation>Communication error</translation>
+    </message>
+    <message>
+        <source>Unable to open com port</source>
+        <translation>Unable to open com port</translation>
+    </message>
+    <message>
+        <source>SetCommState function failed</source>
+        <translation>SetCommState function failed</translation>
+    </message>
+    <message>
+        <source>PurgeComm function failed</source>
+        <translation>PurgeComm function failed</translation>
+    </message>
+    <message>
+        <source>WriteFile function failed</source>
+        <translation>WriteFile function failed</translation>
+    </message>
+    <message>
+        <source>ReadFile function failed</source>
+        <translation>ReadFile function failed</translation>
+    </message>
+    <message>
+        <source>Com port is not open</source>
+        <translation>Com port is not open</translation>
+    </message>
+    <message>
+        <source>Failed to store settings</source>
+        <translation>Failed to store settings</translation>
+    </message>
+    <message>
+        <source>Failed to load settings</source>
+        <translation>Failed to load settings</translation>
+    </message>
+    <message>
+        <source>The port is busy with a measurement; cancel it first</source>
+        <translation>The port is busy with a measurement; cancel it first</translation>
+    </message>
+    <message>
+        <source>The serial port has been shut down</source>
+        <translation>The serial port has been shut down</translation>
+    </message>
+    <message>
+        <source> (win error code: </source>
+        <translation> (win error code: </translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::Report</name>
+    <message>
+        <source>Date: %1</source>
+        <translation>Date: %1</translation>
+    </message>
+    <message>
+        <source>Source: %1</source>
+        <translation>Source: %1</translation>
+    </message>
+    <message>
+        <source>Markers: none</source>
+        <translation>Markers: none</translation>
+    </message>
+    <message>
+        <source>Markers:</source>
+        <translation>Markers:</translation>
+    </message>
+    <message>
+        <source>Measurements: none shown</source>
+        <translation>Measurements: none shown</translation>
+    </message>
+    <message>
+        <source>Kalvaro spectrum report</source>
+        <translation>Kalvaro spectrum report</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::TComSetupFrm</name>
+    <message>
+        <source>Setup</source>
+        <translation>Setup</translation>
+    </message>
+    <message>
+        <source> Settings </source>
+        <translation> Settings </translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Baud rate</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>Data bits</source>
+        <translation>Data bits</translation>
+    </message>
+    <message>
+        <source>Stop bits</source>
+        <translation>Stop bits</translation>
+    </message>
+    <message>
+        <source>Parity</source>
+        <translation>Parity</translation>
+    </message>
+    <message>
+        <source>Flow control</source>
+        <translation>Flow control</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::TSpec</name>
+    <message>
+        <source>Scope bitte im Digitalmode betreiben</source>
+        <translation>Please run the oscilloscope in digital mode</translation>
+    </message>
+    <message>
+        <source>Falscher Scope-Mode</source>
+        <translation>Wrong oscilloscope mode</translation>
+    </message>
+    <message>
+        <source>Could not print on &quot;%1&quot;.</source>
+        <translation>Could not print on &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>!! file save ERROR !!</source>
+        <translation>!! file save ERROR !!</translation>
+    </message>
+    <message>
+        <source>no channel 1 captured yet: the file holds zeros</source>
+        <translation>no channel 1 captured yet: the file holds zeros</translation>
+    </message>
+    <message>
+        <source> (the last channel 1 record, not the channel 2 record shown)</source>
+        <translation> (the last channel 1 record, not the channel 2 record shown)</translation>
+    </message>
+    <message>
+        <source>Oszi file</source>
+        <translation>Oscilloscope file</translation>
+    </message>
+    <message>
+        <source>!! file load ERROR !!</source>
+        <translation>!! file load ERROR !!</translation>
+    </message>
+    <message>
+        <source>channel 1 loaded from %1</source>
+        <translation>channel 1 loaded from %1</translation>
+    </message>
+    <message>
+        <source>file %1</source>
+        <translation>file %1</translation>
+    </message>
+    <message>
+        <source>There is no spectrum to export yet.</source>
+        <translation>There is no spectrum to export yet.</translation>
+    </message>
+    <message>
+        <source>Export spectrum</source>
+        <translation>Export spectrum</translation>
+    </message>
+    <message>
+        <source>Could not write &quot;%1&quot;: %2</source>
+        <translation>Could not write &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 record</source>
+        <translation>%1: %2 record</translation>
+    </message>
+    <message>
+        <source>%1: %2 records</source>
+        <translation>%1: %2 records</translation>
+    </message>
+    <message>
+        <source>No record analysed yet.</source>
+        <translation>No record analysed yet.</translation>
+    </message>
+    <message>
+        <source>Channel 1</source>
+        <translation>Channel 1</translation>
+    </message>
+    <message>
+        <source>Channel 2</source>
+        <translation>Channel 2</translation>
+    </message>
+    <message>
+        <source>Channel 1 - 2</source>
+        <translation>Channel 1 - 2</translation>
+    </message>
+    <message>
+        <source>port %1, %2 baud</source>
+        <translation>port %1, %2 baud</translation>
+    </message>
+    <message>
+        <source>channel 1 of the measurement at %1</source>
+        <translation>channel 1 of the measurement at %1</translation>
+    </message>
+    <message>
+        <source>nothing measured or loaded yet</source>
+        <translation>nothing measured or loaded yet</translation>
+    </message>
+    <message>
+        <source>Timebase: code %1, %2; bin width %3</source>
+        <translation>Timebase: code %1, %2; bin width %3</translation>
+    </message>
+    <message>
+        <source>CH 1</source>
+        <translation>CH 1</translation>
+    </message>
+    <message>
+        <source>CH 2</source>
+        <translation>CH 2</translation>
+    </message>
+    <message>
+        <source>CH1 u 2</source>
+        <translation>CH1 and 2</translation>
+    </message>
+    <message>
+        <source>CH1 - 2</source>
+        <translation>CH1 - 2</translation>
+    </message>
+    <message>
+        <source>on</source>
+        <translation>on</translation>
+    </message>
+    <message>
+        <source>off</source>
+        <translation>off</translation>
+    </message>
+    <message>
+        <source>Mode: %1; Setup: Input-AVR %2, remove DC %3, high pass filter %4</source>
+        <translation>Mode: %1; Setup: Input-AVR %2, remove DC %3, high pass filter %4</translation>
+    </message>
+    <message>
+        <source>Window: %1</source>
+        <translation>Window: %1</translation>
+    </message>
+    <message>
+        <source>Averaging: %1</source>
+        <translation>Averaging: %1</translation>
+    </message>
+    <message>
+        <source>Span: %1 to %2 (bins %3 to %4)</source>
+        <translation>Span: %1 to %2 (bins %3 to %4)</translation>
+    </message>
+    <message>
+        <source>View: %1</source>
+        <translation>View: %1</translation>
+    </message>
+    <message>
+        <source>dB, %1 dB/div</source>
+        <translation>dB, %1 dB/div</translation>
+    </message>
+    <message>
+        <source>linear, automatic amplitude (AAR)</source>
+        <translation>linear, automatic amplitude (AAR)</translation>
+    </message>
+    <message>
+        <source>linear, amplitude %1</source>
+        <translation>linear, amplitude %1</translation>
+    </message>
+    <message>
+        <source>Left marker (L)</source>
+        <translation>Left marker (L)</translation>
+    </message>
+    <message>
+        <source>Right marker (R)</source>
+        <translation>Right marker (R)</translation>
+    </message>
+    <message>
+        <source>Readout: %1</source>
+        <translation>Readout: %1</translation>
+    </message>
+    <message>
+        <source>There is no spectrum to report yet.</source>
+        <translation>There is no spectrum to report yet.</translation>
+    </message>
+    <message>
+        <source>Export report (PDF)</source>
+        <translation>Export report (PDF)</translation>
+    </message>
+    <message>
+        <source>Could not write &quot;%1&quot;.</source>
+        <translation>Could not write &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>Mausklick zur Frequenzmessung</source>
+        <translation>Click to measure a frequency</translation>
+    </message>
+    <message>
+        <source>manuelle Amplitudenregelung</source>
+        <translation>Manual amplitude control</translation>
+    </message>
+    <message>
+        <source>Ende</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>Programm beenden</source>
+        <translation>Quit the program</translation>
+    </message>
+    <message>
+        <source>AAR</source>
+        <translation>AAR</translation>
+    </message>
+    <message>
+        <source>Amplitudenautomatik</source>
+        <translation>Automatic amplitude</translation>
+    </message>
+    <message>
+        <source>Mode</source>
+        <translation>Mode</translation>
+    </message>
+    <message>
+        <source>Kanalauswahl</source>
+        <translation>Channel selection</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Start der FFT</source>
+        <translation>Start the FFT</translation>
+    </message>
+    <message>
+        <source>File</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Load</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>Print</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>End</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>Setup</source>
+        <translation>Setup</translation>
+    </message>
+    <message>
+        <source>Port</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Input-AVR</source>
+        <translation>Input-AVR</translation>
+    </message>
+    <message>
+        <source>remove DC</source>
+        <translation>remove DC</translation>
+    </message>
+    <message>
+        <source>high pass filter</source>
+        <translation>high pass filter</translation>
+    </message>
+    <message>
+        <source>Printer</source>
+        <translation>Printer</translation>
+    </message>
+    <message>
+        <source>Print report...</source>
+        <translation>Print report...</translation>
+    </message>
+    <message>
+        <source>Export report (PDF)...</source>
+        <translation>Export report (PDF)...</translation>
+    </message>
+    <message>
+        <source>Reset view</source>
+        <translation>Reset view</translation>
+    </message>
+    <message>
+        <source>Texts</source>
+        <translation>Texts</translation>
+    </message>
+    <message>
+        <source>as specified</source>
+        <translation>as specified</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::ViewSettings</name>
+    <message>
+        <source>a link to nothing</source>
+        <translation>a link to nothing</translation>
+    </message>
+    <message>
+        <source>a folder, not a file</source>
+        <translation>a folder, not a file</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>not a text file</source>
+        <translation>not a text file</translation>
+    </message>
+    <message>
+        <source>View settings not used: %1</source>
+        <translation>View settings not used: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2; the view starts as at first start</source>
+        <translation>%1: %2; the view starts as at first start</translation>
+    </message>
+    <message>
+        <source>not a settings file</source>
+        <translation>not a settings file</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>cannot be read</translation>
+    </message>
+    <message>
+        <source>View settings not taken: %1</source>
+        <translation>View settings not taken: %1</translation>
+    </message>
+    <message>
+        <source>%1: %2 not valid, left as at first start</source>
+        <translation>%1: %2 not valid, left as at first start</translation>
+    </message>
+</context>
+</TS>

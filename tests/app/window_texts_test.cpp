@@ -1,0 +1,179 @@
+// The window's texts in one language at a time: "as specified" (the texts
+// the window was first laid out with, byte for byte), English with no German
+// word left, and Deutsch complete; switched in the running window and kept
+// between program starts.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QSet>
+#include <map>
+
+#include "app/analysis_menu.h"
+#include "app/plot_view.h"
+#include "app/sa.h"
+#include "cycle_wait.h"
+#include "window_fixture.h"
+
+namespace kalvaro {
+namespace {
+
+// The German words of the texts as specified.
+const char* const GermanWords[] = {
+    "Ende",     "Programm",   "beenden",     "Mausklick",           "Frequenzmessung",
+    "manuelle", "Amplitudenregelung",        "Amplitudenautomatik", "Kanalauswahl",
+    "der",      "u",          "Oszi",        "Oszilloskop",         "bitte",
+    "betreiben", "Digitalmode", "Falscher",  "reagiert",            "nicht",
+    "Unvollständige", "Antwort", "vom",      "Kommunikationsfehler", "misst",
+    "fortlaufend", "bis",     "gedrückt",    "wird",                "bricht",
+    "laufende", "Messung",    "ab"};
+
+// Texts that are the same in English and in German.
+const QSet<QString> AlikeInBoth = {"",         "Start",     "AAR",       "CH 1",
+                                   "CH 2",     "CH1 - 2",   "Hann",      "Blackman-Harris",
+                                   "Linear 4", "Linear 16", "Linear 64", "English",
+                                   "Deutsch",  "OK",        "Kalvaro V0.2"};
+
+QString GermanWordIn(const QString& text) {
+  for (const char* word : GermanWords) {
+    const QRegularExpression whole("(^|\\W)" + QRegularExpression::escape(QString::fromUtf8(word)) +
+                                   "($|\\W)");
+    if (text.contains(whole)) return QString::fromUtf8(word);
+  }
+  return {};
+}
+
+class WindowTextsTest : public WindowFixture {
+ protected:
+  // Every text the window shows, by where it is: the captions, titles and
+  // tooltips of its shown controls, and every menu and menu item.
+  std::map<QString, QString> Texts() const {
+    std::map<QString, QString> texts;
+    texts["window title"] = spec->windowTitle();
+    int n = 0;
+    for (QWidget* w : spec->findChildren<QWidget*>()) {
+      const QString at = QString("%1 %2 #%3 ").arg(w->metaObject()->className(), w->objectName()).arg(n++);
+      if (auto* menu = qobject_cast<QMenu*>(w)) {
+        texts[at + "title"] = menu->title();
+        continue;
+      }
+      if (!w->isVisibleTo(spec.get())) continue;
+      if (!w->toolTip().isEmpty()) texts[at + "tooltip"] = w->toolTip();
+      if (auto* b = qobject_cast<QAbstractButton*>(w)) texts[at + "text"] = b->text();
+      if (auto* g = qobject_cast<QGroupBox*>(w)) texts[at + "title"] = g->title();
+      if (auto* l = qobject_cast<QLabel*>(w)) texts[at + "text"] = l->text();
+      if (auto* d = qobject_cast<QDockWidget*>(w)) texts[at + "title"] = d->windowTitle();
+    }
+    for (QAction* a : spec->findChildren<QAction*>()) {
+      texts[QString("action %1 #%2").arg(a->objectName()).arg(n++)] = a->text();
+    }
+    return texts;
+  }
+  void Choose(int item) { spec->TextItems[static_cast<std::size_t>(item)]->trigger(); }
+  QAbstractButton* ModeItem(int i) const {
+    return spec->ModeRadioGroup->findChildren<QRadioButton*>()[i];
+  }
+  QString LoadDialogTitle() {
+    dialogs.fileDialogs.clear();
+    dialogs.fileAnswers = {};
+    spec->Load1->trigger();
+    return dialogs.fileDialogs.empty() ? QString("(none)") : dialogs.fileDialogs.back().setup.title;
+  }
+};
+
+// At start the texts are those the window was laid out with, byte for byte,
+// and "as specified" brings them back after English and Deutsch.
+TEST_F(WindowTextsTest, AsSpecifiedAtStartAndAfterEachLanguage) {
+  ASSERT_TRUE(spec->TextItems[0]->isChecked());
+  EXPECT_EQ(spec->Texts1->title(), "Texts");
+  EXPECT_EQ(spec->TextItems[0]->text(), "as specified");
+  EXPECT_EQ(spec->TextItems[1]->text(), "English");
+  EXPECT_EQ(spec->TextItems[2]->text(), "Deutsch");
+  EXPECT_EQ(spec->Button2->text(), "Ende");
+  EXPECT_EQ(spec->Button2->toolTip(), "Programm beenden");
+  EXPECT_EQ(spec->Image1->toolTip(), "Mausklick zur Frequenzmessung");
+  EXPECT_EQ(spec->FFTButton->toolTip(), "Start der FFT");
+  EXPECT_EQ(ModeItem(2)->text(), "CH1 u 2");
+  EXPECT_EQ(spec->End1->text(), "End");
+  EXPECT_EQ(LoadDialogTitle(), "Oszi file");
+  spec->Analysis1->Measurements1->trigger();
+  const std::map<QString, QString> specified = Texts();
+
+  for (int item : {1, 2, 0, 2, 0}) {
+    Choose(item);
+    EXPECT_TRUE(spec->TextItems[static_cast<std::size_t>(item)]->isChecked());
+  }
+  EXPECT_EQ(Texts(), specified);
+  EXPECT_EQ(LoadDialogTitle(), "Oszi file");
+}
+
+// English: no German word in any text, box or dialog title.
+TEST_F(WindowTextsTest, EnglishLeavesNoGermanWord) {
+  StartSimulator({"--analog"});
+  Recreate();
+  spec->Analysis1->Measurements1->trigger();
+  Choose(1);
+  EXPECT_EQ(spec->Button2->text(), "End");
+  EXPECT_EQ(ModeItem(2)->text(), "CH1 and 2");
+  for (const auto& [at, text] : Texts()) {
+    EXPECT_EQ(GermanWordIn(text), "") << at.toStdString() << ": " << text.toStdString();
+  }
+  EXPECT_EQ(GermanWordIn(LoadDialogTitle()), "");
+  spec->FFTButton->click();
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, "Please run the oscilloscope in digital mode");
+  EXPECT_EQ(dialogs.boxes[0].caption, "Wrong oscilloscope mode");
+}
+
+// Deutsch: every text that differs between the languages is German, and it
+// stays German with a box, the averaging's section and the run's button.
+TEST_F(WindowTextsTest, GermanIsComplete) {
+  spec->Analysis1->Measurements1->trigger();
+  Choose(1);
+  const std::map<QString, QString> english = Texts();
+  Choose(2);
+  const std::map<QString, QString> german = Texts();
+  ASSERT_EQ(german.size(), english.size());
+  for (const auto& [at, text] : german) {
+    if (AlikeInBoth.contains(text)) continue;
+    EXPECT_NE(text, english.at(at)) << at.toStdString() << ": " << text.toStdString();
+  }
+  EXPECT_EQ(spec->File1->title(), "Datei");
+  EXPECT_EQ(spec->RunButton->text(), "Lauf");
+  EXPECT_EQ(LoadDialogTitle(), "Oszilloskop-Datei");
+  spec->Analysis1->Averages[2]->trigger();
+  EXPECT_EQ(spec->AverageText(), "Linear 16: 0 Aufzeichnungen");
+  spec->Analysis1->ExportSpectrum1->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, "Es gibt noch kein Spektrum zum Exportieren.");
+}
+
+// The language chosen is kept for the next start; "Reset view" goes back to
+// the texts as specified.
+TEST_F(WindowTextsTest, KeptBetweenStartsAndReset) {
+  const std::map<QString, QString> specified = Texts();
+  Choose(2);
+  Recreate();
+  EXPECT_TRUE(spec->TextItems[2]->isChecked());
+  EXPECT_EQ(spec->File1->title(), "Datei");
+  EXPECT_EQ(spec->Button2->text(), "Ende");
+  EXPECT_EQ(spec->Button2->toolTip(), "Programm beenden");
+  spec->ResetView1->trigger();
+  EXPECT_TRUE(spec->TextItems[0]->isChecked());
+  EXPECT_EQ(Texts(), specified);
+  Recreate();
+  EXPECT_TRUE(spec->TextItems[0]->isChecked());
+  EXPECT_EQ(Texts(), specified);
+}
+
+}  // namespace
+}  // namespace kalvaro
