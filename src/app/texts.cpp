@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <memory>
 
@@ -143,6 +144,36 @@ QString TranslatedMessage(std::string_view message) {
   }
   return text.replace(QString::fromUtf8(ErrorCode),
                       QCoreApplication::translate("kalvaro::Messages", ErrorCode));
+}
+
+QString TranslatedFileMessage(const QString& message) {
+  // The file layer's messages: the English text with its values in place.
+  static const struct {
+    const char* pattern;
+    const char* text;
+  } Files[] = {
+      {R"(^Could not open ("[^\n]*"): ([^\n]*)$)",
+       QT_TRANSLATE_NOOP("kalvaro::Messages", "Could not open %1: %2")},
+      {R"(^Could not save ("[^\n]*"): ([^\n]*)$)",
+       QT_TRANSLATE_NOOP("kalvaro::Messages", "Could not save %1: %2")},
+      {R"(^Could not read ("[^\n]*"): ([^\n]*)$)",
+       QT_TRANSLATE_NOOP("kalvaro::Messages", "Could not read %1: %2")},
+      {R"(^("[^\n]*") is too short for a waveform file: it holds (\d+) bytes, )"
+       R"(a waveform file holds (\d+)\.$)",
+       QT_TRANSLATE_NOOP("kalvaro::Messages",
+                         "%1 is too short for a waveform file: it holds %2 bytes, a waveform file "
+                         "holds %3.")},
+  };
+  for (const auto& file : Files) {
+    const QRegularExpressionMatch match = QRegularExpression(file.pattern).match(message);
+    if (!match.hasMatch()) continue;
+    const QString text = QCoreApplication::translate("kalvaro::Messages", file.text);
+    // All at once: a name that holds "%2" stays a name.
+    return match.lastCapturedIndex() == 2
+               ? text.arg(match.captured(1), match.captured(2))
+               : text.arg(match.captured(1), match.captured(2), match.captured(3));
+  }
+  return message;
 }
 
 QString TranslatedCaption(const char* caption) {

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
+#include <QTemporaryDir>
 #include <map>
 
 #include "app/analysis_menu.h"
@@ -159,6 +161,21 @@ TEST_F(WindowTextsTest, GermanIsComplete) {
   spec->Analysis1->ExportSpectrum1->trigger();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "Es gibt noch kein Spektrum zum Exportieren.");
+  // A message of the file layer: the name stays as it is.
+  QTemporaryDir dir;
+  const QString name = dir.filePath("short %2.hmg");
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(10, 0));
+  file.close();
+  dialogs.boxes.clear();
+  dialogs.fileAnswers = {name};
+  spec->Load1->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text,
+            QString::fromUtf8("\"%1\" ist zu kurz für eine Waveform-Datei: sie enthält 10 Bytes, "
+                              "eine Waveform-Datei enthält 2049.")
+                .arg(name));
 
   // The measurements of a record, and the same in English.
   spec->FFTButton->click();

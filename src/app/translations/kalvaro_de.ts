@@ -381,6 +381,22 @@
         <source> (win error code: </source>
         <translation> (Windows-Fehlercode: </translation>
     </message>
+    <message>
+        <source>Could not open %1: %2</source>
+        <translation>Konnte %1 nicht öffnen: %2</translation>
+    </message>
+    <message>
+        <source>Could not save %1: %2</source>
+        <translation>Konnte %1 nicht speichern: %2</translation>
+    </message>
+    <message>
+        <source>Could not read %1: %2</source>
+        <translation>Konnte %1 nicht lesen: %2</translation>
+    </message>
+    <message>
+        <source>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</source>
+        <translation>%1 ist zu kurz für eine Waveform-Datei: sie enthält %2 Bytes, eine Waveform-Datei enthält %3.</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Report</name>

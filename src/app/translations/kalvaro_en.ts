@@ -381,6 +381,22 @@
         <source> (win error code: </source>
         <translation> (win error code: </translation>
     </message>
+    <message>
+        <source>Could not open %1: %2</source>
+        <translation>Could not open %1: %2</translation>
+    </message>
+    <message>
+        <source>Could not save %1: %2</source>
+        <translation>Could not save %1: %2</translation>
+    </message>
+    <message>
+        <source>Could not read %1: %2</source>
+        <translation>Could not read %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</source>
+        <translation>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Report</name>
