@@ -186,6 +186,8 @@ TEST_F(WindowTextsTest, GermanIsComplete) {
   }
   EXPECT_TRUE(spec->Report().Settings.contains("Mittelung: Linear 16: 1 Aufzeichnung"))
       << spec->Report().Settings.join('\n').toStdString();
+  QTest::mouseClick(spec->Image1, Qt::LeftButton, {}, QPoint(40, 150));
+  EXPECT_TRUE(spec->ReadoutText().contains("Bin-Wert ")) << spec->ReadoutText().toStdString();
   for (const char* english : {"Channel", "fundamental", "peaks", "record", "warning", "invalid",
                               "single", "mean"}) {
     EXPECT_FALSE(figures.contains(english)) << english << "\n" << figures.toStdString();

@@ -99,6 +99,17 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::Display</name>
+    <message>
+        <source>above the band: %1 %2</source>
+        <translation>above the band: %1 %2</translation>
+    </message>
+    <message>
+        <source>bin value %1</source>
+        <translation>bin value %1</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::Figures</name>
     <message>
         <source>%1 invalid</source>
