@@ -68,4 +68,6 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # the font the plot's labels are drawn in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-dejavu-core")
+# Qt's own dialogs in German when the window's texts are German.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 include(CPack)

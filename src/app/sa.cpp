@@ -442,7 +442,7 @@ void TSpec::Save1Click() {
   const FileResult result =
       SaveWaveformFile(QFile::encodeName(path).toStdString(), Samples1Timebase, Samples1);
   if (!result.ok()) {
-    dialogs_.ShowError(this, FromLocal(result.message));
+    dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
     return;
   }
   SetStatusText(path);
@@ -469,7 +469,7 @@ void TSpec::Load1Click() {
     return;
   }
   if (!result.ok()) {
-    dialogs_.ShowError(this, FromLocal(result.message));
+    dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
     return;
   }
   Samples1Timebase = Status[TimebaseByte];
@@ -703,7 +703,7 @@ std::string TSpec::MeasurementsBody() const {
     if (!text.empty()) text += "\n";
     const ChannelAnalysis& analysis = Pipeline.Channel(ChannelOf(channel));
     text += MeasurementsReport(tr(Names[channel]).toStdString(), analysis.Figures(),
-                               analysis.History());
+                               analysis.History(), FigureWords);
   }
   return text;
 }

@@ -1,6 +1,9 @@
 #include "app/texts.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 #include <memory>
 
@@ -12,6 +15,13 @@ namespace kalvaro {
 namespace {
 
 std::unique_ptr<QTranslator>& Installed() {
+  static std::unique_ptr<QTranslator> translator;
+  return translator;
+}
+
+// Qt's own texts (the buttons of message boxes, the file and print dialogs)
+// in German, where the system has them.
+std::unique_ptr<QTranslator>& InstalledQt() {
   static std::unique_ptr<QTranslator> translator;
   return translator;
 }
@@ -82,6 +92,17 @@ bool UseTexts(TextLanguage language) {
   if (language == InUse()) return loaded;
   if (installed) QCoreApplication::removeTranslator(installed.get());
   installed.reset();
+  std::unique_ptr<QTranslator>& qt = InstalledQt();
+  if (qt) QCoreApplication::removeTranslator(qt.get());
+  qt.reset();
+  if (language == TextLanguage::German) {
+    auto german = std::make_unique<QTranslator>();
+    if (german->load(QLocale(QLocale::German), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+      QCoreApplication::installTranslator(german.get());
+      qt = std::move(german);
+    }
+  }
   if (language != TextLanguage::Specified) {
     QCoreApplication::installTranslator(next.get());
     installed = std::move(next);
@@ -125,8 +146,44 @@ QString TranslatedMessage(std::string_view message) {
                       QCoreApplication::translate("kalvaro::Messages", ErrorCode));
 }
 
+QString TranslatedFileMessage(const QString& message) {
+  // The file layer's messages: the English text with its values in place.
+  static const struct {
+    const char* pattern;
+    const char* text;
+  } Files[] = {
+      {R"(^Could not open ("[^\n]*"): ([^\n]*)$)",
+       QT_TRANSLATE_NOOP("kalvaro::Messages", "Could not open %1: %2")},
+      {R"(^Could not save ("[^\n]*"): ([^\n]*)$)",
+       QT_TRANSLATE_NOOP("kalvaro::Messages", "Could not save %1: %2")},
+      {R"(^Could not read ("[^\n]*"): ([^\n]*)$)",
+       QT_TRANSLATE_NOOP("kalvaro::Messages", "Could not read %1: %2")},
+      {R"(^("[^\n]*") is too short for a waveform file: it holds (\d+) bytes, )"
+       R"(a waveform file holds (\d+)\.$)",
+       QT_TRANSLATE_NOOP("kalvaro::Messages",
+                         "%1 is too short for a waveform file: it holds %2 bytes, a waveform file "
+                         "holds %3.")},
+  };
+  for (const auto& file : Files) {
+    const QRegularExpressionMatch match = QRegularExpression(file.pattern).match(message);
+    if (!match.hasMatch()) continue;
+    const QString text = QCoreApplication::translate("kalvaro::Messages", file.text);
+    // All at once: a name that holds "%2" stays a name.
+    return match.lastCapturedIndex() == 2
+               ? text.arg(match.captured(1), match.captured(2))
+               : text.arg(match.captured(1), match.captured(2), match.captured(3));
+  }
+  return message;
+}
+
 QString TranslatedCaption(const char* caption) {
   return QCoreApplication::translate("kalvaro::Captions", caption);
+}
+
+std::string FigureWords(const char* english) {
+  const QString words = QCoreApplication::translate("kalvaro::Figures", english);
+  // A window function's caption is one of the captions.
+  return (words == QString::fromUtf8(english) ? TranslatedCaption(english) : words).toStdString();
 }
 
 }  // namespace kalvaro

@@ -8,6 +8,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kalvaro {
@@ -31,7 +32,15 @@ std::optional<TextLanguage> TextsFromKey(const QString& key);
 // a reason from the system) stays as it is.
 QString TranslatedMessage(std::string_view message);
 
+// A message of the waveform file layer in the language in use: the file's
+// name and the system's reason stay as they are.
+QString TranslatedFileMessage(const QString& message);
+
 // The caption of a window function or an averaging mode, in the language in use.
 QString TranslatedCaption(const char* caption);
+
+// The words of the measurements' texts (see Words in dsp/measurements.h) in
+// the language in use.
+std::string FigureWords(const char* english);
 
 }  // namespace kalvaro

@@ -1,5 +1,6 @@
 #include "display/db_grid.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
@@ -49,9 +50,10 @@ QString AboveBandNotice(const SoundSpectrum& spectrum, double binWidth,
                         const QString& decimalSeparator) {
   const std::optional<RefinedPeak> above = StrongContentAboveSpan(spectrum);
   if (!above) return {};
-  return "above the band: " +
-         FrequencyLabel(above->Bin * binWidth, 3, decimalSeparator).ToQString() + " " +
-         DbfsText(Dbfs(above->Magnitude), decimalSeparator);
+  // In the language of the window's texts, when it has chosen one.
+  return QCoreApplication::translate("kalvaro::Display", "above the band: %1 %2")
+      .arg(FrequencyLabel(above->Bin * binWidth, 3, decimalSeparator).ToQString(),
+           DbfsText(Dbfs(above->Magnitude), decimalSeparator));
 }
 
 void DrawPlotNotice(Plot& plot, const QString& text) {

@@ -1,5 +1,6 @@
 #include "display/marker_readout.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
 
@@ -69,7 +70,9 @@ QString ReadingFrequencyText(const MarkerReading& r, const QString& separator) {
 
 QString ReadingLevelText(const MarkerReading& r, const QString& separator) {
   if (r.Db) return DbfsText(r.Level, separator);
-  return "bin value " + Number(r.Level, 1, separator);
+  // In the language of the window's texts, when it has chosen one.
+  return QCoreApplication::translate("kalvaro::Display", "bin value %1")
+      .arg(Number(r.Level, 1, separator));
 }
 
 QString ReadoutText(const std::optional<MarkerReading>& left,

@@ -463,6 +463,25 @@ std::string Printf(const char* format, double a, double b = 0) {
   return buffer;
 }
 
+// Marks the English texts that Words may put in another language, for the
+// tool that collects them (lupdate, told that it reads as QT_TRANSLATE_NOOP).
+#define KALVARO_WORDS(context, text) text
+
+// `english` in the language of `words`, the values put in for %1, %2, ...
+std::string Say(const Words& words, const char* english,
+                std::initializer_list<std::string> values = {}) {
+  std::string text = words ? words(english) : std::string(english);
+  int n = 0;
+  for (const std::string& value : values) {
+    const std::string mark = "%" + std::to_string(++n);
+    for (std::size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value.size())) {
+      text.replace(at, mark.size(), value);
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string FormatHz(double hz, double binHz) {
@@ -482,17 +501,21 @@ std::string FormatHz(double hz, double binHz) {
   return buffer;
 }
 
-std::string FigureText(const Measurements& m, FigureId id) {
+std::string FigureText(const Measurements& m, FigureId id, const Words& words) {
   const std::string name = FigureName(id);
   const Figure& f = FigureOf(m, id);
   if (f.Is == Figure::Kind::None) return name + " -";
-  if (!m.Valid) return name + " invalid";
-  if (f.Is == Figure::Kind::NotApplicable) return name + " not applicable (two tones)";
-  if (f.Is == Figure::Kind::NotDefined) return name + " not defined under max hold";
+  if (!m.Valid) return Say(words, KALVARO_WORDS("kalvaro::Figures", "%1 invalid"), {name});
+  if (f.Is == Figure::Kind::NotApplicable)
+    return Say(words, KALVARO_WORDS("kalvaro::Figures", "%1 not applicable (two tones)"), {name});
+  if (f.Is == Figure::Kind::NotDefined)
+    return Say(words, KALVARO_WORDS("kalvaro::Figures", "%1 not defined under max hold"), {name});
   const char* sign = f.Is == Figure::Kind::Below   ? " < "
                      : f.Is == Figure::Kind::Above ? " > "
                                                    : " ";
-  if (id == FigureId::Enob) return name + sign + Printf("%.2f bits", f.Value);
+  if (id == FigureId::Enob)
+    return name + sign +
+           Say(words, KALVARO_WORDS("kalvaro::Figures", "%1 bits"), {Printf("%.2f", f.Value)});
   if (id == FigureId::Thd || id == FigureId::Thdn) {
     if (f.Is == Figure::Kind::Exact)
       return name + sign + Printf("%.3g %% (%.1f dB)", DbToPercent(f.Value), f.Value);
@@ -501,47 +524,75 @@ std::string FigureText(const Measurements& m, FigureId id) {
   return name + sign + Printf("%.1f dB", f.Value);
 }
 
-std::string FigureNote(const Measurements& m, FigureId id) {
+std::string FigureNote(const Measurements& m, FigureId id, const Words& words) {
   if (FigureOf(m, id).Is != Figure::Kind::None) return {};
   if (m.Has(WarningKind::CloseHarmonics) &&
       (id == FigureId::Thd || id == FigureId::Thdn || id == FigureId::Sinad || id == FigureId::Enob))
-    return "the harmonics lie within this window's main lobes of each other";
+    return Say(words, KALVARO_WORDS("kalvaro::Figures",
+                                    "the harmonics lie within this window's main lobes of each "
+                                    "other"));
   if (id == FigureId::Thd)
-    return "no harmonic 2..10 clear of the fundamental, DC and Nyquist to measure";
-  if (id == FigureId::Sfdr) return "no other peak above DC";
+    return Say(words, KALVARO_WORDS("kalvaro::Figures", "no harmonic 2..10 clear of the "
+                                                        "fundamental, DC and Nyquist to measure"));
+  if (id == FigureId::Sfdr)
+    return Say(words, KALVARO_WORDS("kalvaro::Figures", "no other peak above DC"));
   return {};
 }
 
-std::string WarningText(const MeasureWarning& w, double binHz) {
+std::string WarningText(const MeasureWarning& w, double binHz, const Words& words) {
   switch (w.Kind) {
     case WarningKind::Clipping:
-      return "clipping: the record touches 0 or 255; all figures invalid";
+      return Say(words, KALVARO_WORDS("kalvaro::Figures",
+                                      "clipping: the record touches 0 or 255; all figures invalid"));
     case WarningKind::Leakage:
-      return "leakage: the fundamental at " + FormatHz(w.Hz, binHz) + " lies " +
-             Printf("%.2f", w.OffGridBins) + " bins off the grid; " +
-             (w.Better ? std::string(InfoOf(*w.Better).Caption) + " would help"
-                       : std::string("no window that takes this offset keeps it clear of DC; "
-                                     "a slower timebase (more periods in the record) would help"));
+      return Say(
+          words,
+          KALVARO_WORDS("kalvaro::Figures",
+                        "leakage: the fundamental at %1 lies %2 bins off the grid; %3"),
+          {FormatHz(w.Hz, binHz), Printf("%.2f", w.OffGridBins),
+           w.Better ? Say(words, KALVARO_WORDS("kalvaro::Figures", "%1 would help"),
+                          {Say(words, InfoOf(*w.Better).Caption)})
+                    : Say(words, KALVARO_WORDS("kalvaro::Figures",
+                                               "no window that takes this offset keeps it clear "
+                                               "of DC; a slower timebase (more periods in the "
+                                               "record) would help"))});
     case WarningKind::AboveSpan:
-      return "strong content above the plot's span at " + FormatHz(w.Hz, binHz);
+      return Say(words,
+                 KALVARO_WORDS("kalvaro::Figures", "strong content above the plot's span at %1"),
+                 {FormatHz(w.Hz, binHz)});
     case WarningKind::NearNyquist:
-      return "content near the Nyquist frequency at " + FormatHz(w.Hz, binHz) +
-             ": possible aliasing";
+      return Say(words,
+                 KALVARO_WORDS("kalvaro::Figures",
+                               "content near the Nyquist frequency at %1: possible aliasing"),
+                 {FormatHz(w.Hz, binHz)});
     case WarningKind::NearDc:
-      return "near DC: the fundamental at " + FormatHz(w.Hz, binHz) + " lies " +
-             Printf("%.2f", w.Bin) + " bins from DC, where this window mixes it with DC" +
-             "; all figures invalid; a slower timebase (more periods in the record) would help";
+      return Say(words,
+                 KALVARO_WORDS("kalvaro::Figures",
+                               "near DC: the fundamental at %1 lies %2 bins from DC, where this "
+                               "window mixes it with DC; all figures invalid; a slower timebase "
+                               "(more periods in the record) would help"),
+                 {FormatHz(w.Hz, binHz), Printf("%.2f", w.Bin)});
     case WarningKind::CloseHarmonics:
-      return "close harmonics: the harmonics of the fundamental at " + FormatHz(w.Hz, binHz) +
-             " lie " + Printf("%.2f", w.OffGridBins) +
-             " bins apart, within this window's main lobes of each other; THD, THD+N, SINAD " +
-             "and ENOB not measured; " +
-             (w.Better ? std::string(InfoOf(*w.Better).Caption) + " or a" : std::string("a")) +
-             " slower timebase (more periods in the record) would help";
+      return Say(words,
+                 KALVARO_WORDS("kalvaro::Figures",
+                               "close harmonics: the harmonics of the fundamental at %1 lie %2 "
+                               "bins apart, within this window's main lobes of each other; THD, "
+                               "THD+N, SINAD and ENOB not measured; %3"),
+                 {FormatHz(w.Hz, binHz), Printf("%.2f", w.OffGridBins),
+                  w.Better ? Say(words,
+                                 KALVARO_WORDS("kalvaro::Figures",
+                                               "%1 or a slower timebase (more periods in the "
+                                               "record) would help"),
+                                 {Say(words, InfoOf(*w.Better).Caption)})
+                           : Say(words, KALVARO_WORDS("kalvaro::Figures",
+                                                      "a slower timebase (more periods in the "
+                                                      "record) would help"))});
     case WarningKind::TwoTones:
-      return "two tones: " + FormatHz(w.Hz, binHz) + " and " + FormatHz(w.Hz2, binHz) +
-             Printf(" within %.0f dB", TwoToneRangeDb) +
-             "; single-tone figures not applicable, intermodulation shown";
+      return Say(words,
+                 KALVARO_WORDS("kalvaro::Figures",
+                               "two tones: %1 and %2 within %3 dB; single-tone figures not "
+                               "applicable, intermodulation shown"),
+                 {FormatHz(w.Hz, binHz), FormatHz(w.Hz2, binHz), Printf("%.0f", TwoToneRangeDb)});
   }
   return {};
 }
@@ -595,61 +646,76 @@ double StudentT95(int df) {
   return 1.95996 + 2.5 / df;  // within 0.002 of the quantile from 31 on
 }
 
-std::string SpreadText(const FigureHistory::Spread& s, FigureId id) {
-  if (s.Count < 2) return "single record";
-  if (s.Identical) return "records identical: no spread to estimate";
-  return Printf(id == FigureId::Enob ? "+/- %.2f bits" : "+/- %.2f dB", s.HalfWidth) + " (" +
-         std::to_string(s.Count) + " records)";
+std::string SpreadText(const FigureHistory::Spread& s, FigureId id, const Words& words) {
+  if (s.Count < 2) return Say(words, KALVARO_WORDS("kalvaro::Figures", "single record"));
+  if (s.Identical)
+    return Say(words, KALVARO_WORDS("kalvaro::Figures", "records identical: no spread to estimate"));
+  return (id == FigureId::Enob ? "+/- " + Say(words, KALVARO_WORDS("kalvaro::Figures", "%1 bits"),
+                                              {Printf("%.2f", s.HalfWidth)})
+                               : Printf("+/- %.2f dB", s.HalfWidth)) +
+         " " +
+         Say(words, KALVARO_WORDS("kalvaro::Figures", "(%1 records)"), {std::to_string(s.Count)});
 }
 
 std::string MeasurementsReport(const std::string& channel, const Measurements& m,
-                               const FigureHistory& history) {
+                               const FigureHistory& history, const Words& words) {
   std::string out = channel;
   if (!m.Valid) {
-    out += m.Has(WarningKind::Clipping) ? ": INVALID (clipping)"
-           : m.Has(WarningKind::NearDc) ? ": INVALID (near DC)"
-                                        : ": no figures";
+    out += m.Has(WarningKind::Clipping)
+               ? Say(words, KALVARO_WORDS("kalvaro::Figures", ": INVALID (clipping)"))
+           : m.Has(WarningKind::NearDc)
+               ? Say(words, KALVARO_WORDS("kalvaro::Figures", ": INVALID (near DC)"))
+               : Say(words, KALVARO_WORDS("kalvaro::Figures", ": no figures"));
   }
   out += "\n";
   for (int i = 0; i < m.WarningCount; ++i)
-    out += "warning: " + WarningText(m.Warnings[i], m.BinHz) + "\n";
+    out += Say(words, KALVARO_WORDS("kalvaro::Figures", "warning: %1"),
+               {WarningText(m.Warnings[i], m.BinHz, words)}) +
+           "\n";
   if (!m.HasFundamental) return out;
-  out += "fundamental " + FormatHz(m.Fundamental.Hz, m.BinHz) +
+  out += Say(words, KALVARO_WORDS("kalvaro::Figures", "fundamental %1"),
+             {FormatHz(m.Fundamental.Hz, m.BinHz)}) +
          Printf(", %.2f dBFS", m.Fundamental.Dbfs) + "\n";
   if (m.TwoTones) {
     for (const SpectrumPeak& t : m.Tones)
-      out += "tone " + FormatHz(t.Hz, m.BinHz) + Printf(", %.2f dBFS", t.Dbfs) + "\n";
+      out += Say(words, KALVARO_WORDS("kalvaro::Figures", "tone %1"), {FormatHz(t.Hz, m.BinHz)}) +
+             Printf(", %.2f dBFS", t.Dbfs) + "\n";
     for (const ImdProduct& p : m.Products) {
       out += "IMD" + std::to_string(p.Order) + " " + p.Name + " (" + FormatHz(p.Hz, m.BinHz) + ") ";
       if (p.Dbc.Is == Figure::Kind::None)
-        out += "- (falls on DC, Nyquist or a tone)";
+        out += Say(words, KALVARO_WORDS("kalvaro::Figures", "- (falls on DC, Nyquist or a tone)"));
       else if (!m.Valid)
-        out += "invalid";
+        out += Say(words, KALVARO_WORDS("kalvaro::Figures", "invalid"));
       else
         out += (p.Dbc.Is == Figure::Kind::Below ? "< " : "") + Printf("%.1f dBc", p.Dbc.Value);
       out += "\n";
     }
   }
   for (FigureId id : AllFigures) {
-    out += FigureText(m, id);
-    if (const std::string note = FigureNote(m, id); !note.empty()) out += " (" + note + ")";
+    out += FigureText(m, id, words);
+    if (const std::string note = FigureNote(m, id, words); !note.empty()) out += " (" + note + ")";
     if (m.Valid && FigureOf(m, id).Is == Figure::Kind::Exact) {
       const FigureHistory::Spread s = history.Of(id);
       if (s.Count >= 2)
-        out += Printf(id == FigureId::Enob ? "\n    mean %.2f bits, " : "\n    mean %.1f dB, ",
-                      s.Mean) +
-               SpreadText(s, id);
+        out += "\n    " +
+               Say(words, KALVARO_WORDS("kalvaro::Figures", "mean %1"),
+                   {id == FigureId::Enob
+                        ? Say(words, KALVARO_WORDS("kalvaro::Figures", "%1 bits"),
+                              {Printf("%.2f", s.Mean)})
+                        : Printf("%.1f dB", s.Mean)}) +
+               ", " + SpreadText(s, id, words);
       else
-        out += ", single record";
+        out += ", " + Say(words, KALVARO_WORDS("kalvaro::Figures", "single record"));
     }
     out += "\n";
   }
-  out += "peaks:\n";
+  out += Say(words, KALVARO_WORDS("kalvaro::Figures", "peaks:")) + "\n";
   for (int p = 0; p < m.PeakCount; ++p) {
     const SpectrumPeak& peak = m.Peaks[p];
     out += "  " + FormatHz(peak.Hz, m.BinHz) + Printf("  %.2f dBFS", peak.Dbfs);
-    if (peak.Aliased) out += " (aliased)";
-    if (peak.BeyondSpan) out += " (beyond the plotted span)";
+    if (peak.Aliased) out += " (" + Say(words, KALVARO_WORDS("kalvaro::Figures", "aliased")) + ")";
+    if (peak.BeyondSpan)
+      out += " (" + Say(words, KALVARO_WORDS("kalvaro::Figures", "beyond the plotted span")) + ")";
     out += "\n";
   }
   return out;

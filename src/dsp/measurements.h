@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,16 +131,21 @@ inline constexpr std::array<FigureId, 6> AllFigures{
 const char* FigureName(FigureId id);  // "THD", "THD+N", "SNR", "SINAD", "SFDR", "ENOB"
 const Figure& FigureOf(const Measurements& m, FigureId id);
 
+// The words of the texts below in another language: takes an English text,
+// where %1, %2, ... stand for the values put in afterwards, and gives the text
+// to show (UTF-8). Empty: the English texts.
+using Words = std::function<std::string(const char* english)>;
+
 // "12.3 kHz" with the digits a tenth of a bin justifies.
 std::string FormatHz(double hz, double binHz);
 // "THD 1.05 % (-39.6 dB)", "THD < 0.32 %", "SNR > 49.9 dB", "ENOB 7.9 bits",
 // "SNR invalid" when the measurement is not valid, "SNR -" without a figure,
 // "THD not applicable (two tones)", "SNR not defined under max hold".
-std::string FigureText(const Measurements& m, FigureId id);
+std::string FigureText(const Measurements& m, FigureId id, const Words& words = {});
 // Why a figure reads "-", or empty.
-std::string FigureNote(const Measurements& m, FigureId id);
+std::string FigureNote(const Measurements& m, FigureId id, const Words& words = {});
 // "clipping: the record touches 0 or 255; all figures invalid" and the like.
-std::string WarningText(const MeasureWarning& w, double binHz);
+std::string WarningText(const MeasureWarning& w, double binHz, const Words& words = {});
 
 // Mean and 95 % interval of each figure over the last records of a run. The
 // records must be independent (each record's own figures, not those of
@@ -176,14 +182,14 @@ class FigureHistory {
 double StudentT95(int degreesOfFreedom);
 // "+/- 0.12 dB (16 records)", "single record" or, for one record sent again
 // and again, "records identical: no spread to estimate".
-std::string SpreadText(const FigureHistory::Spread& s, FigureId id);
+std::string SpreadText(const FigureHistory::Spread& s, FigureId id, const Words& words = {});
 
 // The measurements panel's text for one channel: a heading (with "INVALID" and
 // the reason when the figures are invalid), one line per warning, the
 // fundamental, each figure (its spread over the history on a line below), the
 // peak table.
 std::string MeasurementsReport(const std::string& channel, const Measurements& m,
-                               const FigureHistory& history);
+                               const FigureHistory& history, const Words& words = {});
 
 // Averaging and hold of the spectra of one channel.
 enum class AverageMode { Off, Linear4, Linear16, Linear64, Exponential, MaxHold };

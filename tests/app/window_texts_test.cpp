@@ -6,7 +6,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCoreApplication>
 #include <QDockWidget>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -15,10 +17,12 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
+#include <QTemporaryDir>
 #include <map>
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
+#include "app/report.h"
 #include "app/sa.h"
 #include "cycle_wait.h"
 #include "window_fixture.h"
@@ -150,11 +154,48 @@ TEST_F(WindowTextsTest, GermanIsComplete) {
   EXPECT_EQ(spec->File1->title(), "Datei");
   EXPECT_EQ(spec->RunButton->text(), "Lauf");
   EXPECT_EQ(LoadDialogTitle(), "Oszilloskop-Datei");
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen")
+      << "Qt's own buttons in German";
   spec->Analysis1->Averages[2]->trigger();
   EXPECT_EQ(spec->AverageText(), "Linear 16: 0 Aufzeichnungen");
   spec->Analysis1->ExportSpectrum1->trigger();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "Es gibt noch kein Spektrum zum Exportieren.");
+  // A message of the file layer: the name stays as it is.
+  QTemporaryDir dir;
+  const QString name = dir.filePath("short %2.hmg");
+  QFile file(name);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(QByteArray(10, 0));
+  file.close();
+  dialogs.boxes.clear();
+  dialogs.fileAnswers = {name};
+  spec->Load1->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text,
+            QString::fromUtf8("\"%1\" ist zu kurz für eine Waveform-Datei: sie enthält 10 Bytes, "
+                              "eine Waveform-Datei enthält 2049.")
+                .arg(name));
+
+  // The measurements of a record, and the same in English.
+  spec->FFTButton->click();
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  const QString figures = spec->MeasurementsText();
+  for (const char* word : {"Kanal 1\n", "\nGrundton ", "\nSpitzen:\n", ", eine Aufzeichnung"}) {
+    EXPECT_TRUE(figures.contains(QString::fromUtf8(word))) << word << "\n" << figures.toStdString();
+  }
+  EXPECT_TRUE(spec->Report().Settings.contains("Mittelung: Linear 16: 1 Aufzeichnung"))
+      << spec->Report().Settings.join('\n').toStdString();
+  QTest::mouseClick(spec->Image1, Qt::LeftButton, {}, QPoint(40, 150));
+  EXPECT_TRUE(spec->ReadoutText().contains("Bin-Wert ")) << spec->ReadoutText().toStdString();
+  for (const char* english : {"Channel", "fundamental", "peaks", "record", "warning", "invalid",
+                              "single", "mean"}) {
+    EXPECT_FALSE(figures.contains(english)) << english << "\n" << figures.toStdString();
+  }
+  Choose(1);
+  EXPECT_TRUE(spec->MeasurementsText().startsWith("Channel 1\n")) << spec->MeasurementsText().toStdString();
+  EXPECT_TRUE(spec->MeasurementsText().contains("\nfundamental "));
+  EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }
 
 // The language chosen is kept for the next start; "Reset view" goes back to

@@ -99,6 +99,152 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::Display</name>
+    <message>
+        <source>above the band: %1 %2</source>
+        <translation>über dem Band: %1 %2</translation>
+    </message>
+    <message>
+        <source>bin value %1</source>
+        <translation>Bin-Wert %1</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::Figures</name>
+    <message>
+        <source>%1 invalid</source>
+        <translation>%1 ungültig</translation>
+    </message>
+    <message>
+        <source>%1 not applicable (two tones)</source>
+        <translation>%1 nicht anwendbar (zwei Töne)</translation>
+    </message>
+    <message>
+        <source>%1 not defined under max hold</source>
+        <translation>%1 bei Maximum halten nicht definiert</translation>
+    </message>
+    <message>
+        <source>%1 bits</source>
+        <translation>%1 Bit</translation>
+    </message>
+    <message>
+        <source>no harmonic 2..10 clear of the fundamental, DC and Nyquist to measure</source>
+        <translation>keine Oberwelle 2..10 frei von Grundton, DC und Nyquist zu messen</translation>
+    </message>
+    <message>
+        <source>no other peak above DC</source>
+        <translation>keine weitere Spitze über DC</translation>
+    </message>
+    <message>
+        <source>clipping: the record touches 0 or 255; all figures invalid</source>
+        <translation>Übersteuerung: die Aufzeichnung erreicht 0 oder 255; alle Messwerte ungültig</translation>
+    </message>
+    <message>
+        <source>leakage: the fundamental at %1 lies %2 bins off the grid; %3</source>
+        <translation>Leckeffekt: der Grundton bei %1 liegt %2 Bins neben dem Raster; %3</translation>
+    </message>
+    <message>
+        <source>%1 would help</source>
+        <translation>%1 würde helfen</translation>
+    </message>
+    <message>
+        <source>no window that takes this offset keeps it clear of DC; a slower timebase (more periods in the record) would help</source>
+        <translation>keine Fensterfunktion, die diesen Versatz verträgt, hält ihn von DC frei; eine langsamere Zeitbasis (mehr Perioden in der Aufzeichnung) würde helfen</translation>
+    </message>
+    <message>
+        <source>strong content above the plot&apos;s span at %1</source>
+        <translation>starker Anteil oberhalb des dargestellten Bereichs bei %1</translation>
+    </message>
+    <message>
+        <source>content near the Nyquist frequency at %1: possible aliasing</source>
+        <translation>Anteil nahe der Nyquist-Frequenz bei %1: mögliche Spiegelung</translation>
+    </message>
+    <message>
+        <source>near DC: the fundamental at %1 lies %2 bins from DC, where this window mixes it with DC; all figures invalid; a slower timebase (more periods in the record) would help</source>
+        <translation>nahe DC: der Grundton bei %1 liegt %2 Bins von DC, wo diese Fensterfunktion ihn mit DC vermischt; alle Messwerte ungültig; eine langsamere Zeitbasis (mehr Perioden in der Aufzeichnung) würde helfen</translation>
+    </message>
+    <message>
+        <source>close harmonics: the harmonics of the fundamental at %1 lie %2 bins apart, within this window&apos;s main lobes of each other; THD, THD+N, SINAD and ENOB not measured; %3</source>
+        <translation>nahe Oberwellen: die Oberwellen des Grundtons bei %1 liegen %2 Bins auseinander, innerhalb der Hauptkeulen dieser Fensterfunktion; THD, THD+N, SINAD und ENOB nicht gemessen; %3</translation>
+    </message>
+    <message>
+        <source>%1 or a slower timebase (more periods in the record) would help</source>
+        <translation>%1 oder eine langsamere Zeitbasis (mehr Perioden in der Aufzeichnung) würde helfen</translation>
+    </message>
+    <message>
+        <source>a slower timebase (more periods in the record) would help</source>
+        <translation>eine langsamere Zeitbasis (mehr Perioden in der Aufzeichnung) würde helfen</translation>
+    </message>
+    <message>
+        <source>the harmonics lie within this window&apos;s main lobes of each other</source>
+        <translation>die Oberwellen liegen innerhalb der Hauptkeulen dieser Fensterfunktion</translation>
+    </message>
+    <message>
+        <source>two tones: %1 and %2 within %3 dB; single-tone figures not applicable, intermodulation shown</source>
+        <translation>zwei Töne: %1 und %2 innerhalb von %3 dB; Einton-Messwerte nicht anwendbar, Intermodulation gezeigt</translation>
+    </message>
+    <message>
+        <source>single record</source>
+        <translation>eine Aufzeichnung</translation>
+    </message>
+    <message>
+        <source>records identical: no spread to estimate</source>
+        <translation>Aufzeichnungen gleich: keine Streuung zu schätzen</translation>
+    </message>
+    <message>
+        <source>(%1 records)</source>
+        <translation>(%1 Aufzeichnungen)</translation>
+    </message>
+    <message>
+        <source>: INVALID (clipping)</source>
+        <translation>: UNGÜLTIG (Übersteuerung)</translation>
+    </message>
+    <message>
+        <source>: INVALID (near DC)</source>
+        <translation>: UNGÜLTIG (nahe DC)</translation>
+    </message>
+    <message>
+        <source>: no figures</source>
+        <translation>: keine Messwerte</translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>Warnung: %1</translation>
+    </message>
+    <message>
+        <source>fundamental %1</source>
+        <translation>Grundton %1</translation>
+    </message>
+    <message>
+        <source>tone %1</source>
+        <translation>Ton %1</translation>
+    </message>
+    <message>
+        <source>- (falls on DC, Nyquist or a tone)</source>
+        <translation>- (fällt auf DC, Nyquist oder einen Ton)</translation>
+    </message>
+    <message>
+        <source>invalid</source>
+        <translation>ungültig</translation>
+    </message>
+    <message>
+        <source>mean %1</source>
+        <translation>Mittel %1</translation>
+    </message>
+    <message>
+        <source>peaks:</source>
+        <translation>Spitzen:</translation>
+    </message>
+    <message>
+        <source>aliased</source>
+        <translation>gespiegelt</translation>
+    </message>
+    <message>
+        <source>beyond the plotted span</source>
+        <translation>außerhalb des dargestellten Bereichs</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::MeasurementControl</name>
     <message>
         <source>wake-up</source>
@@ -261,6 +407,22 @@
     <message>
         <source> (win error code: </source>
         <translation> (Windows-Fehlercode: </translation>
+    </message>
+    <message>
+        <source>Could not open %1: %2</source>
+        <translation>Konnte %1 nicht öffnen: %2</translation>
+    </message>
+    <message>
+        <source>Could not save %1: %2</source>
+        <translation>Konnte %1 nicht speichern: %2</translation>
+    </message>
+    <message>
+        <source>Could not read %1: %2</source>
+        <translation>Konnte %1 nicht lesen: %2</translation>
+    </message>
+    <message>
+        <source>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</source>
+        <translation>%1 ist zu kurz für eine Waveform-Datei: sie enthält %2 Bytes, eine Waveform-Datei enthält %3.</translation>
     </message>
 </context>
 <context>

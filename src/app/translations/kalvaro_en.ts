@@ -99,6 +99,152 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::Display</name>
+    <message>
+        <source>above the band: %1 %2</source>
+        <translation>above the band: %1 %2</translation>
+    </message>
+    <message>
+        <source>bin value %1</source>
+        <translation>bin value %1</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::Figures</name>
+    <message>
+        <source>%1 invalid</source>
+        <translation>%1 invalid</translation>
+    </message>
+    <message>
+        <source>%1 not applicable (two tones)</source>
+        <translation>%1 not applicable (two tones)</translation>
+    </message>
+    <message>
+        <source>%1 not defined under max hold</source>
+        <translation>%1 not defined under max hold</translation>
+    </message>
+    <message>
+        <source>%1 bits</source>
+        <translation>%1 bits</translation>
+    </message>
+    <message>
+        <source>no harmonic 2..10 clear of the fundamental, DC and Nyquist to measure</source>
+        <translation>no harmonic 2..10 clear of the fundamental, DC and Nyquist to measure</translation>
+    </message>
+    <message>
+        <source>no other peak above DC</source>
+        <translation>no other peak above DC</translation>
+    </message>
+    <message>
+        <source>clipping: the record touches 0 or 255; all figures invalid</source>
+        <translation>clipping: the record touches 0 or 255; all figures invalid</translation>
+    </message>
+    <message>
+        <source>leakage: the fundamental at %1 lies %2 bins off the grid; %3</source>
+        <translation>leakage: the fundamental at %1 lies %2 bins off the grid; %3</translation>
+    </message>
+    <message>
+        <source>%1 would help</source>
+        <translation>%1 would help</translation>
+    </message>
+    <message>
+        <source>no window that takes this offset keeps it clear of DC; a slower timebase (more periods in the record) would help</source>
+        <translation>no window that takes this offset keeps it clear of DC; a slower timebase (more periods in the record) would help</translation>
+    </message>
+    <message>
+        <source>strong content above the plot&apos;s span at %1</source>
+        <translation>strong content above the plot&apos;s span at %1</translation>
+    </message>
+    <message>
+        <source>content near the Nyquist frequency at %1: possible aliasing</source>
+        <translation>content near the Nyquist frequency at %1: possible aliasing</translation>
+    </message>
+    <message>
+        <source>near DC: the fundamental at %1 lies %2 bins from DC, where this window mixes it with DC; all figures invalid; a slower timebase (more periods in the record) would help</source>
+        <translation>near DC: the fundamental at %1 lies %2 bins from DC, where this window mixes it with DC; all figures invalid; a slower timebase (more periods in the record) would help</translation>
+    </message>
+    <message>
+        <source>close harmonics: the harmonics of the fundamental at %1 lie %2 bins apart, within this window&apos;s main lobes of each other; THD, THD+N, SINAD and ENOB not measured; %3</source>
+        <translation>close harmonics: the harmonics of the fundamental at %1 lie %2 bins apart, within this window&apos;s main lobes of each other; THD, THD+N, SINAD and ENOB not measured; %3</translation>
+    </message>
+    <message>
+        <source>%1 or a slower timebase (more periods in the record) would help</source>
+        <translation>%1 or a slower timebase (more periods in the record) would help</translation>
+    </message>
+    <message>
+        <source>a slower timebase (more periods in the record) would help</source>
+        <translation>a slower timebase (more periods in the record) would help</translation>
+    </message>
+    <message>
+        <source>the harmonics lie within this window&apos;s main lobes of each other</source>
+        <translation>the harmonics lie within this window&apos;s main lobes of each other</translation>
+    </message>
+    <message>
+        <source>two tones: %1 and %2 within %3 dB; single-tone figures not applicable, intermodulation shown</source>
+        <translation>two tones: %1 and %2 within %3 dB; single-tone figures not applicable, intermodulation shown</translation>
+    </message>
+    <message>
+        <source>single record</source>
+        <translation>single record</translation>
+    </message>
+    <message>
+        <source>records identical: no spread to estimate</source>
+        <translation>records identical: no spread to estimate</translation>
+    </message>
+    <message>
+        <source>(%1 records)</source>
+        <translation>(%1 records)</translation>
+    </message>
+    <message>
+        <source>: INVALID (clipping)</source>
+        <translation>: INVALID (clipping)</translation>
+    </message>
+    <message>
+        <source>: INVALID (near DC)</source>
+        <translation>: INVALID (near DC)</translation>
+    </message>
+    <message>
+        <source>: no figures</source>
+        <translation>: no figures</translation>
+    </message>
+    <message>
+        <source>warning: %1</source>
+        <translation>warning: %1</translation>
+    </message>
+    <message>
+        <source>fundamental %1</source>
+        <translation>fundamental %1</translation>
+    </message>
+    <message>
+        <source>tone %1</source>
+        <translation>tone %1</translation>
+    </message>
+    <message>
+        <source>- (falls on DC, Nyquist or a tone)</source>
+        <translation>- (falls on DC, Nyquist or a tone)</translation>
+    </message>
+    <message>
+        <source>invalid</source>
+        <translation>invalid</translation>
+    </message>
+    <message>
+        <source>mean %1</source>
+        <translation>mean %1</translation>
+    </message>
+    <message>
+        <source>peaks:</source>
+        <translation>peaks:</translation>
+    </message>
+    <message>
+        <source>aliased</source>
+        <translation>aliased</translation>
+    </message>
+    <message>
+        <source>beyond the plotted span</source>
+        <translation>beyond the plotted span</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::MeasurementControl</name>
     <message>
         <source>wake-up</source>
@@ -261,6 +407,22 @@
     <message>
         <source> (win error code: </source>
         <translation> (win error code: </translation>
+    </message>
+    <message>
+        <source>Could not open %1: %2</source>
+        <translation>Could not open %1: %2</translation>
+    </message>
+    <message>
+        <source>Could not save %1: %2</source>
+        <translation>Could not save %1: %2</translation>
+    </message>
+    <message>
+        <source>Could not read %1: %2</source>
+        <translation>Could not read %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</source>
+        <translation>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</translation>
     </message>
 </context>
 <context>
