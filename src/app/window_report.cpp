@@ -63,7 +63,8 @@ ReportContent TSpec::Report() const {
     return option->isChecked() ? tr("on") : tr("off");
   };
   r.Settings << tr("Mode: %1; Setup: Input-AVR %2, remove DC %3, high pass filter %4")
-                    .arg(tr(Modes[Mode()]), onOff(InputAVR1), onOff(removeDC1),
+                    // The mode as its item reads ("&&" shows as "&").
+                    .arg(tr(Modes[Mode()]).replace("&&", "&"), onOff(InputAVR1), onOff(removeDC1),
                          onOff(Highpassfilter1));
   r.Settings << tr("Window: %1").arg(TranslatedCaption(InfoOf(Analysis1->Window()).Caption));
   const QString average = AverageText();

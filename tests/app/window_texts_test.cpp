@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <map>
 
@@ -66,7 +68,7 @@ const char* const GermanWords[] = {"Ende",
                                    "ab"};
 
 // Texts that are the same in English and in German.
-const QSet<QString> AlikeInBoth = {"",         "Start",     "AAR",         "CH 1",
+const QSet<QString> AlikeInBoth = {"CH1&&2","",         "Start",     "AAR",         "CH 1",
                                    "CH 2",     "CH1 - 2",   "Hann",        "Blackman-Harris",
                                    "Linear 4", "Linear 16", "Linear 64",   "English",
                                    "Deutsch",  "OK",        "Kalvaro V0.2"};
@@ -107,7 +109,29 @@ class WindowTextsTest : public WindowFixture {
     }
     return texts;
   }
-  void Choose(int item) { spec->TextItems[static_cast<std::size_t>(item)]->trigger(); }
+  void Choose(int item) {
+    spec->TextItems[static_cast<std::size_t>(item)]->trigger();
+    CaptionsFit();
+  }
+  // Every shown caption of a button, check box or mode item and the mode
+  // group's title fit their controls, which keep their places.
+  void CaptionsFit() const {
+    const QStyle* style = spec->style();
+    for (const QAbstractButton* b : spec->findChildren<QAbstractButton*>()) {
+      if (!b->isVisibleTo(spec.get())) continue;
+      int room = b->width() - 4;
+      if (qobject_cast<const QRadioButton*>(b)) {
+        room = b->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, b) -
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, b);
+      } else if (qobject_cast<const QCheckBox*>(b)) {
+        room = b->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) - 2;
+      }
+      const QString text = QString(b->text()).replace("&&", "&");
+      EXPECT_LE(b->fontMetrics().horizontalAdvance(text), room) << text.toStdString();
+    }
+    const QGroupBox* mode = spec->ModeRadioGroup;
+    EXPECT_LE(mode->fontMetrics().horizontalAdvance(mode->title()), mode->width() - 16);
+  }
   QAbstractButton* ModeItem(int i) const {
     return spec->ModeRadioGroup->findChildren<QRadioButton*>()[i];
   }
@@ -134,6 +158,7 @@ TEST_F(WindowTextsTest, AsSpecifiedAtStartAndAfterEachLanguage) {
   EXPECT_EQ(ModeItem(2)->text(), "CH1 u 2");
   EXPECT_EQ(spec->End1->text(), "End");
   EXPECT_EQ(LoadDialogTitle(), "Oszi file");
+  CaptionsFit();
   spec->Analysis1->Measurements1->trigger();
   const std::map<QString, QString> specified = Texts();
 
@@ -152,7 +177,7 @@ TEST_F(WindowTextsTest, EnglishLeavesNoGermanWord) {
   spec->Analysis1->Measurements1->trigger();
   Choose(1);
   EXPECT_EQ(spec->Button2->text(), "End");
-  EXPECT_EQ(ModeItem(2)->text(), "CH1 and 2");
+  EXPECT_EQ(ModeItem(2)->text(), "CH1&&2");  // shows "CH1&2"
   for (const auto& [at, text] : Texts()) {
     EXPECT_EQ(GermanWordIn(text), "") << at.toStdString() << ": " << text.toStdString();
   }
