@@ -59,9 +59,12 @@ ReportContent TSpec::Report() const {
                          FrequencyLabel(Plot1.BinWidth, 5, separator).ToQString());
   static const char* const Modes[] = {QT_TR_NOOP("CH 1"), QT_TR_NOOP("CH 2"), QT_TR_NOOP("CH1 u 2"),
                                       QT_TR_NOOP("CH1 - 2")};
-  const auto onOff = [](const QAction* option) { return option->isChecked() ? tr("on") : tr("off"); };
+  const auto onOff = [](const QAction* option) {
+    return option->isChecked() ? tr("on") : tr("off");
+  };
   r.Settings << tr("Mode: %1; Setup: Input-AVR %2, remove DC %3, high pass filter %4")
-                    .arg(tr(Modes[Mode()]), onOff(InputAVR1), onOff(removeDC1),
+                    // The mode as its item reads ("&&" shows as "&").
+                    .arg(tr(Modes[Mode()]).replace("&&", "&"), onOff(InputAVR1), onOff(removeDC1),
                          onOff(Highpassfilter1));
   r.Settings << tr("Window: %1").arg(TranslatedCaption(InfoOf(Analysis1->Window()).Caption));
   const QString average = AverageText();

@@ -542,8 +542,9 @@ std::string FigureNote(const Measurements& m, FigureId id, const Words& words) {
 std::string WarningText(const MeasureWarning& w, double binHz, const Words& words) {
   switch (w.Kind) {
     case WarningKind::Clipping:
-      return Say(words, KALVARO_WORDS("kalvaro::Figures",
-                                      "clipping: the record touches 0 or 255; all figures invalid"));
+      return Say(words,
+                 KALVARO_WORDS("kalvaro::Figures",
+                               "clipping: the record touches 0 or 255; all figures invalid"));
     case WarningKind::Leakage:
       return Say(
           words,
@@ -649,7 +650,8 @@ double StudentT95(int df) {
 std::string SpreadText(const FigureHistory::Spread& s, FigureId id, const Words& words) {
   if (s.Count < 2) return Say(words, KALVARO_WORDS("kalvaro::Figures", "single record"));
   if (s.Identical)
-    return Say(words, KALVARO_WORDS("kalvaro::Figures", "records identical: no spread to estimate"));
+    return Say(words,
+               KALVARO_WORDS("kalvaro::Figures", "records identical: no spread to estimate"));
   return (id == FigureId::Enob ? "+/- " + Say(words, KALVARO_WORDS("kalvaro::Figures", "%1 bits"),
                                               {Printf("%.2f", s.HalfWidth)})
                                : Printf("+/- %.2f dB", s.HalfWidth)) +

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDockWidget>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QSet>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <map>
 
@@ -25,25 +27,50 @@
 #include "app/report.h"
 #include "app/sa.h"
 #include "cycle_wait.h"
+#include "scope/com_setup_form.h"
 #include "window_fixture.h"
 
 namespace kalvaro {
 namespace {
 
 // The German words of the texts as specified.
-const char* const GermanWords[] = {
-    "Ende",     "Programm",   "beenden",     "Mausklick",           "Frequenzmessung",
-    "manuelle", "Amplitudenregelung",        "Amplitudenautomatik", "Kanalauswahl",
-    "der",      "u",          "Oszi",        "Oszilloskop",         "bitte",
-    "betreiben", "Digitalmode", "Falscher",  "reagiert",            "nicht",
-    "Unvollständige", "Antwort", "vom",      "Kommunikationsfehler", "misst",
-    "fortlaufend", "bis",     "gedrückt",    "wird",                "bricht",
-    "laufende", "Messung",    "ab"};
+const char* const GermanWords[] = {"Ende",
+                                   "Programm",
+                                   "beenden",
+                                   "Mausklick",
+                                   "Frequenzmessung",
+                                   "manuelle",
+                                   "Amplitudenregelung",
+                                   "Amplitudenautomatik",
+                                   "Kanalauswahl",
+                                   "der",
+                                   "u",
+                                   "Oszi",
+                                   "Oszilloskop",
+                                   "bitte",
+                                   "betreiben",
+                                   "Digitalmode",
+                                   "Falscher",
+                                   "reagiert",
+                                   "nicht",
+                                   "Unvollständige",
+                                   "Antwort",
+                                   "vom",
+                                   "Kommunikationsfehler",
+                                   "misst",
+                                   "fortlaufend",
+                                   "bis",
+                                   "gedrückt",
+                                   "wird",
+                                   "bricht",
+                                   "laufende",
+                                   "Messung",
+                                   "ab"};
 
 // Texts that are the same in English and in German.
-const QSet<QString> AlikeInBoth = {"",         "Start",     "AAR",       "CH 1",
-                                   "CH 2",     "CH1 - 2",   "Hann",      "Blackman-Harris",
-                                   "Linear 4", "Linear 16", "Linear 64", "English",
+const QSet<QString> AlikeInBoth = {"CH1&&2","",         "Start",     "AAR",         "CH 1",
+                                   "CH 2",     "CH1 - 2",   "Hann",        "Blackman-Harris",
+                                   "Linear 4", "Linear 16", "Linear 64",   "English",
                                    "Deutsch",  "OK",        "Kalvaro V0.2"};
 
 QString GermanWordIn(const QString& text) {
@@ -64,7 +91,8 @@ class WindowTextsTest : public WindowFixture {
     texts["window title"] = spec->windowTitle();
     int n = 0;
     for (QWidget* w : spec->findChildren<QWidget*>()) {
-      const QString at = QString("%1 %2 #%3 ").arg(w->metaObject()->className(), w->objectName()).arg(n++);
+      const QString at =
+          QString("%1 %2 #%3 ").arg(w->metaObject()->className(), w->objectName()).arg(n++);
       if (auto* menu = qobject_cast<QMenu*>(w)) {
         texts[at + "title"] = menu->title();
         continue;
@@ -81,7 +109,29 @@ class WindowTextsTest : public WindowFixture {
     }
     return texts;
   }
-  void Choose(int item) { spec->TextItems[static_cast<std::size_t>(item)]->trigger(); }
+  void Choose(int item) {
+    spec->TextItems[static_cast<std::size_t>(item)]->trigger();
+    CaptionsFit();
+  }
+  // Every shown caption of a button, check box or mode item and the mode
+  // group's title fit their controls, which keep their places.
+  void CaptionsFit() const {
+    const QStyle* style = spec->style();
+    for (const QAbstractButton* b : spec->findChildren<QAbstractButton*>()) {
+      if (!b->isVisibleTo(spec.get())) continue;
+      int room = b->width() - 4;
+      if (qobject_cast<const QRadioButton*>(b)) {
+        room = b->width() - style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, b) -
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, b);
+      } else if (qobject_cast<const QCheckBox*>(b)) {
+        room = b->width() - style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, b) - 2;
+      }
+      const QString text = QString(b->text()).replace("&&", "&");
+      EXPECT_LE(b->fontMetrics().horizontalAdvance(text), room) << text.toStdString();
+    }
+    const QGroupBox* mode = spec->ModeRadioGroup;
+    EXPECT_LE(mode->fontMetrics().horizontalAdvance(mode->title()), mode->width() - 16);
+  }
   QAbstractButton* ModeItem(int i) const {
     return spec->ModeRadioGroup->findChildren<QRadioButton*>()[i];
   }
@@ -108,6 +158,7 @@ TEST_F(WindowTextsTest, AsSpecifiedAtStartAndAfterEachLanguage) {
   EXPECT_EQ(ModeItem(2)->text(), "CH1 u 2");
   EXPECT_EQ(spec->End1->text(), "End");
   EXPECT_EQ(LoadDialogTitle(), "Oszi file");
+  CaptionsFit();
   spec->Analysis1->Measurements1->trigger();
   const std::map<QString, QString> specified = Texts();
 
@@ -126,7 +177,7 @@ TEST_F(WindowTextsTest, EnglishLeavesNoGermanWord) {
   spec->Analysis1->Measurements1->trigger();
   Choose(1);
   EXPECT_EQ(spec->Button2->text(), "End");
-  EXPECT_EQ(ModeItem(2)->text(), "CH1 and 2");
+  EXPECT_EQ(ModeItem(2)->text(), "CH1&&2");  // shows "CH1&2"
   for (const auto& [at, text] : Texts()) {
     EXPECT_EQ(GermanWordIn(text), "") << at.toStdString() << ": " << text.toStdString();
   }
@@ -136,6 +187,16 @@ TEST_F(WindowTextsTest, EnglishLeavesNoGermanWord) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, "Please run the oscilloscope in digital mode");
   EXPECT_EQ(dialogs.boxes[0].caption, "Wrong oscilloscope mode");
+
+  // The next start is in English too, and so is the oscilloscope's silence.
+  StartSimulator({"--fault", "silent", "--fault-count", "1"});
+  Recreate();
+  ASSERT_TRUE(spec->TextItems[1]->isChecked());
+  spec->FFTButton->click();
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, "The oscilloscope does not respond");
+  EXPECT_EQ(dialogs.boxes[0].caption, "Communication error");
 }
 
 // Deutsch: every text that differs between the languages is German, and it
@@ -156,6 +217,22 @@ TEST_F(WindowTextsTest, GermanIsComplete) {
   EXPECT_EQ(LoadDialogTitle(), "Oszilloskop-Datei");
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Abbrechen")
       << "Qt's own buttons in German";
+  {
+    // The port setup dialog, made anew each time it is shown.
+    const TComSetupFrm port(PortSettings{}, {});
+    EXPECT_EQ(port.windowTitle(), "Einrichtung");
+    QStringList shown;
+    for (const QWidget* w : port.findChildren<QWidget*>()) {
+      if (const auto* l = qobject_cast<const QLabel*>(w)) shown << l->text();
+      if (const auto* b = qobject_cast<const QAbstractButton*>(w)) shown << b->text();
+      if (const auto* g = qobject_cast<const QGroupBox*>(w)) shown << g->title();
+    }
+    for (const char* text : {" Einstellungen ", "Schnittstelle", "Baudrate", "Datenbits",
+                             "Stoppbits", "Parität", "Flusssteuerung", "OK", "Abbrechen"}) {
+      EXPECT_TRUE(shown.contains(QString::fromUtf8(text)))
+          << text << ": " << shown.join('|').toStdString();
+    }
+  }
   spec->Analysis1->Averages[2]->trigger();
   EXPECT_EQ(spec->AverageText(), "Linear 16: 0 Aufzeichnungen");
   spec->Analysis1->ExportSpectrum1->trigger();
@@ -188,12 +265,13 @@ TEST_F(WindowTextsTest, GermanIsComplete) {
       << spec->Report().Settings.join('\n').toStdString();
   QTest::mouseClick(spec->Image1, Qt::LeftButton, {}, QPoint(40, 150));
   EXPECT_TRUE(spec->ReadoutText().contains("Bin-Wert ")) << spec->ReadoutText().toStdString();
-  for (const char* english : {"Channel", "fundamental", "peaks", "record", "warning", "invalid",
-                              "single", "mean"}) {
+  for (const char* english :
+       {"Channel", "fundamental", "peaks", "record", "warning", "invalid", "single", "mean"}) {
     EXPECT_FALSE(figures.contains(english)) << english << "\n" << figures.toStdString();
   }
   Choose(1);
-  EXPECT_TRUE(spec->MeasurementsText().startsWith("Channel 1\n")) << spec->MeasurementsText().toStdString();
+  EXPECT_TRUE(spec->MeasurementsText().startsWith("Channel 1\n"))
+      << spec->MeasurementsText().toStdString();
   EXPECT_TRUE(spec->MeasurementsText().contains("\nfundamental "));
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 }

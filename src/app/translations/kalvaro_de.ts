@@ -599,7 +599,7 @@
     </message>
     <message>
         <source>CH1 u 2</source>
-        <translation>CH1 und 2</translation>
+        <translation>CH1&amp;&amp;2</translation>
     </message>
     <message>
         <source>CH1 - 2</source>
