@@ -45,6 +45,7 @@ void Export(const std::vector<std::string>& args) {
     Check(!error.empty());
     return;
   }
+  if (o->Help) return;  // --help prints the help whatever else is given
   Check(o->Jobs >= 0 && o->Jobs <= 256);
   Check(!o->Summary || o->Measure);
 }

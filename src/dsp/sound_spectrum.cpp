@@ -6,7 +6,6 @@
 namespace kalvaro {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int SoundOrder = 10;  // 1024 complex points
 constexpr int Half = SoundPoints / 2;
 
