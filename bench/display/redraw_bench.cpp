@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <array>
 #include <cmath>
 #include <iomanip>
@@ -13,6 +14,8 @@
 #include "display/grid.h"
 #include "display/markers.h"
 #include "display/plot.h"
+#include "display/reference_traces.h"
+#include "display/view_span.h"
 #include "display/trace.h"
 #include "display/track_bar.h"
 
@@ -90,6 +93,79 @@ void BM_RedrawDb(benchmark::State& state) {
 }
 BENCHMARK(BM_RedrawDb)->Unit(benchmark::kMicrosecond);
 
+// The dB view on a large plot (1920 x 1080, full span to Nyquist): grid with
+// level labels, a stored reference dashed under both channels' traces of
+// all 1025 bins, the level labels over them, two markers with readouts.
+struct LargeFixture {
+  Plot plot{QStringLiteral(".")};
+  std::array<double, SoundBins> magnitude1{};
+  std::array<double, SoundBins> magnitude2{};
+  std::array<double, SoundBins> levels{};
+  std::vector<ReferenceTrace> references;
+  double binWidth = BinWidthForCode(13);
+  LargeFixture() {
+    for (int k = 0; k < SoundBins; ++k) {
+      magnitude1[k] = 1e-4 * (1.5 + std::sin(k * 0.37)) + std::exp(-(k - 40.0) * (k - 40.0) / 4);
+      magnitude2[k] =
+          1e-5 * (1.5 + std::sin(k * 1.91)) + 0.1 * std::exp(-(k - 320.0) * (k - 320.0) / 4);
+    }
+    ReferenceTrace r;
+    r.Name = "reference";
+    r.BinWidth = binWidth;
+    r.Magnitude.assign(magnitude1.begin(), magnitude1.end());
+    for (double& m : r.Magnitude) m *= 0.5;
+    r.Colour = MutedColor(Channel1Color);
+    references.push_back(r);
+    plot.Markers = {300, 1200, true, true};
+    plot.Overlay.Readout = {QStringLiteral("-3.1 dBFS"), QStringLiteral("-22.4 dBFS")};
+    plot.Overlay.Frequency = {QStringLiteral("3.906 kHz"), QStringLiteral("31.25 kHz")};
+  }
+  void Redraw(const ViewSpan& span) {
+    SpanDbGitter(plot, 13, span, FineDbPerDivision);
+    DrawReferences(plot, references);
+    for (int k = 0; k < SoundBins; ++k) levels[k] = 20 * std::log10(magnitude1[k]);
+    SpanDbGrafik(plot, span, levels, Channel1Color);
+    for (int k = 0; k < SoundBins; ++k) levels[k] = 20 * std::log10(magnitude2[k]);
+    SpanDbGrafik(plot, span, levels, Channel2Color);
+    DrawLevelLabelsOnTop(plot, span);
+    ShowMarkers(plot);
+  }
+};
+
+void BM_RedrawLarge(benchmark::State& state) {
+  static LargeFixture f;
+  const ViewSpan span = ViewSpan::OfBins(0, NyquistBin, f.binWidth, 1920, 1080);
+  for (auto _ : state) {
+    f.Redraw(span);
+    benchmark::DoNotOptimize(f.plot.Image1.Image().constBits());
+  }
+}
+BENCHMARK(BM_RedrawLarge)->Unit(benchmark::kMicrosecond);
+
+// One step of a drag zoom on that plot: the span of the dragged columns, the
+// picture drawn again at it and painted onto a screen-sized surface, as the
+// plot's widget paints it. The steps go in and out by turns.
+void BM_ZoomFrame(benchmark::State& state) {
+  static LargeFixture f;
+  QImage screen(1920, 1080, QImage::Format_RGB32);
+  const ViewSpan full = ViewSpan::OfBins(0, NyquistBin, f.binWidth, 1920, 1080);
+  bool in = true;
+  for (auto _ : state) {
+    const ViewSpan& now = in ? full : f.plot.Span;
+    const double start = now.HzAt(400) / f.binWidth;
+    const double stop = now.HzAt(1100) / f.binWidth;
+    const ViewSpan next =
+        in ? ViewSpan::OfBins(start, stop, f.binWidth, 1920, 1080) : full;
+    f.Redraw(next);
+    QPainter painter(&screen);
+    painter.drawImage(0, 0, f.plot.Image1.Image());
+    painter.end();
+    benchmark::DoNotOptimize(screen.constBits());
+    in = !in;
+  }
+}
+BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Keeps the redraw's processor time per iteration for the summary line: on a
 // machine shared with other work it is steadier than the wall-clock time.
 class Reporter : public benchmark::ConsoleReporter {
@@ -101,10 +177,16 @@ class Reporter : public benchmark::ConsoleReporter {
       if (run.run_type != Run::RT_Iteration) continue;
       if (run.run_name.function_name == "BM_Redraw") redraw_us = run.GetAdjustedCPUTime();
       if (run.run_name.function_name == "BM_RedrawDb") redraw_db_us = run.GetAdjustedCPUTime();
+      if (run.run_name.function_name == "BM_RedrawLarge") {
+        redraw_large_us = run.GetAdjustedCPUTime();
+      }
+      if (run.run_name.function_name == "BM_ZoomFrame") zoom_frame_ms = run.GetAdjustedRealTime();
     }
   }
   double redraw_us = -1;
   double redraw_db_us = -1;
+  double redraw_large_us = -1;
+  double zoom_frame_ms = -1;
 };
 
 }  // namespace
@@ -120,6 +202,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::cout << "redraw_us: " << std::fixed << std::setprecision(1) << reporter.redraw_us << "\n";
   std::cout << "redraw_db_us: " << std::fixed << std::setprecision(1) << reporter.redraw_db_us
+            << "\n";
+  std::cout << "redraw_large_us: " << std::fixed << std::setprecision(1)
+            << reporter.redraw_large_us << "\n";
+  std::cout << "zoom_frame_ms: " << std::fixed << std::setprecision(2) << reporter.zoom_frame_ms
             << "\n";
   return 0;
 }
