@@ -52,6 +52,14 @@ Canvas::Canvas(Canvas&&) noexcept = default;
 Canvas& Canvas::operator=(Canvas&&) noexcept = default;
 Canvas::~Canvas() = default;
 
+void Canvas::Resize(int width, int height) {
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  if (width == Width() && height == Height()) return;
+  image_ = QImage(width, height, QImage::Format_RGB32);
+  image_.fill(ToRgb(brush_color_));
+}
+
 TColor Canvas::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= Width() || y >= Height()) return BackgroundColor;
   return FromRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
@@ -130,8 +138,11 @@ void Canvas::DrawLine(int x0, int y0, int x1, int y1) {
     k_begin = std::max(k_begin, major0 - (major_size - 1));
     k_end = std::min(k_end, major0 + 1);
   }
+  const bool dashed = pen_style_ == PenStyle::Dash;
+  const long long period = dashed ? DashOn + DashOff : DotOn + DotOff;
+  const long long on = dashed ? DashOn : DotOn;
   const long long phase = dot_phase_;
-  dot_phase_ = (dot_phase_ + n) % (DotOn + DotOff);
+  dot_phase_ = (dot_phase_ + n) % period;
   if (k_begin >= k_end) return;
 
   const long long two_n = 2 * n;
@@ -143,13 +154,13 @@ void Canvas::DrawLine(int x0, int y0, int x1, int y1) {
   long long rem = static_cast<long long>(num % static_cast<unsigned __int128>(two_n));
 
   const QRgb colour = ToRgb(pen_color_);
-  const bool dotted = pen_style_ == PenStyle::Dot;
+  const bool dotted = pen_style_ != PenStyle::Solid;
   uchar* bits = image_.bits();
   const qsizetype stride = image_.bytesPerLine();
   for (long long k = k_begin; k < k_end; ++k) {
     const long long major = major0 + major_step * k;
     const long long minor = minor0 + minor_step * offset;
-    if (minor >= 0 && minor < minor_size && (!dotted || (phase + k) % (DotOn + DotOff) < DotOn)) {
+    if (minor >= 0 && minor < minor_size && (!dotted || (phase + k) % period < on)) {
       const long long x = x_major ? major : minor;
       const long long y = x_major ? minor : major;
       reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;

@@ -17,7 +17,8 @@ namespace kalvaro {
 inline constexpr int PlotWidth = 513;
 inline constexpr int PlotHeight = 300;
 
-enum class PenStyle { Solid, Dot };
+// Dash: 4 pixels on, 4 off (a stored reference trace).
+enum class PenStyle { Solid, Dot, Dash };
 
 // Lines are rasterised here pixel by pixel so that which pixels a line paints
 // does not depend on the paint engine; only text goes through QPainter.
@@ -67,6 +68,12 @@ class Canvas {
   // Dot pattern of the dotted pen: on for DotOn pixels, then off for DotOff.
   static constexpr int DotOn = 1;
   static constexpr int DotOff = 1;
+  static constexpr int DashOn = 4;
+  static constexpr int DashOff = 4;
+
+  // Gives the picture a new size, cleared to the brush colour; nothing when
+  // the size is the same.
+  void Resize(int width, int height);
 
  private:
   void DrawLine(int x0, int y0, int x1, int y1);

@@ -20,13 +20,22 @@ int DbRow(double dbfs, int dbPerDivision, int height) {
 
 void DbGitter(Plot& plot, std::uint8_t timebaseCode, int dbPerDivision) {
   Gitter(plot, timebaseCode);
+  DrawLevelLabels(plot, dbPerDivision);
+}
+
+void DrawLevelLabels(Plot& plot, int dbPerDivision) {
   Canvas& canvas = plot.Image1;
   const int height = canvas.Height();
+  plot.Span.TopDb = 0;
+  plot.Span.BottomDb = -DbGridRows * static_cast<double>(dbPerDivision);
   canvas.SetFontColor(LabelColor);
   for (int i = 0; i <= 5; ++i) {
     const int y = static_cast<int>(std::nearbyint(height - (height / 6.0) * i)) - 2;
-    const QString text = QString::number(-(DbGridRows - i) * dbPerDivision) + " dBFS";
-    canvas.TextOut(canvas.Width() - 4 - canvas.TextWidth(text), y - canvas.TextHeight(), text);
+    const QString text = LevelAxisText(-(DbGridRows - i) * static_cast<double>(dbPerDivision));
+    const int w = canvas.TextWidth(text);
+    canvas.TextOut(canvas.Width() - 4 - w, y - canvas.TextHeight(), text);
+    plot.LabelBoxes.emplace_back(canvas.Width() - 4 - w, y - canvas.TextHeight(), w,
+                                 canvas.TextHeight());
   }
 }
 
@@ -63,6 +72,11 @@ void DrawPlotNotice(Plot& plot, const QString& text) {
   canvas.SetBrushColor(BackgroundColor);
   canvas.SetFontColor(LabelColor);
   canvas.TextOut(5, canvas.Height() - 3 - canvas.TextHeight(), text);
+  const QRect box(5, canvas.Height() - 3 - canvas.TextHeight(), canvas.TextWidth(text),
+                  canvas.TextHeight());
+  if (std::find(plot.LabelBoxes.begin(), plot.LabelBoxes.end(), box) == plot.LabelBoxes.end()) {
+    plot.LabelBoxes.push_back(box);
+  }
 }
 
 QString DbfsText(double dbfs, const QString& decimalSeparator) {

@@ -26,6 +26,9 @@ int DbRow(double dbfs, int dbPerDivision, int height);
 // horizontal line.
 void DbGitter(Plot& plot, std::uint8_t timebaseCode, int dbPerDivision);
 
+// The level labels of DbGitter over a picture whose grid is drawn.
+void DrawLevelLabels(Plot& plot, int dbPerDivision);
+
 // The trace of levels[k] (dBFS) at column 2k, for the bins the plot shows
 // (at most 256), in `colour`, over the picture.
 void DbGrafik(Plot& plot, std::span<const double> levels, TColor colour, int dbPerDivision);

@@ -31,9 +31,12 @@ void Gitter(Plot& plot, std::uint8_t timebaseCode) {
   canvas.SetBrushColor(BackgroundColor);
   canvas.FillRect(0, 0, width, height);
   plot.Overlay.Shown = false;  // the markers are wiped with the rest
+  plot.LabelBoxes.clear();
 
   const int code = timebaseCode & 31;
   plot.BinWidth = BinWidthForCode(timebaseCode);
+  // Column x stands for x * BinWidth / 2.
+  plot.Span = ViewSpan::OfBins(0, (width - 1) / 2.0, plot.BinWidth, width, height);
   const double label_step = GridStep(code) / 2;
 
   canvas.SetPenColor(GridColor);
@@ -46,7 +49,10 @@ void Gitter(Plot& plot, std::uint8_t timebaseCode) {
     const int column = static_cast<int>(x);
     canvas.MoveTo(column, 0);
     canvas.LineTo(column, height);
-    canvas.TextOut(column + 5, 15, FrequencyLabel(i * label_step, 5, plot.DecimalSeparator).View());
+    const LabelText label = FrequencyLabel(i * label_step, 5, plot.DecimalSeparator);
+    canvas.TextOut(column + 5, 15, label.View());
+    plot.LabelBoxes.emplace_back(column + 5, 15, canvas.TextWidth(label.View()),
+                                 canvas.TextHeight());
   }
 
   // Six lines 50 trace units apart; the lowest is the traces' zero line.

@@ -35,11 +35,37 @@ int JustifiedDigits(double f, double resolution) {
 MarkerReading ReadMarker(int column, const ReadingSource& source) {
   MarkerReading r;
   r.Db = source.Db;
-  r.Bin = std::clamp(static_cast<int>(std::nearbyint(column / 2.0)), 0, TraceBins - 1);
   // The frequency and the level of one place in one spectrum: the bin the level
   // is read from or, at a peak of the dB view's spectrum, the refined peak.
-  r.Frequency = r.Bin * source.BinWidth;
   double resolution = source.BinWidth / 2;  // the bin's own width
+  if (source.Span != nullptr) {
+    const ViewSpan& span = *source.Span;
+    const double binsPerColumn = span.HzPerColumn() / source.BinWidth;
+    // The linear view has bins 0..255 only; the sound analysis reaches Nyquist.
+    const int last = source.Db ? SoundBins - 1 : TraceBins - 1;
+    r.Bin = std::clamp(static_cast<int>(std::nearbyint(span.StartHz / source.BinWidth +
+                                                       column * binsPerColumn)),
+                       0, last);
+    if (binsPerColumn > 1) {
+      // The column holds several bins: the marker reads the highest, as the
+      // trace shows it.
+      const double centre = span.StartHz / source.BinWidth + column * binsPerColumn;
+      const int from = std::clamp(static_cast<int>(std::ceil(centre - binsPerColumn / 2)), 0, last);
+      const int to = std::clamp(static_cast<int>(std::ceil(centre + binsPerColumn / 2)) - 1, 0, last);
+      auto value = [&](int k) -> double {
+        if (source.Db && source.Sound != nullptr) return source.Sound->Magnitude[k];
+        if (source.Linear != nullptr && k < TraceBins) return (*source.Linear)[k].re;
+        return -1e300;
+      };
+      for (int k = from; k <= to; ++k) {
+        if (value(k) > value(r.Bin)) r.Bin = k;
+      }
+      resolution = span.HzPerColumn();
+    }
+  } else {
+    r.Bin = std::clamp(static_cast<int>(std::nearbyint(column / 2.0)), 0, TraceBins - 1);
+  }
+  r.Frequency = r.Bin * source.BinWidth;
   if (source.Db) {
     double magnitude = -1;
     if (source.Sound != nullptr) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "display/view_span.h"
 #include "dsp/sound_spectrum.h"
 #include "kalvaro/types.h"
 
@@ -51,6 +52,8 @@ struct ReadingSource {
   const ComplexBuffer* Linear = nullptr;
   double BinWidth = 1.0;
   bool Db = false;
+  // The span the columns lie on; none: the plot's own (column x is bin x / 2).
+  const ViewSpan* Span = nullptr;
 };
 
 // The reading at pixel column `column` (bin column / 2, the nearest).

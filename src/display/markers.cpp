@@ -55,6 +55,43 @@ std::array<QRect, 2> PlaceMarkerLabels(const std::array<int, 2>& column,
   return box;
 }
 
+std::vector<QRect> PlaceLabels(const std::vector<int>& anchor, const std::vector<QSize>& size,
+                               std::vector<QRect> obstacles, const QRect& area) {
+  std::vector<QRect> placed(anchor.size());
+  auto fits = [&](const QRect& r) {
+    if (!area.contains(r)) return false;
+    for (const QRect& o : obstacles) {
+      if (o.isValid() && o.intersects(r)) return false;
+    }
+    return true;
+  };
+  for (std::size_t i = 0; i < anchor.size(); ++i) {
+    const QSize s = size[i];
+    if (s.isEmpty() || s.width() > area.width() || s.height() > area.height()) continue;
+    const int x = anchor[i];
+    const int clampedRight = std::clamp(x, area.left(), area.right() + 1 - s.width());
+    const int clampedLeft = std::clamp(x - s.width(), area.left(), area.right() + 1 - s.width());
+    std::vector<QRect> candidates = {QRect(QPoint(clampedRight, area.top()), s),
+                                     QRect(QPoint(clampedLeft, area.top()), s)};
+    for (int y = area.top() + s.height() + 2; y + s.height() <= area.bottom() + 1;
+         y += s.height() / 2 + 1) {
+      // Below the top rows the box keeps clear of the marker's own line.
+      candidates.emplace_back(
+          QPoint(std::clamp(x + 3, area.left(), area.right() + 1 - s.width()), y), s);
+      candidates.emplace_back(
+          QPoint(std::clamp(x - 2 - s.width(), area.left(), area.right() + 1 - s.width()), y), s);
+    }
+    for (const QRect& c : candidates) {
+      if (fits(c)) {
+        placed[i] = c;
+        obstacles.push_back(c);
+        break;
+      }
+    }
+  }
+  return placed;
+}
+
 void ShowMarkers(Plot& plot) {
   Canvas& canvas = plot.Image1;
   MarkerOverlay& overlay = plot.Overlay;
@@ -78,7 +115,7 @@ void ShowMarkers(Plot& plot) {
     if (!markers[i].set) continue;
     MarkerLine(canvas, markers[i].x, markers[i].colour);
     if (overlay.Frequency[i].isEmpty()) {
-      frequency[i] = FrequencyLabel((markers[i].x * plot.BinWidth) / 2, 3, plot.DecimalSeparator);
+      frequency[i] = FrequencyLabel(plot.Span.HzAt(markers[i].x), 3, plot.DecimalSeparator);
     } else {
       frequency[i].Append(overlay.Frequency[i]);
     }
@@ -92,7 +129,25 @@ void ShowMarkers(Plot& plot) {
     size[i] = QSize(w, h);
   }
 
-  const std::array<QRect, 2> box = PlaceMarkerLabels(column, size, canvas.Width(), canvas.Height());
+  std::array<QRect, 2> box{};
+  if (overlay.Readout[0].isEmpty() && overlay.Readout[1].isEmpty()) {
+    // One line each, at the top edge, as the markers always wrote them.
+    box = PlaceMarkerLabels(column, size, canvas.Width(), canvas.Height());
+  } else {
+    // Two lines each: kept clear of the grid's labels and of each other.
+    std::vector<int> anchor;
+    std::vector<QSize> want;
+    for (int i = 0; i < 2; ++i) {
+      anchor.push_back(column[i]);
+      want.push_back(markers[i].set ? size[i] : QSize());
+    }
+    const std::vector<QRect> placed =
+        PlaceLabels(anchor, want, plot.LabelBoxes, QRect(0, 0, canvas.Width(), canvas.Height()));
+    const std::array<QRect, 2> fallback =
+        PlaceMarkerLabels(column, size, canvas.Width(), canvas.Height());
+    for (int i = 0; i < 2; ++i) box[i] = placed[i].isValid() ? placed[i] : fallback[i];
+  }
+  plot.Overlay.Boxes = box;
   canvas.SetBrushColor(BackgroundColor);
   for (int i = 0; i < 2; ++i) {
     if (!markers[i].set) continue;
@@ -143,7 +198,7 @@ void RemoveMarker(Plot& plot, MouseButton button) {
 }
 
 void FrequenzMarke(Plot& plot, int x, TColor colour) {
-  const double f = (x * plot.BinWidth) / 2;
+  const double f = plot.Span.HzAt(x);
   plot.Image1.SetFontColor(colour);
   plot.Image1.TextOut(x, 0, FrequencyLabel(f, 3, plot.DecimalSeparator).View());
 }

@@ -5,10 +5,13 @@
 
 #include <QImage>
 #include <QString>
+#include <QRect>
 #include <array>
+#include <vector>
 
 #include "display/canvas.h"
 #include "display/colors.h"
+#include "display/view_span.h"
 
 namespace kalvaro {
 
@@ -33,6 +36,8 @@ struct MarkerOverlay {
   // The frequency text of each marker; empty: the column's frequency with 3
   // significant digits.
   std::array<QString, 2> Frequency;
+  // Where the marker labels were written last (empty: no label).
+  std::array<QRect, 2> Boxes;
 };
 
 struct Plot {
@@ -47,6 +52,12 @@ struct Plot {
   MarkerState Markers;
   MarkerOverlay Overlay;
   QString DecimalSeparator;
+  // What the picture shows: the span of the last grid drawn (the plot's own
+  // span of bins 0..256 until then).
+  ViewSpan Span = ViewSpan::OfBins(0, SpecifiedStopBin, 1.0, PlotWidth, PlotHeight);
+  // The boxes of the labels the grid and notices wrote into the picture:
+  // marker labels keep clear of them.
+  std::vector<QRect> LabelBoxes;
 };
 
 // Takes the markers off the picture: Image1 shows again what lies beneath

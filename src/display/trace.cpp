@@ -90,6 +90,23 @@ void Grafik(Plot& plot, int channel, const ComplexBuffer& spectrum1, const Compl
   Canvas& canvas = plot.Image1;
   const long long height = canvas.Height();
   canvas.SetPenColor(plot.TraceColor);
+  if (canvas.Width() != PlotWidth || canvas.Height() != PlotHeight) {
+    // A grown plot: the bins spread over its span, the values over its
+    // height (50 units still one grid row of Height / 6).
+    const ViewSpan& span = plot.Span;
+    const double scale = height / static_cast<double>(PlotHeight);
+    for (int i = 0; i < TraceBins; ++i) {
+      const double v = std::min(BinValue(workData[i].re, factor), 255);
+      const double y = std::clamp(std::nearbyint(height - 2 - v * scale), -1e9, 1e9);
+      const int x = span.ColumnOf(i * plot.BinWidth);
+      if (i == 0) {
+        canvas.MoveTo(x, static_cast<int>(y));
+      } else {
+        canvas.LineTo(x, static_cast<int>(y));
+      }
+    }
+    return;
+  }
   for (int i = 0; i < TraceBins; ++i) {
     const long long v = std::min(BinValue(workData[i].re, factor), 255);
     // Far below the picture (large negative differences) only the direction

@@ -1,5 +1,6 @@
 #include "dsp/sound_csv.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace kalvaro {
@@ -43,7 +44,18 @@ std::string FormatSoundCsv(const SoundCsvSetup& setup) {
   AppendNumber(out, FullScaleAmplitude);
   out += " counts (0 to 255)\n";
   for (const std::string& note : setup.Notes) out += "# " + note + "\n";
+  const int first = std::clamp(setup.FirstBin, 0, SoundBins - 1);
+  const int last = std::clamp(setup.LastBin, first, SoundBins - 1);
+  const bool ownRows = first == 0 && last == PlotBins - 1;
+  if (!ownRows) {
+    out += "# rows: bins " + std::to_string(first) + " to " + std::to_string(last) + " (";
+    AppendNumber(out, first * setup.BinWidth);
+    out += " Hz to ";
+    AppendNumber(out, last * setup.BinWidth);
+    out += " Hz)\n";
+  }
   for (const SoundCsvChannel& c : setup.Channels) {
+    if (!ownRows) break;
     // Content above the rows of the table, which the linear view folds in.
     if (const std::optional<RefinedPeak> above = StrongContentAboveSpan(*c.Spectrum)) {
       out += "# " + c.Name + ": strong content above the displayed band at ";
@@ -59,7 +71,7 @@ std::string FormatSoundCsv(const SoundCsvSetup& setup) {
     out += "," + c.Name + "_magnitude," + c.Name + "_dbfs";
   }
   out += '\n';
-  for (int k = 0; k < PlotBins; ++k) {
+  for (int k = first; k <= last; ++k) {
     out += std::to_string(k);
     out += ',';
     AppendNumber(out, k * setup.BinWidth);

@@ -28,9 +28,15 @@ struct SoundCsvSetup {
   std::string View;  // "linear" or "dB, 10 dB/div"
   std::vector<SoundCsvChannel> Channels;
   std::vector<std::string> Notes;  // further comment lines
+  // The rows: bins FirstBin..LastBin of the sound analysis (0..1024); the
+  // plot's own bins 0..255 unless a span is chosen.
+  int FirstBin = 0;
+  int LastBin = 255;
 };
 
-// Rows for bins 0..255.
+// Rows for bins FirstBin..LastBin; other rows than 0..255 are named in a
+// comment line, which then stands in place of the note of strong content above
+// the band.
 std::string FormatSoundCsv(const SoundCsvSetup& setup);
 
 }  // namespace kalvaro

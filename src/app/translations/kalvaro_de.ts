@@ -108,6 +108,22 @@
         <source>bin value %1</source>
         <translation>Bin-Wert %1</translation>
     </message>
+    <message>
+        <source>above the span: %1 %2</source>
+        <translation>über dem Ausschnitt: %1 %2</translation>
+    </message>
+    <message>
+        <source>%1, drawn at %2</source>
+        <translation>%1, gezeichnet bei %2</translation>
+    </message>
+    <message>
+        <source>H%1 alias %2 dBc</source>
+        <translation>H%1 Alias %2 dBc</translation>
+    </message>
+    <message>
+        <source>H%1 %2 dBc</source>
+        <translation>H%1 %2 dBc</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Figures</name>

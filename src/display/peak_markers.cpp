@@ -1,0 +1,129 @@
+#include "display/peak_markers.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/db_grid.h"
+#include "display/markers.h"
+
+namespace kalvaro {
+
+int HighestBin(std::span<const double> values, int from, int to) {
+  const int n = static_cast<int>(values.size());
+  from = std::max(from, 0);
+  to = std::min(to, n - 1);
+  if (from > to) return -1;
+  int best = from;
+  for (int k = from + 1; k <= to; ++k) {
+    if (values[k] > values[best]) best = k;
+  }
+  return best;
+}
+
+int NextPeak(std::span<const double> levels, int from, int direction, int lo, int hi,
+             double excursionDb) {
+  const int n = static_cast<int>(levels.size());
+  lo = std::max(lo, 0);
+  hi = std::min(hi, n - 1);
+  const int step = direction < 0 ? -1 : 1;
+  if (lo > hi) return -1;
+  // The floor: the median level of the bins searched. A peak stands well
+  // above it, so the ups and downs of noise are passed over.
+  std::vector<double> sorted(levels.begin() + lo, levels.begin() + hi + 1);
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                   sorted.end());
+  const double floor = sorted[sorted.size() / 2];
+  double lowest = from >= 0 && from < n ? levels[from] : 1e300;
+  for (int k = from + step; k >= lo && k <= hi; k += step) {
+    lowest = std::min(lowest, levels[k]);
+    const double left = k > 0 ? levels[k - 1] : -1e300;
+    const double right = k + 1 < n ? levels[k + 1] : -1e300;
+    // A plateau counts once, at its first bin in the direction of search.
+    const double before = step > 0 ? left : right;
+    const double after = step > 0 ? right : left;
+    if (levels[k] > before && levels[k] >= after && levels[k] - lowest >= excursionDb &&
+        levels[k] - floor >= PeakAboveFloorDb) {
+      return k;
+    }
+  }
+  return -1;
+}
+
+std::vector<HarmonicMark> FindHarmonics(const SoundSpectrum& s, double fundamentalBin,
+                                        double fundamentalDbfs) {
+  std::vector<HarmonicMark> marks;
+  if (!(fundamentalBin > 0)) return marks;
+  const int nyquist = SoundBins - 1;
+  const int dc = InfoOf(s.Window).MainLobeBins;
+  const int fundamental = static_cast<int>(std::lround(fundamentalBin));
+  for (int h = 2; h <= 10; ++h) {
+    double at = h * fundamentalBin;
+    bool aliased = false;
+    // Fold into 0..Nyquist: the sampled band repeats every 2 Nyquist and
+    // mirrors at Nyquist.
+    at = std::fmod(at, 2.0 * nyquist);
+    if (h * fundamentalBin > nyquist) aliased = true;
+    if (at > nyquist) at = 2.0 * nyquist - at;
+    const int centre = static_cast<int>(std::lround(at));
+    if (centre <= dc || std::abs(centre - fundamental) <= 1) continue;
+    int best = HighestBin(s.Magnitude, centre - 1, centre + 1);
+    if (best <= 0 || best >= nyquist) best = std::clamp(centre, 1, nyquist - 1);
+    const RefinedPeak peak = RefinePeak(s, best);
+    HarmonicMark mark;
+    mark.Order = h;
+    mark.Bin = peak.Bin;
+    mark.Dbfs = Dbfs(peak.Magnitude);
+    mark.Dbc = mark.Dbfs - fundamentalDbfs;
+    mark.Aliased = aliased;
+    marks.push_back(mark);
+  }
+  return marks;
+}
+
+QString HarmonicText(const HarmonicMark& h, const QString& decimalSeparator) {
+  QString level = QString::number(h.Dbc, 'f', 1);
+  level.replace('.', decimalSeparator);
+  // In the language of the window's texts, when it has chosen one.
+  return h.Aliased ? QCoreApplication::translate("kalvaro::Display", "H%1 alias %2 dBc")
+                         .arg(h.Order)
+                         .arg(level)
+                   : QCoreApplication::translate("kalvaro::Display", "H%1 %2 dBc")
+                         .arg(h.Order)
+                         .arg(level);
+}
+
+void DrawHarmonicMarks(Plot& plot, const std::vector<HarmonicMark>& harmonics) {
+  LiftMarkers(plot);
+  Canvas& canvas = plot.Image1;
+  const ViewSpan& span = plot.Span;
+  canvas.SetBrushColor(BackgroundColor);
+  canvas.SetFontColor(HarmonicColor);
+  canvas.SetPenColor(HarmonicColor);
+  const int h = canvas.TextHeight();
+  for (const HarmonicMark& mark : harmonics) {
+    const int x = span.ColumnOf(mark.Bin * plot.BinWidth);
+    if (x < 0 || x >= span.Width) continue;
+    const int peakRow = span.RowOf(mark.Dbfs);
+    const QString text = HarmonicText(mark, plot.DecimalSeparator);
+    const QSize size(canvas.TextWidth(text), h);
+    // Above the peak: the label at its column as high as there is room.
+    const QRect area(0, 0, span.Width, std::max(peakRow - 3, 0));
+    const QRect box = PlaceLabels({x}, {size}, plot.LabelBoxes, area)[0];
+    // A small mark just above the peak in any case.
+    canvas.SetPenStyle(PenStyle::Solid);
+    canvas.MoveTo(x, std::max(peakRow - 8, 0));
+    canvas.LineTo(x, std::max(peakRow - 2, 0));
+    if (!box.isValid()) continue;
+    canvas.SetPenStyle(PenStyle::Dot);
+    canvas.MoveTo(x, box.bottom() + 1);
+    canvas.LineTo(x, std::max(peakRow - 8, box.bottom() + 1));
+    canvas.SetPenStyle(PenStyle::Solid);
+    canvas.TextOut(box.left(), box.top(), text);
+    plot.LabelBoxes.push_back(box);
+  }
+  canvas.SetPenStyle(PenStyle::Solid);
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,57 @@
+// Markers that find things: the highest bin of a span, the next peak left or
+// right of a marker, and the harmonics 2..10 of a fundamental with their
+// levels relative to it, drawn into the picture.
+#pragma once
+
+#include <QString>
+#include <span>
+#include <vector>
+
+#include "display/plot.h"
+#include "dsp/sound_spectrum.h"
+
+namespace kalvaro {
+
+// The highest of values[from..to] (clamped to the values there are); of equal
+// values the lowest bin. -1 when the range is empty.
+int HighestBin(std::span<const double> values, int from, int to);
+
+// A next peak must stand this far above the lowest level between it and the
+// marker it is searched from.
+inline constexpr double PeakExcursionDb = 6.0;
+// ... and this far above the median level of the bins searched (the floor).
+inline constexpr double PeakAboveFloorDb = 10.0;
+
+// The nearest local maximum left (direction < 0) or right (direction > 0) of
+// bin `from` within lo..hi whose level (dBFS) stands at least `excursionDb`
+// above the lowest level between it and `from` and PeakAboveFloorDb above the
+// median level of lo..hi; -1 when there is none.
+int NextPeak(std::span<const double> levels, int from, int direction, int lo, int hi,
+             double excursionDb = PeakExcursionDb);
+
+struct HarmonicMark {
+  int Order = 0;        // 2..10
+  double Bin = 0;       // where it shows, refined (folded below Nyquist when aliased)
+  double Dbfs = -200;   // its refined level
+  double Dbc = 0;       // relative to the fundamental
+  bool Aliased = false; // h times the fundamental lies above Nyquist: folded back
+};
+
+// Harmonics 2..10 of a fundamental at the refined bin `fundamentalBin` of
+// level `fundamentalDbfs`: each the highest bin within 1 of round(h f1), h f1
+// folded back into 0..Nyquist (and marked aliased) where it lies above it.
+// Harmonics that fold onto DC or onto the fundamental itself are left out.
+std::vector<HarmonicMark> FindHarmonics(const SoundSpectrum& s, double fundamentalBin,
+                                        double fundamentalDbfs);
+
+inline constexpr TColor HarmonicColor = 0x800080;  // purple
+
+// "H3 -45.2 dBc", aliased "H3 alias -45.2 dBc".
+QString HarmonicText(const HarmonicMark& h, const QString& decimalSeparator);
+
+// Writes the harmonics in the span into the picture (under the markers): a
+// label above each, kept clear of the other labels (and left out where there
+// is no room), joined to the harmonic's peak by a dotted line.
+void DrawHarmonicMarks(Plot& plot, const std::vector<HarmonicMark>& harmonics);
+
+}  // namespace kalvaro

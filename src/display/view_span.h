@@ -1,0 +1,114 @@
+// What one picture of the plot shows and where: the frequency range across
+// its columns, the level range down its rows and the plot's size. Grid,
+// traces, markers, hit tests and labels all convert through one such object,
+// made afresh for each picture.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <span>
+
+#include "display/canvas.h"
+#include "dsp/sound_spectrum.h"
+
+namespace kalvaro {
+
+struct Plot;
+
+// Bins of the 2048-point sound analysis: the plot's own span ends at bin 256,
+// the oscilloscope's Nyquist frequency is bin 1024.
+inline constexpr double SpecifiedStopBin = 256;
+inline constexpr double NyquistBin = 1024;
+// A zoom never narrows the span below this many bins.
+inline constexpr double NarrowestSpanBins = 4;
+
+struct ViewSpan {
+  // Frequency at column 0 and at the last column (Width - 1), in Hz.
+  double StartHz = 0;
+  double StopHz = 1;
+  int Width = PlotWidth;
+  int Height = PlotHeight;
+  // The level at the top edge (two rows above row 0, as the grid's rows lie)
+  // and on the bottom line (Height - 2), in dBFS.
+  double TopDb = 0;
+  double BottomDb = -60;
+
+  // Bins `startBin`..`stopBin` of `binWidth` Hz over a plot of w x h pixels;
+  // six grid rows of `dbPerDivision`.
+  static ViewSpan OfBins(double startBin, double stopBin, double binWidth, int w, int h,
+                         int dbPerDivision = 10);
+
+  double HzPerColumn() const { return (StopHz - StartHz) / (Width - 1); }
+  // The column of a frequency, fractional; and the nearest column (a tie to
+  // the even one).
+  double XOf(double hz) const { return (hz - StartHz) / HzPerColumn(); }
+  int ColumnOf(double hz) const;
+  // The frequency a column stands for.
+  double HzAt(double x) const { return StartHz + x * HzPerColumn(); }
+  // The row of a level: the nearest (a tie to the even one), kept within
+  // row 0 and the bottom line.
+  int RowOf(double dbfs) const;
+  // The level a row stands for.
+  double LevelAt(double y) const;
+  bool Contains(double hz) const { return hz >= StartHz && hz <= StopHz; }
+};
+
+// True when the span is the plot's own: from 0 to bin 256 on 513 x 300 pixels,
+// where everything is drawn exactly as the plot always was.
+bool IsSpecifiedPicture(const ViewSpan& span, double binWidth);
+
+// The frequency grid step for a span: the smallest of 1, 2, 5 times a power
+// of ten whose lines lie far enough apart for their labels (drawn 5 pixels
+// right of each line in the canvas' font) never to meet.
+double SpanGridStep(const ViewSpan& span, const Canvas& canvas, const QString& decimalSeparator);
+
+// Clears the picture, sets plot.BinWidth from the code and draws the
+// frequency grid of the span with its labels and the six horizontal lines.
+// On the plot's own span and size this is Gitter exactly.
+void SpanGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span);
+
+// The dB view's grid: SpanGitter with a level label above the right end of
+// each horizontal line, as DbGitter draws them.
+void SpanDbGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span,
+                  int dbPerDivision);
+
+// The trace of levels[k] (dBFS of bin k) over the span: where a column holds
+// several bins it draws from their lowest to their highest level, so no peak
+// is lost; on the plot's own span it is DbGrafik's polyline. Dashed draws
+// every other stretch of 4 pixels (a stored reference). A trace of other bins
+// than the plot's gives their width (`binWidth`, 0: the plot's) and the bin
+// of levels[0].
+void SpanDbGrafik(Plot& plot, const ViewSpan& span, std::span<const double> levels,
+                  TColor colour, bool dashed = false, double binWidth = 0, int firstBin = 0);
+
+// The text of a level on the level axis: "-20 dBFS".
+QString LevelAxisText(double dbfs);
+
+// Labels that must stay readable over the traces: "0 dBFS" at the top right
+// and the bottom line's label drawn again over whatever the traces left.
+void DrawLevelLabelsOnTop(Plot& plot, const ViewSpan& span);
+
+}  // namespace kalvaro
+
+namespace kalvaro {
+
+// The notice of strong content above the span shown (nothing when the span
+// reaches Nyquist): the strongest local maximum above it that reaches
+// AboveSpanStrongDbfs, or lies above AboveSpanFloorDbfs within
+// AboveSpanRelativeDb of the highest bin inside the span. On the plot's own
+// span this is AboveBandNotice.
+QString AboveSpanNotice(const SoundSpectrum& spectrum, const ViewSpan& span,
+                        double binWidth, const QString& decimalSeparator);
+
+}  // namespace kalvaro
+
+namespace kalvaro {
+
+// The linear view's notice of strong content above its band, which its
+// analysis folds back into the band: AboveBandNotice and where the content
+// shows ("above the band: 40 kHz -2.0 dBFS, drawn at 10 kHz"); empty when there
+// is none.
+QString FoldedContentNotice(const SoundSpectrum& spectrum, double binWidth,
+                            const QString& decimalSeparator);
+
+}  // namespace kalvaro

@@ -1,0 +1,183 @@
+#include "dsp/sound_csv_reader.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace kalvaro {
+namespace {
+
+std::vector<std::string_view> Split(std::string_view line) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    fields.push_back(line.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return fields;
+}
+
+bool ParseDouble(std::string_view field, double& out) {
+  if (field.empty()) return false;
+  const char* begin = field.data();
+  const char* end = begin + field.size();
+  if (*begin == '+') return false;
+  const auto r = std::from_chars(begin, end, out, std::chars_format::general);
+  return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
+}
+
+bool ParseInt(std::string_view field, int& out) {
+  if (field.empty()) return false;
+  const char* begin = field.data();
+  const char* end = begin + field.size();
+  const auto r = std::from_chars(begin, end, out);
+  return r.ec == std::errc() && r.ptr == end;
+}
+
+bool NameOk(std::string_view name) {
+  if (name.empty() || name.size() > 32) return false;
+  for (const char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+std::string Quoted(std::string_view s) {
+  std::string out = "\"";
+  for (const char c : s.substr(0, 40)) {
+    out += (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) ? '?' : c;
+  }
+  if (s.size() > 40) out += "...";
+  return out + "\"";
+}
+
+SoundCsvReading Fail(std::size_t line, const std::string& what) {
+  SoundCsvReading r;
+  r.Error = line == 0 ? what : "line " + std::to_string(line) + ": " + what;
+  return r;
+}
+
+bool EndsWith(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
+SoundCsvReading ReadSoundCsv(std::string_view text) {
+  if (text.size() > MaxSoundCsvBytes) {
+    return Fail(0, "the file is larger than " + std::to_string(MaxSoundCsvBytes >> 20) +
+                       " MiB: no exported spectrum is");
+  }
+  if (text.find('\0') != std::string_view::npos) return Fail(0, "the file is not text");
+
+  SoundCsvReading result;
+  SoundCsvTable& table = result.Table;
+  std::size_t fieldCount = 0;
+  bool header = false;
+  int previousBin = -1;
+  std::size_t lineNo = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t nl = text.find('\n', pos);
+    std::string_view line =
+        text.substr(pos, nl == std::string_view::npos ? std::string_view::npos : nl - pos);
+    pos = nl == std::string_view::npos ? text.size() : nl + 1;
+    ++lineNo;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!header) {
+      if (!line.empty() && line.front() == '#') continue;
+      const std::vector<std::string_view> fields = Split(line);
+      if (fields.size() < 4 || fields[0] != "bin" || fields[1] != "frequency_hz" ||
+          fields.size() % 2 != 0) {
+        return Fail(lineNo,
+                    "the header must be bin,frequency_hz and a NAME_magnitude,NAME_dbfs pair for "
+                    "each channel; found " +
+                        Quoted(line));
+      }
+      if (static_cast<int>((fields.size() - 2) / 2) > MaxSoundCsvChannels) {
+        return Fail(lineNo, "more than " + std::to_string(MaxSoundCsvChannels) + " channels");
+      }
+      for (std::size_t i = 2; i < fields.size(); i += 2) {
+        const std::string_view m = fields[i];
+        const std::string_view d = fields[i + 1];
+        if (!EndsWith(m, "_magnitude") || !EndsWith(d, "_dbfs")) {
+          return Fail(lineNo, "column " + std::to_string(i + 1) + " and " +
+                                  std::to_string(i + 2) +
+                                  " must be NAME_magnitude and NAME_dbfs; found " + Quoted(m) +
+                                  " and " + Quoted(d));
+        }
+        const std::string_view name = m.substr(0, m.size() - 10);
+        if (name != d.substr(0, d.size() - 5) || !NameOk(name)) {
+          return Fail(lineNo, "the channel names of " + Quoted(m) + " and " + Quoted(d) +
+                                  " do not match or are not plain names");
+        }
+        table.Channels.push_back({std::string(name), {}});
+      }
+      fieldCount = fields.size();
+      header = true;
+      continue;
+    }
+    if (line.empty()) {
+      if (pos >= text.size()) break;  // the final line end
+      return Fail(lineNo, "empty line inside the table");
+    }
+    const std::vector<std::string_view> fields = Split(line);
+    if (fields.size() != fieldCount) {
+      return Fail(lineNo, std::to_string(fields.size()) + " fields where the header has " +
+                              std::to_string(fieldCount));
+    }
+    int bin = 0;
+    if (!ParseInt(fields[0], bin) || bin < 0 || bin > MaxSoundCsvBin) {
+      return Fail(lineNo, "the bin " + Quoted(fields[0]) + " is no whole number from 0 to " +
+                              std::to_string(MaxSoundCsvBin));
+    }
+    if (previousBin >= 0 && bin != previousBin + 1) {
+      return Fail(lineNo, "bin " + std::to_string(bin) + " follows bin " +
+                              std::to_string(previousBin) + "; rows must go bin by bin");
+    }
+    if (previousBin < 0) table.FirstBin = bin;
+    previousBin = bin;
+    double hz = 0;
+    if (!ParseDouble(fields[1], hz) || hz < 0) {
+      return Fail(lineNo, "the frequency " + Quoted(fields[1]) + " is no number of 0 Hz or more");
+    }
+    if (bin == 0 && hz != 0) return Fail(lineNo, "bin 0 must lie at 0 Hz");
+    if (bin > 0) {
+      if (table.BinWidth == 0) {
+        table.BinWidth = hz / bin;
+        if (!(table.BinWidth > 0)) return Fail(lineNo, "the frequency of bin " + std::to_string(bin) + " is 0");
+      } else if (std::fabs(hz - bin * table.BinWidth) > 1e-9 * hz) {
+        return Fail(lineNo, "the frequency " + Quoted(fields[1]) + " does not lie at bin " +
+                                std::to_string(bin) + " times the bin width of the rows above");
+      }
+    }
+    for (std::size_t c = 0; c < table.Channels.size(); ++c) {
+      double magnitude = 0;
+      double dbfs = 0;
+      if (!ParseDouble(fields[2 + 2 * c], magnitude) || magnitude < 0) {
+        return Fail(lineNo, "the magnitude " + Quoted(fields[2 + 2 * c]) +
+                                " is no number of 0 or more");
+      }
+      if (!ParseDouble(fields[3 + 2 * c], dbfs)) {
+        return Fail(lineNo, "the level " + Quoted(fields[3 + 2 * c]) + " is no number");
+      }
+      const double expected = magnitude > 0 ? std::max(20 * std::log10(magnitude), -200.0) : -200.0;
+      if (std::fabs(dbfs - expected) > 0.01) {
+        return Fail(lineNo, "the level " + Quoted(fields[3 + 2 * c]) +
+                                " dBFS does not belong to the magnitude " +
+                                Quoted(fields[2 + 2 * c]));
+      }
+      table.Channels[c].Magnitude.push_back(magnitude);
+    }
+  }
+  if (!header) return Fail(0, "no table: the header line bin,frequency_hz,... is missing");
+  if (table.Rows() < 2) return Fail(0, "the table has fewer than 2 rows");
+  if (table.BinWidth == 0) return Fail(0, "the table gives no bin width");
+  result.Ok = true;
+  return result;
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,100 @@
+// Reading back the exported spectrum table: what the writer writes comes back
+// exactly, and every kind of damage is refused with a message naming the line.
+#include "dsp/sound_csv_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "dsp/sound_csv.h"
+
+namespace kalvaro {
+namespace {
+
+// What the writer writes, read back: bins, bin width and magnitudes exact,
+// also for a span of other rows than the plot's.
+TEST(SoundCsvReader, ReadsBackWhatTheExportWrites) {
+  SoundSpectrum a;
+  SoundSpectrum b;
+  for (int k = 0; k < SoundBins; ++k) {
+    a.Magnitude[k] = 1e-4 * (1.5 + std::sin(k * 0.37));
+    b.Magnitude[k] = k == 320 ? 0.5 : 0.0;  // zero reads -200 dBFS
+  }
+  struct Case {
+    int first, last;
+  };
+  for (const Case c : {Case{0, 255}, Case{300, 1024}, Case{0, 1024}}) {
+    SoundCsvSetup setup;
+    setup.TimebaseCode = 13;
+    setup.BinWidth = 97.65625;
+    setup.View = "dB, 10 dB/div";
+    setup.FirstBin = c.first;
+    setup.LastBin = c.last;
+    setup.Channels = {{"ch1", &a}, {"ch1-ch2", &b}};
+    const SoundCsvReading r = ReadSoundCsv(FormatSoundCsv(setup));
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Table.FirstBin, c.first);
+    EXPECT_EQ(r.Table.Rows(), c.last - c.first + 1);
+    EXPECT_EQ(r.Table.BinWidth, 97.65625);
+    ASSERT_EQ(r.Table.Channels.size(), 2u);
+    EXPECT_EQ(r.Table.Channels[1].Name, "ch1-ch2");
+    for (int k = c.first; k <= c.last; ++k) {
+      ASSERT_EQ(r.Table.Channels[0].Magnitude[k - c.first], a.Magnitude[k]) << k;
+      ASSERT_EQ(r.Table.Channels[1].Magnitude[k - c.first], b.Magnitude[k]) << k;
+    }
+  }
+}
+
+TEST(SoundCsvReader, RefusesDamagedTablesWithTheLineAndTheReason) {
+  const std::string head = "# window: hann\nbin,frequency_hz,ch1_magnitude,ch1_dbfs\n";
+  const std::string good = head + "0,0,1,0\n1,97.5,0.1,-20\n2,195,0.01,-40\n";
+  ASSERT_TRUE(ReadSoundCsv(good).Ok) << ReadSoundCsv(good).Error;
+  ASSERT_TRUE(ReadSoundCsv(head + "5,487.5,1,0\r\n6,585,0.1,-20\r\n").Ok);
+  struct Case {
+    std::string text;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"", "header line"},
+      {"# only comments\n", "header line"},
+      {"bin,freq,ch1_magnitude,ch1_dbfs\n0,0,1,0\n", "line 1: the header"},
+      {"bin,frequency_hz\n0,0\n1,1\n", "line 1: the header"},
+      {"bin,frequency_hz,ch1_magnitude\n", "line 1: the header"},
+      {"bin,frequency_hz,ch1_magnitude,ch2_dbfs\n", "do not match"},
+      {"bin,frequency_hz,ch 1_magnitude,ch 1_dbfs\n", "plain names"},
+      {"bin,frequency_hz,ch1_dbfs,ch1_magnitude\n", "must be NAME_magnitude"},
+      {head + "0,0,1,0\n", "fewer than 2 rows"},
+      {head + "0,0,1\n1,97.5,0.1,-20\n", "line 3: 3 fields where the header has 4"},
+      {head + "0,0,1,0,5\n", "line 3: 5 fields"},
+      {head + "0,0,1,0\n2,195,0.1,-20\n", "line 4: bin 2 follows bin 0"},
+      {head + "1,97.5,1,0\n0,0,0.1,-20\n", "line 4: bin 0 follows bin 1"},
+      {head + "x,0,1,0\n", "line 3: the bin \"x\""},
+      {head + "1025,100000,1,0\n", "no whole number from 0 to 1024"},
+      {head + "-1,0,1,0\n", "no whole number"},
+      {head + "0,5,1,0\n1,97.5,1,0\n", "bin 0 must lie at 0 Hz"},
+      {head + "0,0,1,0\n1,97.5,1,0\n2,200,1,0\n", "line 5: the frequency \"200\" does not lie"},
+      {head + "0,0,1,0\n1,nan,1,0\n", "line 4: the frequency \"nan\""},
+      {head + "0,0,1,0\n1,inf,1,0\n", "the frequency \"inf\""},
+      {head + "0,0,-1,0\n1,97.5,1,0\n", "the magnitude \"-1\""},
+      {head + "0,0,1e999,999\n", "the magnitude \"1e999\""},
+      {head + "0,0,,0\n", "the magnitude \"\""},
+      {head + "0,0,1,x\n", "the level \"x\" is no number"},
+      {head + "0,0,1,-3\n1,97.5,1,0\n", "line 3: the level \"-3\" dBFS does not belong"},
+      {head + "0,0,1,0\n\n1,97.5,1,0\n", "line 4: empty line inside the table"},
+      {head + "0,0,1, 0\n", "the level \" 0\""},
+      {head + "0,0,+1,0\n", "the magnitude \"+1\""},
+      {head + "0,0,1,0\n1,97.5,1,0" + std::string(1, '\0') + "\n", "not text"},
+      {std::string(MaxSoundCsvBytes + 1, '#'), "larger than 1 MiB"},
+      {head + "0,0,1,0\n1,97.5,1,0\n0x10,0,1,0\n", "the bin \"0x10\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 120));
+    const SoundCsvReading r = ReadSoundCsv(c.text);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_NE(r.Error.find(c.says), std::string::npos) << r.Error;
+  }
+}
+
+}  // namespace
+}  // namespace kalvaro
