@@ -17,6 +17,7 @@
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <tuple>
 #include <unordered_set>
 
 #include "display/frequency_label.h"
@@ -415,6 +416,7 @@ class Worker {
     setup.BinWidth = road_.BinWidth();
     setup.View = options_.Road.Db ? "dB, 10 dB/div" : "linear";
     setup.Channels.push_back({"ch1", &road_.Sound1()});
+    std::tie(setup.FirstBin, setup.LastBin) = road_.SpanBins();
     return setup;
   }
 

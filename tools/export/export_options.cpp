@@ -1,6 +1,8 @@
 #include "export_options.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <string_view>
 
 namespace kalvaro {
@@ -18,6 +20,13 @@ std::optional<int> ParseInt(std::string_view text, int min, int max) {
     return std::nullopt;
   }
   return value;
+}
+
+// A frequency in Hz: a plain finite number of 0 or more.
+bool ParseHz(std::string_view text, double& out) {
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, out);
+  return !text.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(out) && out >= 0;
 }
 
 }  // namespace
@@ -92,6 +101,22 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
       ok = flag(o.Summary, true);
     } else if (name == "--db") {
       ok = flag(o.Road.Db, true);
+    } else if (name == "--span") {
+      const auto v = value();
+      std::optional<std::pair<double, double>> span;
+      if (v && *v == "full") {
+        span.emplace(0.0, std::numeric_limits<double>::infinity());
+      } else if (v) {
+        const auto colon = v->find(':');
+        double start = 0;
+        double stop = 0;
+        if (colon != std::string::npos && ParseHz(v->substr(0, colon), start) &&
+            ParseHz(v->substr(colon + 1), stop) && start < stop) {
+          span.emplace(start, stop);
+        }
+      }
+      if (!span) return fail(name + " needs full or START:STOP in Hz, START below STOP");
+      o.Road.SpanHz = span;
     } else if (name == "--window") {
       const auto v = value();
       const auto kind = v ? WindowByName(*v) : std::nullopt;
@@ -126,6 +151,7 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
     return fail("--position and --manual both set the position: give one of them");
   }
   if (o.Summary && !o.Measure) return fail("--summary needs --measure");
+  if (o.Road.SpanHz && !o.Road.Db) return fail("--span needs --db: it is the dB view's span");
   if (!o.Png && !o.Csv && !o.Measure)
     return fail("nothing to write: give --png, --csv, --measure or several");
   if (o.Inputs.empty()) return fail("no waveform file or folder given");
@@ -181,6 +207,11 @@ The "Analysis" menu (the sound analysis: all 2048 samples, a window, true
 magnitudes; 0 dBFS is a sine from 0 to 255):
   --db             the plot in the dB view, 10 dB/div from 0 to -60 dBFS
                    (the amplitude options above do not apply to it)
+  --span SPAN      with --db: the span the PNG shows and the CSV rows cover,
+                   "full" (0 Hz to the oscilloscope's Nyquist frequency, bin
+                   1024) or START:STOP in Hz (e.g. 20000:60000): the rows are
+                   the bins whose frequency lies within it; without --span,
+                   bins 0..255 as the window's own span
   --window NAME    the window of the sound analysis: rectangular, hann
                    (default), flattop or blackman-harris
   With --db or --window the CSV is that of "Export spectrum...": "#" comment

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "display/plot.h"
 #include "display/track_bar.h"
@@ -31,6 +32,9 @@ struct RoadSettings {
   std::optional<WindowKind> Window;
   // The measurements need the sound analysis whatever the CSV holds.
   bool Measure = false;
+  // --span (with Db): the span in Hz the PNG shows and the CSV rows cover;
+  // "full" is 0 to infinity, cut at Nyquist. None: the plot's own span.
+  std::optional<std::pair<double, double>> SpanHz;
   bool SoundColumns() const { return Db || Window.has_value(); }
 };
 
@@ -58,6 +62,9 @@ class LoadRoad {
   const SoundSpectrum& Sound1() const { return Analysis1().Record(); }
   WindowKind Window() const { return settings_.Window.value_or(WindowKind::Hann); }
   double BinWidth() const { return binWidth_; }
+  // The bins of the chosen span (0..1024), for the CSV rows: the plot's own
+  // 0..255 without --span.
+  std::pair<int, int> SpanBins() const;
   // The plot after the last Load; a null image before the first.
   const QImage& Image() const;
   // Where the amplitude regulation left the track bar.

@@ -1,0 +1,103 @@
+// kalvaro-export --db --span: the rows and the picture of a chosen span, on a
+// tone above the plot's own span, against numpy's analysis of the same
+// samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "display/grid.h"
+#include "display/view_span.h"
+#include "dsp/sound_csv_reader.h"
+#include "export_fixture.h"
+#include "numpy_oracle.h"
+
+namespace kalvaro::testing {
+namespace {
+
+constexpr double ToneHz = 31250;  // bin 320 at 1 ms/div: above bins 0..255
+
+using ExportSpan = ExportTest;
+
+TEST_F(ExportSpan, RowsAndPictureOfTheSpanMatchNumpy) {
+  WriteWaveform("tone.hmg", "sine:31250:100", 13);
+  const Bytes file = ReadBytes(At("tone.hmg"));
+  const std::vector<double> samples(file.begin() + 1, file.end());
+  const numpy::Arrays n = numpy::Run(numpy::Script("sound_spectrum_numpy.py"),
+                                     {{"rec", samples}}, {"spectrum", "hann"});
+  const std::vector<double>& m = n.at("rec.hann");
+  const double bw = BinWidthForCode(13);
+
+  struct Case {
+    std::string span;
+    int first, last;
+  };
+  const Case cases[] = {{"full", 0, 1024}, {"20000:40000", 205, 409}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.span);
+    const RunResult r = Run({"--db", "--csv", "--png", "--force", "--span", c.span, "tone.hmg"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const std::string csv = ReadText(At("tone.csv"));
+    const SoundCsvReading table = ReadSoundCsv(csv);
+    ASSERT_TRUE(table.Ok) << table.Error;
+    EXPECT_EQ(table.Table.FirstBin, c.first);
+    ASSERT_EQ(table.Table.Rows(), c.last - c.first + 1);
+    EXPECT_EQ(table.Table.BinWidth, bw);
+    const std::vector<double>& got = table.Table.Channels.at(0).Magnitude;
+    for (int k = c.first; k <= c.last; ++k) {
+      ASSERT_NEAR(got[k - c.first], m[k], 1e-9 + 1e-9 * m[k]) << "bin " << k;
+    }
+    // The tone: its own level, at its bin.
+    int peak = c.first;
+    for (int k = c.first; k <= c.last; ++k) {
+      if (got[k - c.first] > got[peak - c.first]) peak = k;
+    }
+    EXPECT_EQ(peak, 320);
+    EXPECT_NEAR(20 * std::log10(got[peak - c.first]), 20 * std::log10(100 / 127.5), 0.1);
+
+    // The picture of the span shows the tone's peak on its column and row.
+    const QImage png = ReadPng(At("tone.png"));
+    ASSERT_EQ(png.size(), QSize(PlotWidth, PlotHeight));
+    const ViewSpan span = ViewSpan::OfBins(c.span == "full" ? 0 : 20000 / bw,
+                                           c.span == "full" ? NyquistBin : 40000 / bw, bw,
+                                           PlotWidth, PlotHeight);
+    const int x = span.ColumnOf(ToneHz);
+    const int y = span.RowOf(20 * std::log10(m[320]));
+    EXPECT_EQ(png.pixel(x, y) & 0xFFFFFF, 0x008000u) << x << "," << y;
+  }
+}
+
+// Without --span nothing changes; --span asks for --db and a span it can use.
+TEST_F(ExportSpan, WithoutSpanTheOutputsStayAndBadSpansAreRefused) {
+  WriteWaveform("tone.hmg", "sine:31250:100", 13);
+  ASSERT_EQ(Run({"--db", "--csv", "--png", "tone.hmg"}).ExitCode, 0);
+  const std::string csv = ReadText(At("tone.csv"));
+  const Bytes png = ReadBytes(At("tone.png"));
+  const SoundCsvReading table = ReadSoundCsv(csv);
+  ASSERT_TRUE(table.Ok) << table.Error;
+  EXPECT_EQ(table.Table.FirstBin, 0);
+  EXPECT_EQ(table.Table.Rows(), 256);
+  EXPECT_NE(csv.find("strong content above the displayed band"), std::string::npos);
+  EXPECT_EQ(csv.find("# rows:"), std::string::npos);
+
+  ASSERT_EQ(Run({"--db", "--csv", "--png", "--force", "--span", "0:25000", "tone.hmg"}).ExitCode,
+            0);
+  EXPECT_NE(ReadText(At("tone.csv")), csv) << "a span names its rows";
+  ASSERT_EQ(Run({"--db", "--csv", "--png", "--force", "tone.hmg"}).ExitCode, 0);
+  EXPECT_EQ(ReadText(At("tone.csv")), csv);
+  EXPECT_EQ(ReadBytes(At("tone.png")), png);
+
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--csv", "--span", "full", "tone.hmg"},
+           {"--db", "--csv", "--span", "5:3", "tone.hmg"},
+           {"--db", "--csv", "--span", "x:3", "tone.hmg"},
+           {"--db", "--csv", "--span", "-1:3", "tone.hmg"},
+           {"--db", "--csv", "--span", "1:nan", "tone.hmg"},
+           {"--db", "--csv", "--span", "tone.hmg"}}) {
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.ExitCode, 2) << args[args.size() - 2];
+    EXPECT_NE(r.Err.find("--span"), std::string::npos) << r.Err;
+  }
+}
+
+}  // namespace
+}  // namespace kalvaro::testing
