@@ -5,12 +5,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,12 +112,21 @@ TEST_F(Capture, RecordsBecomeFilesAndRowsThatExportMeasuresAlike) {
   }
   std::sort(names.begin(), names.end());
   ASSERT_EQ(names.size(), 6u);
-  const std::regex pattern(R"((\d{6})-\d{8}-\d{6}-\d{3}(_ch2)?\.hmg)");
+  // NNNNNN-YYYYMMDD-HHMMSS-mmm.hmg, or ..._ch2.hmg: digits where the shape
+  // has '9', the rest as it stands.
+  const auto shaped = [](const std::string& name, const std::string& shape) {
+    if (name.size() != shape.size()) return false;
+    for (std::size_t c = 0; c < shape.size(); ++c) {
+      const bool digit = std::isdigit(static_cast<unsigned char>(name[c])) != 0;
+      if (shape[c] == '9' ? !digit : name[c] != shape[c]) return false;
+    }
+    return true;
+  };
   for (std::size_t i = 0; i < names.size(); ++i) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(names[i], match, pattern)) << names[i];
-    EXPECT_EQ(std::stoi(match[1]), static_cast<int>(i / 2) + 1) << names[i];
-    const int channel = match[2].matched ? 2 : 1;
+    const bool second = shaped(names[i], "999999-99999999-999999-999_ch2.hmg");
+    ASSERT_TRUE(second || shaped(names[i], "999999-99999999-999999-999.hmg")) << names[i];
+    EXPECT_EQ(std::stoi(names[i].substr(0, 6)), static_cast<int>(i / 2) + 1) << names[i];
+    const int channel = second ? 2 : 1;
     EXPECT_EQ(channel, static_cast<int>(i % 2) + 1) << names[i];
     const std::string bytes = ReadText(dir_ / "records" / names[i]);
     const WaveformBytes expected = Expected(channel);
