@@ -97,7 +97,7 @@ TEST(CaptureLimits, RulesAndTheirErrors) {
   const MeasureTable table(true);
   std::string error;
   const auto rules = ParseLimits(
-      "# amplifier\n\n  thd_db <= -60  # the spec sheet\nsnr_db>=+40\n"
+      "# amplifier\n\n  thd_db <= -60  # the data sheet\nsnr_db>=+40\n"
       "fundamental_hz within 995..1005\nenob_bits within -1.5 .. 2e1\n",
       table, &error);
   ASSERT_TRUE(rules) << error;
