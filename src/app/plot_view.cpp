@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
+#include <cstdlib>
 
 namespace kalvaro {
 
@@ -17,15 +19,73 @@ void PlotView::SetImage(const QImage* image) {
   update();
 }
 
+void PlotView::SetDragZoom(bool on) {
+  dragZoom_ = on;
+  leftDown_ = dragging_ = false;
+  update();
+}
+
 void PlotView::paintEvent(QPaintEvent*) {
   if (image_ == nullptr) return;
   QPainter painter(this);
+  if (image_->width() < width() || image_->height() < height()) {
+    // The plot has grown and its picture is not yet drawn at the new size.
+    painter.fillRect(rect(), palette().window());
+  }
   painter.drawImage(0, 0, *image_);
+  if (dragging_) {
+    // The span the drag selects, shaded over the plot.
+    const int left = std::min(pressAt_.x(), dragTo_);
+    const int right = std::max(pressAt_.x(), dragTo_);
+    painter.fillRect(QRect(left, 0, right - left + 1, height()), QColor(0, 0, 255, 40));
+    painter.setPen(QColor(0, 0, 160));
+    painter.drawLine(left, 0, left, height());
+    painter.drawLine(right, 0, right, height());
+  }
 }
 
 void PlotView::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
+  if (dragZoom_ && event->button() == Qt::LeftButton) {
+    // Whether this is a click or a drag shows at the release.
+    leftDown_ = true;
+    dragging_ = false;
+    pressAt_ = at;
+    dragTo_ = at.x();
+    return;
+  }
   emit Pressed(event->button(), at.x(), at.y());
+}
+
+void PlotView::mouseMoveEvent(QMouseEvent* event) {
+  if (!leftDown_) return;
+  dragTo_ = event->position().toPoint().x();
+  if (std::abs(dragTo_ - pressAt_.x()) >= DragThreshold) dragging_ = true;
+  if (dragging_) update();
+}
+
+void PlotView::mouseReleaseEvent(QMouseEvent* event) {
+  if (!leftDown_ || event->button() != Qt::LeftButton) return;
+  leftDown_ = false;
+  const int to = event->position().toPoint().x();
+  const bool drag = dragging_ || std::abs(to - pressAt_.x()) >= DragThreshold;
+  dragging_ = false;
+  update();
+  if (drag) {
+    emit DragZoomed(pressAt_.x(), to);
+  } else {
+    emit Pressed(Qt::LeftButton, pressAt_.x(), pressAt_.y());
+  }
+}
+
+void PlotView::wheelEvent(QWheelEvent* event) {
+  if (!dragZoom_) {
+    event->ignore();
+    return;
+  }
+  const double steps = event->angleDelta().y() / 120.0;
+  if (steps != 0) emit Wheeled(static_cast<int>(event->position().x()), steps);
+  event->accept();
 }
 
 }  // namespace kalvaro

@@ -1,5 +1,8 @@
-// The plot on the screen: shows the 513 x 300 image of the display and
-// reports mouse presses in the image's pixel coordinates.
+// The plot on the screen: shows the image of the display and reports mouse
+// presses in the image's pixel coordinates. With drag zoom on (the dB view), a
+// left-button drag across the plot selects a span instead of placing a
+// marker, and the left button's marker is placed when it is released where
+// it was pressed.
 #pragma once
 
 #include <QWidget>
@@ -15,16 +18,34 @@ class PlotView : public QWidget {
 
   // The image to show; nothing is shown until the first drawing sets it.
   void SetImage(const QImage* image);
+  void SetDragZoom(bool on);
+  bool DragZoom() const { return dragZoom_; }
+
+  // A drag shorter than this (pixels) is a click.
+  static constexpr int DragThreshold = 4;
 
  signals:
   void Pressed(Qt::MouseButton button, int x, int y);
+  // A left-button drag from column `from` to column `to`.
+  void DragZoomed(int from, int to);
+  // The wheel turned by `steps` notches (positive: away from the user) over
+  // column x.
+  void Wheeled(int x, double steps);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   const QImage* image_ = nullptr;
+  bool dragZoom_ = false;
+  bool leftDown_ = false;
+  bool dragging_ = false;
+  QPoint pressAt_;
+  int dragTo_ = 0;
 };
 
 }  // namespace kalvaro

@@ -23,11 +23,15 @@
 
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
+#include "app/marker_tools.h"
 #include "app/measurement_control.h"
 #include "app/measurements_panel.h"
+#include "app/plot_layout.h"
 #include "app/plot_view.h"
+#include "app/reference_menu.h"
 #include "app/screen_fit.h"
 #include "app/shortcuts.h"
+#include "app/span_control.h"
 #include "app/status_sections.h"
 #include "app/termination_signals.h"
 #include "app/texts.h"
@@ -37,9 +41,11 @@
 #include "display/frequency_label.h"
 #include "display/grid.h"
 #include "display/marker_readout.h"
+#include "display/reference_traces.h"
 #include "display/markers.h"
 #include "display/plot_png.h"
 #include "display/trace.h"
+#include "display/view_span.h"
 #include "dsp/analyse.h"
 #include "dsp/sound_csv.h"
 #include "files/save_file.h"
@@ -119,6 +125,8 @@ void TSpec::BuildControls() {
   Image1->setToolTip("Mausklick zur Frequenzmessung");
   ScrollBox1->setWidget(plotHolder);
   connect(Image1, &PlotView::Pressed, this, &TSpec::Image1MouseDown);
+  auto* layout = new PlotLayout(client, ScrollBox1, plotHolder, Image1);
+  connect(layout, &PlotLayout::PlotResized, this, &TSpec::Redraw);
 
   TrackBar1 = new QSlider(Qt::Vertical, client);
   TrackBar1->setObjectName("TrackBar1");
@@ -161,6 +169,12 @@ void TSpec::BuildControls() {
   const char* const items[] = {"CH 1", "CH 2", "CH1 u 2", "CH1 - 2"};
   for (int i = 0; i < 4; ++i) {
     auto* item = new QRadioButton(items[i], ModeRadioGroup);
+    if (i == ModeDifference) {
+      item->setToolTip(
+          "Linear view: channel 1's spectrum less channel 2's, bin by bin (below the zero "
+          "line where channel 2 is stronger). dB view: the spectrum of the difference "
+          "signal, channel 1 minus channel 2, sample by sample.");
+    }
     modeButtons_->addButton(item, i);
     modeLayout->addWidget(item);
   }
@@ -175,7 +189,7 @@ void TSpec::BuildControls() {
   StatusBar1->setFixedHeight(StatusBarHeight);
   // A second line of sections makes the window higher, so that the plot and
   // the controls keep their room.
-  status_ = new StatusSections(StatusBar1, [this](int delta) { resize(width(), height() + delta); });
+  status_ = new StatusSections(StatusBar1, [this](int) { KeepClientSize(this, [] {}); });
   statusPanel_ = status_->First();
   setStatusBar(StatusBar1);
 
@@ -240,6 +254,32 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::WindowChanged, this, &TSpec::AnalysisWindowChange);
   connect(Analysis1, &AnalysisMenu::RemoveMarkersChosen, this, &TSpec::RemoveMarkersClick);
   connect(Analysis1, &AnalysisMenu::ExportChosen, this, &TSpec::ExportSpectrumClick);
+  Span1 = new SpanControl(Analysis1->Menu, Analysis1->Snap1, Image1, Plot1, this);
+  connect(Span1, &SpanControl::Changed, this, &TSpec::Redraw);
+  const QList<QAction*> analysisItems = Analysis1->Menu->actions();
+  Markers1 = new MarkerTools(
+      Analysis1->Menu, analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1),
+      this, Plot1, [this] { return MarkerSource(); },
+      [this](int x) {
+        kalvaro::Image1MouseDown(Plot1, MouseButton::Left, x);
+        UpdateReadouts();
+        PlotChanged();
+      });
+  connect(Markers1, &MarkerTools::HarmonicsToggled, this, &TSpec::Redraw);
+  References1 = new ReferenceMenu(
+      Analysis1->Menu, analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1),
+      dialogs_, this,
+      [this] {
+        std::vector<ReferenceMenu::Live> live;
+        const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
+        for (const int channel : drawn_) {
+          live.push_back({names[channel], channel == 2 ? Channel2Color : Channel1Color,
+                          &SoundOf(channel)});
+        }
+        return live;
+      },
+      [this] { return Plot1.BinWidth; });
+  connect(References1, &ReferenceMenu::Changed, this, &TSpec::Redraw);
   measurementsPanel_ = new MeasurementsPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
@@ -524,6 +564,11 @@ void TSpec::ExportSpectrumClick() {
                                    : "linear";
   const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
   for (const int channel : drawn_) setup.Channels.push_back({names[channel], &SoundOf(channel)});
+  if (Analysis1->DbView() && (Span1->StartBin() != 0 || Span1->StopBin() != SpecifiedStopBin)) {
+    // A chosen span: the rows of the bins it shows.
+    setup.FirstBin = static_cast<int>(std::ceil(Span1->StartBin() - 1e-9));
+    setup.LastBin = static_cast<int>(std::floor(Span1->StopBin() + 1e-9));
+  }
   const std::string csv = FormatSoundCsv(setup);
   PlotPngEncoder encoder;
   const QByteArray& png = encoder.Encode(Plot1.Image1.Image());
@@ -563,9 +608,11 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
     const bool db = Analysis1->DbView();
     const SoundSpectrum& sound = SoundOf(channel);
     const ComplexBuffer& linear = LinearOf(channel);
-    const int bin = SnapToPeak(static_cast<int>(std::nearbyint(x / 2.0)), TraceBins,
+    const ViewSpan& span = Plot1.Span;
+    const int clicked = static_cast<int>(std::nearbyint(span.HzAt(x) / Plot1.BinWidth));
+    const int bin = SnapToPeak(clicked, db ? SoundBins : TraceBins,
                                [&](int k) { return db ? sound.Magnitude[k] : linear[k].re; });
-    x = 2 * bin;
+    x = span.ColumnOf(bin * Plot1.BinWidth);
   }
   kalvaro::Image1MouseDown(Plot1, which, x);
   activeMarker_ = which;
@@ -573,8 +620,20 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
   PlotChanged();
 }
 
+std::pair<int, int> TSpec::SpanBins() const {
+  const ViewSpan& span = Plot1.Span;
+  const double bw = Plot1.BinWidth;
+  // The linear view has bins 0..255; the dB view's wider spans reach Nyquist.
+  const bool wide = Analysis1->DbView() && span.StopHz / bw > SpecifiedStopBin + 1e-9;
+  const int first = std::max(0, static_cast<int>(std::ceil(span.StartHz / bw - 1e-9)));
+  const int last = std::min(wide ? SoundBins - 1 : TraceBins - 1,
+                            static_cast<int>(std::floor(span.StopHz / bw + 1e-9)));
+  return {first, last};
+}
+
 std::pair<int, int> TSpec::SpanColumns() const {
-  return {0, 2 * (TraceBins - 1)};
+  const auto [first, last] = SpanBins();
+  return {Plot1.Span.ColumnOf(first * Plot1.BinWidth), Plot1.Span.ColumnOf(last * Plot1.BinWidth)};
 }
 
 bool TSpec::PlaceActiveMarker(int x) {
@@ -596,8 +655,15 @@ bool TSpec::MoveActiveMarker(int bins) {
                                                          : !Plot1.Markers.LeftSet;
   const int column = right ? Plot1.Markers.MarkerRightX : Plot1.Markers.MarkerLeftX;
   // A marker put between two bins by a click goes to the nearer one first.
-  const int bin = static_cast<int>(std::nearbyint(column / 2.0));
-  return PlaceActiveMarker(2 * (bin + bins));
+  const ViewSpan& span = Plot1.Span;
+  const double bw = Plot1.BinWidth;
+  int bin = static_cast<int>(std::nearbyint(span.HzAt(column) / bw)) + bins;
+  // Where a column holds several bins, a step moves on by one column at least.
+  const auto [first, last] = SpanBins();
+  while (bins != 0 && span.ColumnOf(bin * bw) == column && bin >= first && bin <= last) {
+    bin += bins > 0 ? 1 : -1;
+  }
+  return PlaceActiveMarker(span.ColumnOf(bin * bw));
 }
 
 bool TSpec::MoveActiveMarkerToEnd(bool last) {
@@ -606,6 +672,7 @@ bool TSpec::MoveActiveMarkerToEnd(bool last) {
 }
 
 void TSpec::RemoveMarkersClick() {
+  Span1->ForgetMarkers();
   kalvaro::RemoveMarker(Plot1, MouseButton::Left);
   kalvaro::RemoveMarker(Plot1, MouseButton::Right);
   UpdateReadouts();
@@ -671,15 +738,8 @@ void TSpec::MeasurementsToggle(bool shown) {
   if (shown == measurementsPanel_->isVisible()) return;
   // The window grows by the panel's width, so that the plot and the controls
   // keep their places, and shrinks back when it goes.
-  const int width = measurementsPanel_->sizeHint().width();
-  if (shown) {
-    resize(this->width() + width, height());
-    measurementsPanel_->show();
-    UpdateMeasurements();
-  } else {
-    measurementsPanel_->hide();
-    resize(this->width() - width, height());
-  }
+  KeepClientSize(this, [&] { measurementsPanel_->setVisible(shown); });
+  if (shown) UpdateMeasurements();
 }
 
 QString TSpec::MeasurementsText() const {
@@ -722,6 +782,7 @@ void TSpec::Redraw() {
 }
 
 void TSpec::AnalysisViewChange() {
+  Span1->SetDbView(Analysis1->DbView());
   UpdateAmplitudeControls();
   Redraw();
 }
@@ -743,7 +804,8 @@ void TSpec::UpdateReadouts() {
   const ReadingSource source{.Sound = &SoundOf(channel),
                              .Linear = &LinearOf(channel),
                              .BinWidth = Plot1.BinWidth,
-                             .Db = db};
+                             .Db = db,
+                             .Span = &Plot1.Span};
   const QString& separator = Plot1.DecimalSeparator;
   std::optional<MarkerReading> reading[2];
   const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
@@ -762,6 +824,7 @@ void TSpec::UpdateReadouts() {
   }
   const QString text = kalvaro::ReadoutText(reading[0], reading[1], separator);
   status_->Set(StatusSection::Readout, text);
+  Markers1->UpdateTable(reading[0], reading[1], References1->References(), separator);
   ShowMarkers(Plot1);
 }
 
@@ -778,12 +841,15 @@ QString TSpec::AboveBandText() const {
 }
 
 void TSpec::UpdateAboveBand() {
-  // In the dB view the picture says where strong content above the band lies,
-  // which the linear view folds into the plot.
+  // The picture says where strong content above the band lies: the dB view
+  // leaves it out (or shows it in a wider span), the linear view folds it into
+  // the plot as a false peak.
   aboveBand_.clear();
-  if (!Analysis1->DbView()) return;
+  const bool db = Analysis1->DbView();
   for (const int channel : drawn_) {
-    aboveBand_ = AboveBandNotice(SoundOf(channel), Plot1.BinWidth, Plot1.DecimalSeparator);
+    aboveBand_ = db ? AboveSpanNotice(SoundOf(channel), Plot1.Span, Plot1.BinWidth,
+                                      Plot1.DecimalSeparator)
+                    : FoldedContentNotice(SoundOf(channel), Plot1.BinWidth, Plot1.DecimalSeparator);
     if (!aboveBand_.isEmpty()) break;
   }
   DrawPlotNotice(Plot1, aboveBand_);
@@ -823,11 +889,19 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
 void TSpec::Gitter() {
   drawn_.clear();
   gridDrawn_ = true;
-  if (Analysis1->DbView()) {
-    DbGitter(Plot1, Status[TimebaseByte], Analysis1->DbPerDivision());
+  const std::uint8_t code = Status[TimebaseByte];
+  const bool db = Analysis1->DbView();
+  const ViewSpan span = Span1->Current(db, BinWidthForCode(code), Image1->width(),
+                                       Image1->height(), Analysis1->DbPerDivision());
+  Span1->RememberMarkers();
+  if (db) {
+    SpanDbGitter(Plot1, code, span, Analysis1->DbPerDivision());
+    // The references under the live traces.
+    DrawReferences(Plot1, References1->References());
   } else {
-    kalvaro::Gitter(Plot1, Status[TimebaseByte]);
+    SpanGitter(Plot1, code, span);
   }
+  Span1->RestoreMarkers();
   PlotChanged();
 }
 
@@ -864,10 +938,27 @@ void TSpec::GrafikDifference() {
 }
 
 void TSpec::DbGrafikOf(int channel) {
-  std::array<double, TraceBins> levels;
+  std::array<double, SoundBins> levels;
   const SoundSpectrum& sound = SoundOf(channel);
-  for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
-  DbGrafik(Plot1, levels, channel == 2 ? Channel2Color : Channel1Color, Analysis1->DbPerDivision());
+  for (int k = 0; k < SoundBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
+  SpanDbGrafik(Plot1, Plot1.Span, levels, channel == 2 ? Channel2Color : Channel1Color);
+}
+
+std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
+  if (drawn_.empty()) return std::nullopt;
+  const int channel = drawn_.front();
+  MarkerTools::Source source;
+  source.Db = Analysis1->DbView();
+  if (source.Db) {
+    source.Sound = &SoundOf(channel);
+    for (const double m : source.Sound->Magnitude) source.Levels.push_back(Dbfs(m));
+  } else {
+    const ComplexBuffer& linear = LinearOf(channel);
+    for (int k = 0; k < TraceBins; ++k) {
+      source.Levels.push_back(20 * std::log10(std::max(linear[k].re, 1e-12)));
+    }
+  }
+  return source;
 }
 
 const ComplexBuffer& TSpec::LinearOf(int channel) const {
@@ -879,7 +970,16 @@ const ComplexBuffer& TSpec::LinearOf(int channel) const {
 void TSpec::PlotChanged() {
   // The markers lie over every new picture, with readouts of its data.
   UpdateAboveBand();
-  if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) UpdateReadouts();
+  if (Analysis1->DbView() && gridDrawn_) {
+    // Harmonic marks, then the level labels over the traces.
+    Markers1->DrawInto(Plot1);
+    DrawLevelLabelsOnTop(Plot1, Plot1.Span);
+  }
+  if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) {
+    UpdateReadouts();
+  } else {
+    Markers1->UpdateTable({}, {}, References1->References(), Plot1.DecimalSeparator);
+  }
   UpdateMeasurements();
   if (!plotShown_) {
     plotShown_ = true;

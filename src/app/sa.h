@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/marker_tools.h"
 #include "app/slider_track_bar.h"
 #include "app/status_sections.h"
 #include "display/markers.h"
@@ -45,6 +46,8 @@ class PlotView;
 class ViewSettings;
 struct ReportContent;
 class WindowKeys;
+class ReferenceMenu;
+class SpanControl;
 
 // The channel modes, in the order of the mode group's items.
 enum ChannelMode { ModeCh1 = 0, ModeCh2 = 1, ModeBoth = 2, ModeDifference = 3 };
@@ -191,6 +194,13 @@ class TSpec : public QMainWindow {
   QMenu* Texts1 = nullptr;
   std::array<QAction*, 3> TextItems{};
 
+  // The dB view's span and zoom ("Analysis" > "Span").
+  SpanControl* Span1 = nullptr;
+  // Marker to peak, next peaks, harmonic markers and the marker table.
+  MarkerTools* Markers1 = nullptr;
+  // Stored and loaded reference traces ("Analysis" > "References").
+  ReferenceMenu* References1 = nullptr;
+
  protected:
   // A new language: every text again (window_texts.cpp).
   void changeEvent(QEvent* event) override;
@@ -224,6 +234,8 @@ class TSpec : public QMainWindow {
   void UpdateMeasurements();
   const SoundSpectrum& SoundOf(int channel) const;
   const ComplexBuffer& LinearOf(int channel) const;
+  // What the marker tools search: the first channel drawn.
+  std::optional<MarkerTools::Source> MarkerSource() const;
   // The dB trace of a channel's sound analysis (3: the difference).
   void DbGrafikOf(int channel);
   void UpdateAmplitudeControls();
@@ -247,7 +259,8 @@ class TSpec : public QMainWindow {
   WindowKeys* keys_ = nullptr;
   // The marker the keys move: the one placed or moved last.
   MouseButton activeMarker_ = MouseButton::Left;
-  // Columns of the first and the last bin shown.
+  // The first and the last bin shown, and their columns.
+  std::pair<int, int> SpanBins() const;
   std::pair<int, int> SpanColumns() const;
   // Puts the active marker on column x; false while no marker is set.
   bool PlaceActiveMarker(int x);

@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "app/analysis_menu.h"
+#include "app/marker_tools.h"
 #include "app/sa.h"
 
 namespace kalvaro {
@@ -25,6 +26,12 @@ WindowKeys::WindowKeys(TSpec& window) : QObject(&window), window_(window) {
     const QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
     action->setShortcuts(keys.isEmpty() ? QList<QKeySequence>{QKeySequence(usual)} : keys);
   }
+
+  // The peak search: Ctrl+Up puts the marker on the highest peak shown,
+  // Ctrl+Left and Ctrl+Right on the next peak beside it.
+  window.Markers1->MarkerToPeak1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
+  window.Markers1->NextPeakLeft1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
+  window.Markers1->NextPeakRight1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
 
   // A click on a disabled button does nothing: the keys wait as the buttons do.
   Start = new QShortcut(QKeySequence(Qt::Key_F5), &window);

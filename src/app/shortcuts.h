@@ -4,7 +4,9 @@
 // while the plot has the keyboard focus (it takes it with a click), the arrow
 // keys that move the active marker by one bin, with Shift by ten, and Home and
 // End that put it on the first and the last bin of the span. Elsewhere the
-// arrow keys keep their own work (the track bar, the mode group).
+// arrow keys keep their own work (the track bar, the mode group). Ctrl+Up,
+// Ctrl+Left and Ctrl+Right: "Marker to peak", "Next peak left" and "Next peak
+// right", wherever the focus is.
 #pragma once
 
 #include <QObject>

@@ -69,9 +69,9 @@ ReportContent TSpec::Report() const {
   r.Settings << tr("Window: %1").arg(TranslatedCaption(InfoOf(Analysis1->Window()).Caption));
   const QString average = AverageText();
   r.Settings << tr("Averaging: %1").arg(average.isEmpty() ? tr("off") : average);
-  const auto [first, last] = SpanColumns();
-  r.FirstBin = first / 2;
-  const int bins = last / 2 - r.FirstBin + 1;
+  const auto [first, last] = SpanBins();
+  r.FirstBin = first;
+  const int bins = last - first + 1;
   r.Settings << tr("Span: %1 to %2 (bins %3 to %4)")
                     .arg(FrequencyLabel(r.FirstBin * r.BinWidth, 5, separator).ToQString(),
                          FrequencyLabel((r.FirstBin + bins - 1) * r.BinWidth, 5, separator)
@@ -87,7 +87,7 @@ ReportContent TSpec::Report() const {
   for (const int channel : drawn_) {
     ReportTrace trace;
     trace.Colour = ColourOf(channel == 2 ? Channel2Color : Channel1Color);
-    for (int k = r.FirstBin; k < r.FirstBin + bins && k < TraceBins; ++k) {
+    for (int k = r.FirstBin; k < r.FirstBin + bins && k < (r.Db ? SoundBins : TraceBins); ++k) {
       trace.Values.push_back(r.Db ? Dbfs(SoundOf(channel).Magnitude[k]) : LinearOf(channel)[k].re);
     }
     r.Traces.push_back(std::move(trace));
@@ -97,7 +97,8 @@ ReportContent TSpec::Report() const {
   const ReadingSource source{.Sound = &SoundOf(channel),
                              .Linear = &LinearOf(channel),
                              .BinWidth = Plot1.BinWidth,
-                             .Db = r.Db};
+                             .Db = r.Db,
+                             .Span = &Plot1.Span};
   const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
   const int column[2] = {Plot1.Markers.MarkerLeftX, Plot1.Markers.MarkerRightX};
   const TColor colour[2] = {LeftMarkerColor, RightMarkerColor};
@@ -107,7 +108,8 @@ ReportContent TSpec::Report() const {
     if (!set[i]) continue;
     reading[i] = ReadMarker(column[i], source);
     const QString frequency = ReadingFrequencyText(*reading[i], separator);
-    r.Markers.push_back({ColourOf(colour[i]), column[i] / 2.0, frequency});
+    r.Markers.push_back(
+        {ColourOf(colour[i]), Plot1.Span.HzAt(column[i]) / Plot1.BinWidth, frequency});
     r.MarkerTable << QString("%1: %2, %3")
                          .arg(name[i], frequency, ReadingLevelText(*reading[i], separator));
   }

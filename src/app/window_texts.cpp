@@ -13,10 +13,13 @@
 #include <QSlider>
 
 #include "app/analysis_menu.h"
+#include "app/marker_tools.h"
 #include "app/measurement_control.h"
 #include "app/measurements_panel.h"
 #include "app/plot_view.h"
+#include "app/reference_menu.h"
 #include "app/sa.h"
+#include "app/span_control.h"
 #include "app/texts.h"
 
 namespace kalvaro {
@@ -69,6 +72,10 @@ void TSpec::RetranslateUi() {
   const char* const modes[] = {QT_TR_NOOP("CH 1"), QT_TR_NOOP("CH 2"), QT_TR_NOOP("CH1 u 2"),
                                QT_TR_NOOP("CH1 - 2")};
   for (int i = 0; i < 4; ++i) modeButtons_->button(i)->setText(tr(modes[i]));
+  modeButtons_->button(ModeDifference)
+      ->setToolTip(tr("Linear view: channel 1's spectrum less channel 2's, bin by bin (below "
+                      "the zero line where channel 2 is stronger). dB view: the spectrum of "
+                      "the difference signal, channel 1 minus channel 2, sample by sample."));
   FFTButton->setText(tr("Start"));
   FFTButton->setToolTip(tr("Start der FFT"));
   measurement_->Retranslate();
@@ -85,6 +92,9 @@ void TSpec::RetranslateUi() {
   Highpassfilter1->setText(tr("high pass filter"));
   Printer1->setText(tr("Printer"));
   Analysis1->Retranslate();
+  Span1->Retranslate();
+  Markers1->Retranslate();
+  References1->Retranslate();
   PrintReport1->setText(tr("Print report..."));
   ExportReport1->setText(tr("Export report (PDF)..."));
   ResetView1->setText(tr("Reset view"));

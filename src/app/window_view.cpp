@@ -9,11 +9,14 @@
 #include <algorithm>
 
 #include "app/analysis_menu.h"
+#include "app/reference_menu.h"
+#include "app/span_control.h"
 #include "app/sa.h"
 #include "app/screen_fit.h"
 #include "app/texts.h"
 #include "app/view_settings.h"
 #include "display/db_grid.h"
+#include "display/view_span.h"
 
 namespace kalvaro {
 namespace {
@@ -87,6 +90,50 @@ void TSpec::AddViewKeys() {
            const auto hann = std::find(AllWindows.begin(), AllWindows.end(), WindowKind::Hann);
            a.Windows[static_cast<std::size_t>(hann - AllWindows.begin())]->setChecked(true);
          }});
+  // The dB view's span: the preset "Reset zoom" returns to, and the span in
+  // bins ("0:256" at first start).
+  v.Add({"SpanPreset", [this] { return QString(Span1->FullPreset() ? "full" : "specified"); },
+         [this](const QVariant& value) {
+           const QString text = value.toString();
+           if (text != "full" && text != "specified") return false;
+           Span1->SetFullPreset(text == "full");
+           return true;
+         },
+         [this] { Span1->SetFullPreset(false); }});
+  v.Add({"Span",
+         [this] {
+           return QString("%1:%2").arg(Span1->StartBin(), 0, 'g', 17).arg(Span1->StopBin(), 0,
+                                                                         'g', 17);
+         },
+         [this](const QVariant& value) {
+           const QStringList parts = value.toString().split(':');
+           bool ok[2] = {};
+           const double start = parts.value(0).toDouble(&ok[0]);
+           const double stop = parts.value(1).toDouble(&ok[1]);
+           if (parts.size() != 2 || !ok[0] || !ok[1] || !(start >= 0) || !(stop <= NyquistBin) ||
+               !(stop - start >= NarrowestSpanBins)) {
+             return false;
+           }
+           Span1->SetSpan(start, stop);
+           return true;
+         },
+         [this] { Span1->SetSpan(0, SpecifiedStopBin); }});
+  // The references, with the check marks that show them.
+  v.Add({"References",
+         [this]() -> QVariant {
+           const QStringList lines = References1->ToSettings();
+           // (An empty list would be kept as no value at all.)
+           return lines.isEmpty() ? QVariant(QString()) : QVariant(lines);
+         },
+         [this](const QVariant& value) {
+           if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) {
+             return References1->FromSettings({});
+           }
+           return (value.typeId() == QMetaType::QString ||
+                   value.typeId() == QMetaType::QStringList) &&
+                  References1->FromSettings(value.toStringList());
+         },
+         [this] { References1->SetReferences({}); }});
   v.Add({"Averaging", [&a] { return CheckedIndex(a.Averages); },
          [&a](const QVariant& value) { return CheckItem(a.Averages, value); },
          [&a] { a.Averages[0]->setChecked(true); }});

@@ -49,9 +49,9 @@ MarkerReading ReadMarker(int column, const ReadingSource& source) {
     if (binsPerColumn > 1) {
       // The column holds several bins: the marker reads the highest, as the
       // trace shows it.
-      const double centre = span.StartHz / source.BinWidth + column * binsPerColumn;
-      const int from = std::clamp(static_cast<int>(std::ceil(centre - binsPerColumn / 2)), 0, last);
-      const int to = std::clamp(static_cast<int>(std::ceil(centre + binsPerColumn / 2)) - 1, 0, last);
+      const BinRange bins = BinsOfColumn(span, column, source.BinWidth);
+      const int from = std::clamp(bins.First, 0, last);
+      const int to = std::clamp(bins.Last, 0, last);
       auto value = [&](int k) -> double {
         if (source.Db && source.Sound != nullptr) return source.Sound->Magnitude[k];
         if (source.Linear != nullptr && k < TraceBins) return (*source.Linear)[k].re;

@@ -45,7 +45,15 @@ int NextPeak(std::span<const double> levels, int from, int direction, int lo, in
     const double after = step > 0 ? right : left;
     if (levels[k] > before && levels[k] >= after && levels[k] - lowest >= excursionDb &&
         levels[k] - floor >= PeakAboveFloorDb) {
-      return k;
+      // It must fall as far on its far side before anything higher comes (or
+      // the range ends): a bump on the skirt of a stronger tone is no peak.
+      double beyond = levels[k];
+      int j = k + step;
+      for (; j >= lo && j <= hi && levels[j] <= levels[k]; j += step) {
+        beyond = std::min(beyond, levels[j]);
+      }
+      const bool higherBeyond = j >= lo && j <= hi;
+      if (!higherBeyond || levels[k] - beyond >= excursionDb) return k;
     }
   }
   return -1;

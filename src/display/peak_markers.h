@@ -24,8 +24,9 @@ inline constexpr double PeakAboveFloorDb = 10.0;
 
 // The nearest local maximum left (direction < 0) or right (direction > 0) of
 // bin `from` within lo..hi whose level (dBFS) stands at least `excursionDb`
-// above the lowest level between it and `from` and PeakAboveFloorDb above the
-// median level of lo..hi; -1 when there is none.
+// above the lowest level between it and `from`, as far above the lowest level
+// beyond it before a higher level (or the end of lo..hi), and PeakAboveFloorDb
+// above the median level of lo..hi; -1 when there is none.
 int NextPeak(std::span<const double> levels, int from, int direction, int lo, int hi,
              double excursionDb = PeakExcursionDb);
 

@@ -44,6 +44,22 @@ int ViewSpan::ColumnOf(double hz) const {
   return Nearest(XOf(hz));
 }
 
+BinRange BinsOfColumn(const ViewSpan& span, int column, double binWidth) {
+  const double start = span.StartHz / binWidth;
+  const double perColumn = span.HzPerColumn() / binWidth;
+  BinRange r;
+  const double lo = std::clamp(std::floor(start + (column - 0.5) * perColumn), -1e9, 1e9);
+  const double hi = std::clamp(std::ceil(start + (column + 0.5) * perColumn), -1e9, 1e9);
+  r.First = static_cast<int>(hi) + 1;
+  for (int k = static_cast<int>(lo); k <= static_cast<int>(hi); ++k) {
+    if (span.ColumnOf(k * binWidth) != column) continue;
+    r.First = std::min(r.First, k);
+    r.Last = k;
+  }
+  if (r.Last < r.First) r = {static_cast<int>(hi) + 1, static_cast<int>(hi)};
+  return r;
+}
+
 int ViewSpan::RowOf(double dbfs) const {
   const int bottom = Height - 2;
   const double range = TopDb - BottomDb;

@@ -53,6 +53,15 @@ struct ViewSpan {
   bool Contains(double hz) const { return hz >= StartHz && hz <= StopHz; }
 };
 
+// The bins (of `binWidth` Hz) drawn in column x, the bins whose nearest
+// column it is: first..last, an empty range (first > last) when the column
+// lies between two bins.
+struct BinRange {
+  int First = 0;
+  int Last = -1;
+};
+BinRange BinsOfColumn(const ViewSpan& span, int column, double binWidth);
+
 // True when the span is the plot's own: from 0 to bin 256 on 513 x 300 pixels,
 // where everything is drawn exactly as the plot always was.
 bool IsSpecifiedPicture(const ViewSpan& span, double binWidth);

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -15,7 +16,9 @@
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
+#include "app/reference_menu.h"
 #include "app/sa.h"
+#include "app/span_control.h"
 #include "app/status_sections.h"
 #include "cycle_wait.h"
 #include "window_fixture.h"
@@ -41,12 +44,18 @@ class WindowViewSettingsTest : public WindowFixture {
     bool measurements;
     QSize size;
     QPoint place;
+    double spanStart;
+    double spanStop;
+    bool fullPreset;
+    QStringList references;  // names, check marks and spectra
     bool operator==(const View&) const = default;
   };
   View Now() const {
     return {spec->Analysis1->DbView(),  spec->Analysis1->DbPerDivision(),
             spec->Analysis1->Window(),  spec->Analysis1->Average(),
-            spec->Analysis1->Measurements1->isChecked(), spec->size(), spec->pos()};
+            spec->Analysis1->Measurements1->isChecked(), spec->size(), spec->pos(),
+            spec->Span1->StartBin(), spec->Span1->StopBin(), spec->Span1->FullPreset(),
+            spec->References1->ToSettings()};
   }
   // What starts as at every start, view file or not.
   void ExpectStartState() const {
@@ -68,6 +77,14 @@ class WindowViewSettingsTest : public WindowFixture {
     spec->move(spec->pos() + QPoint(17, 11));
     spec->FFTButton->click();
     ASSERT_TRUE(WaitUntilIdle(*spec));
+    spec->Span1->FullSpan1->trigger();
+    spec->Span1->SetSpan(310.5, 400.25);
+    // Two references, the first one hidden.
+    spec->References1->Store1->trigger();
+    spec->References1->Store1->trigger();
+    const QList<QAction*> items = spec->References1->Menu->actions();
+    ASSERT_EQ(items.size(), 7);  // four items, a separator, two references
+    items[5]->trigger();
     spec->AvrCheckBox->click();
     spec->TrackBar1->setValue(3);
     QTest::mouseClick(spec->Image1, Qt::LeftButton, {}, QPoint(40, 150));
@@ -86,6 +103,8 @@ TEST_F(WindowViewSettingsTest, TheViewIsKeptAcrossStartsAndResetReturnsToTheFirs
   ChangeEverything();
   const View changed = Now();
   ASSERT_NE(changed.size, first.size);
+  ASSERT_EQ(changed.references.size(), 2);
+  ASSERT_EQ(changed.references[0].split('\t').value(3), "0") << "hidden";
   Recreate();
   EXPECT_TRUE(QFile::exists(ViewFile()));
   EXPECT_EQ(Now(), changed);

@@ -261,6 +261,53 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::MarkerTools</name>
+    <message>
+        <source>Marker to peak</source>
+        <translation>Marker auf Maximum</translation>
+    </message>
+    <message>
+        <source>Next peak left</source>
+        <translation>Nächste Spitze links</translation>
+    </message>
+    <message>
+        <source>Next peak right</source>
+        <translation>Nächste Spitze rechts</translation>
+    </message>
+    <message>
+        <source>Harmonic markers</source>
+        <translation>Oberwellen-Marker</translation>
+    </message>
+    <message>
+        <source>Marker table</source>
+        <translation>Markertabelle</translation>
+    </message>
+    <message>
+        <source>Markers</source>
+        <translation>Marker</translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation>Markierung</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequenz</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source>outside the reference</source>
+        <translation>außerhalb der Referenz</translation>
+    </message>
+    <message>
+        <source>H%1 alias</source>
+        <translation>H%1 Alias</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::MeasurementControl</name>
     <message>
         <source>wake-up</source>
@@ -442,6 +489,57 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::ReferenceMenu</name>
+    <message>
+        <source>There is no reference to save.</source>
+        <translation>Es gibt keine Referenz zum Speichern.</translation>
+    </message>
+    <message>
+        <source>Save references</source>
+        <translation>Referenzen speichern</translation>
+    </message>
+    <message>
+        <source>Load reference</source>
+        <translation>Referenz laden</translation>
+    </message>
+    <message>
+        <source>References</source>
+        <translation>Referenzen</translation>
+    </message>
+    <message>
+        <source>Store reference</source>
+        <translation>Referenz festhalten</translation>
+    </message>
+    <message>
+        <source>Save references...</source>
+        <translation>Referenzen speichern...</translation>
+    </message>
+    <message>
+        <source>Load reference...</source>
+        <translation>Referenz laden...</translation>
+    </message>
+    <message>
+        <source>Clear references</source>
+        <translation>Referenzen löschen</translation>
+    </message>
+    <message>
+        <source>There is no spectrum to keep as a reference yet.</source>
+        <translation>Es gibt noch kein Spektrum, das als Referenz festgehalten werden kann.</translation>
+    </message>
+    <message>
+        <source>Could not open &quot;%1&quot;: %2</source>
+        <translation>&quot;%1&quot; konnte nicht geöffnet werden: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no spectrum table: %2</source>
+        <translation>&quot;%1&quot; ist keine Spektrumstabelle: %2</translation>
+    </message>
+    <message>
+        <source>The references have different bins (another timebase or span): save them apart, each alone.</source>
+        <translation>Die Referenzen haben verschiedene Bins (andere Zeitbasis oder anderer Ausschnitt): jede für sich speichern.</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::Report</name>
     <message>
         <source>Date: %1</source>
@@ -466,6 +564,25 @@
     <message>
         <source>Kalvaro spectrum report</source>
         <translation>Kalvaro-Spektrumbericht</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::SpanControl</name>
+    <message>
+        <source>Span</source>
+        <translation>Ausschnitt</translation>
+    </message>
+    <message>
+        <source>Specified span</source>
+        <translation>Vorgegebener Ausschnitt</translation>
+    </message>
+    <message>
+        <source>Full span</source>
+        <translation>Ganzer Ausschnitt</translation>
+    </message>
+    <message>
+        <source>Reset zoom</source>
+        <translation>Zoom zurücksetzen</translation>
     </message>
 </context>
 <context>
@@ -788,6 +905,10 @@
     <message>
         <source>as specified</source>
         <translation>wie vorgegeben</translation>
+    </message>
+    <message>
+        <source>Linear view: channel 1&apos;s spectrum less channel 2&apos;s, bin by bin (below the zero line where channel 2 is stronger). dB view: the spectrum of the difference signal, channel 1 minus channel 2, sample by sample.</source>
+        <translation>Lineare Ansicht: das Spektrum von Kanal 1 abzüglich dessen von Kanal 2, Bin für Bin (unter der Nulllinie, wo Kanal 2 stärker ist). dB-Ansicht: das Spektrum des Differenzsignals, Kanal 1 minus Kanal 2, Abtastwert für Abtastwert.</translation>
     </message>
 </context>
 <context>

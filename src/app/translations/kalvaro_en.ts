@@ -261,6 +261,53 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::MarkerTools</name>
+    <message>
+        <source>Marker to peak</source>
+        <translation>Marker to peak</translation>
+    </message>
+    <message>
+        <source>Next peak left</source>
+        <translation>Next peak left</translation>
+    </message>
+    <message>
+        <source>Next peak right</source>
+        <translation>Next peak right</translation>
+    </message>
+    <message>
+        <source>Harmonic markers</source>
+        <translation>Harmonic markers</translation>
+    </message>
+    <message>
+        <source>Marker table</source>
+        <translation>Marker table</translation>
+    </message>
+    <message>
+        <source>Markers</source>
+        <translation>Markers</translation>
+    </message>
+    <message>
+        <source>Marker</source>
+        <translation>Marker</translation>
+    </message>
+    <message>
+        <source>Frequency</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>Level</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>outside the reference</source>
+        <translation>outside the reference</translation>
+    </message>
+    <message>
+        <source>H%1 alias</source>
+        <translation>H%1 alias</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::MeasurementControl</name>
     <message>
         <source>wake-up</source>
@@ -442,6 +489,57 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::ReferenceMenu</name>
+    <message>
+        <source>There is no reference to save.</source>
+        <translation>There is no reference to save.</translation>
+    </message>
+    <message>
+        <source>Save references</source>
+        <translation>Save references</translation>
+    </message>
+    <message>
+        <source>Load reference</source>
+        <translation>Load reference</translation>
+    </message>
+    <message>
+        <source>References</source>
+        <translation>References</translation>
+    </message>
+    <message>
+        <source>Store reference</source>
+        <translation>Store reference</translation>
+    </message>
+    <message>
+        <source>Save references...</source>
+        <translation>Save references...</translation>
+    </message>
+    <message>
+        <source>Load reference...</source>
+        <translation>Load reference...</translation>
+    </message>
+    <message>
+        <source>Clear references</source>
+        <translation>Clear references</translation>
+    </message>
+    <message>
+        <source>There is no spectrum to keep as a reference yet.</source>
+        <translation>There is no spectrum to keep as a reference yet.</translation>
+    </message>
+    <message>
+        <source>Could not open &quot;%1&quot;: %2</source>
+        <translation>Could not open &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is no spectrum table: %2</source>
+        <translation>&quot;%1&quot; is no spectrum table: %2</translation>
+    </message>
+    <message>
+        <source>The references have different bins (another timebase or span): save them apart, each alone.</source>
+        <translation>The references have different bins (another timebase or span): save them apart, each alone.</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::Report</name>
     <message>
         <source>Date: %1</source>
@@ -466,6 +564,25 @@
     <message>
         <source>Kalvaro spectrum report</source>
         <translation>Kalvaro spectrum report</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::SpanControl</name>
+    <message>
+        <source>Span</source>
+        <translation>Span</translation>
+    </message>
+    <message>
+        <source>Specified span</source>
+        <translation>Specified span</translation>
+    </message>
+    <message>
+        <source>Full span</source>
+        <translation>Full span</translation>
+    </message>
+    <message>
+        <source>Reset zoom</source>
+        <translation>Reset zoom</translation>
     </message>
 </context>
 <context>
@@ -788,6 +905,10 @@
     <message>
         <source>as specified</source>
         <translation>as specified</translation>
+    </message>
+    <message>
+        <source>Linear view: channel 1&apos;s spectrum less channel 2&apos;s, bin by bin (below the zero line where channel 2 is stronger). dB view: the spectrum of the difference signal, channel 1 minus channel 2, sample by sample.</source>
+        <translation>Linear view: channel 1&apos;s spectrum less channel 2&apos;s, bin by bin (below the zero line where channel 2 is stronger). dB view: the spectrum of the difference signal, channel 1 minus channel 2, sample by sample.</translation>
     </message>
 </context>
 <context>

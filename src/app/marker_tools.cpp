@@ -1,0 +1,239 @@
+#include "app/marker_tools.h"
+
+#include <QAction>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStringList>
+#include <QTableWidget>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "app/plot_layout.h"
+#include "display/db_grid.h"
+#include "display/frequency_label.h"
+#include "display/plot.h"
+#include "dsp/window_function.h"
+
+namespace kalvaro {
+namespace {
+
+QString Number(double v, int decimals, const QString& separator) {
+  QString text = QString::number(v, 'f', decimals);
+  text.replace('.', separator);
+  return text;
+}
+
+}  // namespace
+
+MarkerTools::MarkerTools(QMenu* menu, QAction* before, QMainWindow* window, Plot& plot,
+                         SourceFn source, PlaceFn placeLeft)
+    : QObject(window),
+      window_(window),
+      plot_(plot),
+      source_(std::move(source)),
+      placeLeft_(std::move(placeLeft)) {
+  MarkerToPeak1 = new QAction("Marker to peak", this);
+  MarkerToPeak1->setObjectName("MarkerToPeak1");
+  connect(MarkerToPeak1, &QAction::triggered, this, &MarkerTools::MarkerToPeak);
+  NextPeakLeft1 = new QAction("Next peak left", this);
+  NextPeakLeft1->setObjectName("NextPeakLeft1");
+  connect(NextPeakLeft1, &QAction::triggered, this, [this] { NextPeak(-1); });
+  NextPeakRight1 = new QAction("Next peak right", this);
+  NextPeakRight1->setObjectName("NextPeakRight1");
+  connect(NextPeakRight1, &QAction::triggered, this, [this] { NextPeak(+1); });
+  HarmonicMarkers1 = new QAction("Harmonic markers", this);
+  HarmonicMarkers1->setObjectName("HarmonicMarkers1");
+  HarmonicMarkers1->setCheckable(true);
+  connect(HarmonicMarkers1, &QAction::toggled, this, &MarkerTools::HarmonicsToggled);
+  MarkerTable1 = new QAction("Marker table", this);
+  MarkerTable1->setObjectName("MarkerTable1");
+  MarkerTable1->setCheckable(true);
+  for (QAction* a :
+       {MarkerToPeak1, NextPeakLeft1, NextPeakRight1, HarmonicMarkers1, MarkerTable1}) {
+    menu->insertAction(before, a);
+    // Their keys (WindowKeys) work wherever the focus is in the window.
+    window->addAction(a);
+  }
+
+  TablePanel = new QDockWidget("Markers", window);
+  TablePanel->setObjectName("MarkerTablePanel");
+  TablePanel->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+  table_ = new QTableWidget(0, 3, TablePanel);
+  table_->setHorizontalHeaderLabels({{}, {}, {}});
+  table_->verticalHeader()->hide();
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setMinimumWidth(240);
+  TablePanel->setWidget(table_);
+  window->addDockWidget(Qt::RightDockWidgetArea, TablePanel);
+  TablePanel->hide();
+  connect(MarkerTable1, &QAction::toggled, this, [this](bool shown) {
+    if (shown == TablePanel->isVisible()) return;
+    // The window grows by the table's width so that the plot keeps its size.
+    KeepClientSize(window_, [&] { TablePanel->setVisible(shown); });
+  });
+  connect(TablePanel, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+    if (!visible && MarkerTable1->isChecked() && !TablePanel->isVisible()) {
+      MarkerTable1->setChecked(false);
+    }
+  });
+  Retranslate();
+}
+
+void MarkerTools::Retranslate() {
+  MarkerToPeak1->setText(tr("Marker to peak"));
+  NextPeakLeft1->setText(tr("Next peak left"));
+  NextPeakRight1->setText(tr("Next peak right"));
+  HarmonicMarkers1->setText(tr("Harmonic markers"));
+  MarkerTable1->setText(tr("Marker table"));
+  TablePanel->setWindowTitle(tr("Markers"));
+  table_->setHorizontalHeaderLabels({tr("Marker"), tr("Frequency"), tr("Level")});
+}
+
+std::pair<int, int> MarkerTools::BinsShown(const Source& s) const {
+  const double bw = plot_.BinWidth;
+  const int count = static_cast<int>(s.Levels.size());
+  int lo = static_cast<int>(std::ceil(plot_.Span.StartHz / bw - 1e-9));
+  int hi = static_cast<int>(std::floor(plot_.Span.StopHz / bw + 1e-9));
+  // DC is no peak: the bins a tone at 0 Hz owns are left out.
+  const int dc = s.Db && s.Sound != nullptr ? InfoOf(s.Sound->Window).MainLobeBins : 0;
+  lo = std::max(lo, dc + 1);
+  hi = std::min(hi, count - 1);
+  return {lo, hi};
+}
+
+void MarkerTools::MarkerToPeak() {
+  const std::optional<Source> s = source_();
+  if (!s) return;
+  const auto [lo, hi] = BinsShown(*s);
+  const int best = HighestBin(s->Levels, lo, hi);
+  if (best < 0) return;
+  placeLeft_(plot_.Span.ColumnOf(best * plot_.BinWidth));
+}
+
+void MarkerTools::NextPeak(int direction) {
+  const std::optional<Source> s = source_();
+  if (!s) return;
+  const auto [lo, hi] = BinsShown(*s);
+  const ViewSpan& span = plot_.Span;
+  const double bw = plot_.BinWidth;
+  int from = direction < 0 ? hi + 1 : lo - 1;
+  int column = -1;
+  if (plot_.Markers.LeftSet) {
+    column = plot_.Markers.MarkerLeftX;
+    // The highest bin of the marker's column: where it reads.
+    const BinRange bins = BinsOfColumn(span, column, bw);
+    from = bins.First <= bins.Last ? HighestBin(s->Levels, bins.First, bins.Last) : -1;
+    if (from < 0) from = static_cast<int>(std::lround(span.HzAt(column) / bw));
+  }
+  // Peaks in the marker's own column are passed over.
+  for (int k = from;;) {
+    k = kalvaro::NextPeak(s->Levels, k, direction, lo, hi);
+    if (k < 0) return;
+    const int x = span.ColumnOf(k * bw);
+    if (x != column) {
+      placeLeft_(x);
+      return;
+    }
+  }
+}
+
+std::vector<HarmonicMark> MarkerTools::Harmonics() const {
+  if (!HarmonicMarkers1->isChecked()) return {};
+  const std::optional<Source> s = source_();
+  if (!s || !s->Db || s->Sound == nullptr) return {};
+  // The fundamental: the highest bin above DC, refined.
+  const int dc = InfoOf(s->Sound->Window).MainLobeBins;
+  const int k = HighestBin(s->Sound->Magnitude, dc + 1, SoundBins - 1);
+  if (k < 0 || !(s->Sound->Magnitude[k] > 0)) return {};
+  const RefinedPeak f1 = RefinePeak(*s->Sound, k);
+  return FindHarmonics(*s->Sound, f1.Bin, Dbfs(f1.Magnitude));
+}
+
+void MarkerTools::DrawInto(Plot& plot) {
+  // The marks of an earlier call on the same picture give way to these.
+  for (const QRect& box : drawnBoxes_) {
+    const auto it = std::find(plot.LabelBoxes.begin(), plot.LabelBoxes.end(), box);
+    if (it != plot.LabelBoxes.end()) plot.LabelBoxes.erase(it);
+  }
+  drawnBoxes_.clear();
+  const std::vector<HarmonicMark> marks = Harmonics();
+  if (marks.empty()) return;
+  const std::size_t before = plot.LabelBoxes.size();
+  DrawHarmonicMarks(plot, marks);
+  drawnBoxes_.assign(plot.LabelBoxes.begin() + static_cast<std::ptrdiff_t>(before),
+                     plot.LabelBoxes.end());
+}
+
+void MarkerTools::UpdateTable(const std::optional<MarkerReading>& left,
+                              const std::optional<MarkerReading>& right,
+                              const std::vector<ReferenceTrace>& references,
+                              const QString& separator) {
+  std::vector<std::array<QString, 3>> rows;
+  const std::pair<const char*, const std::optional<MarkerReading>*> markers[] = {{"L", &left},
+                                                                                 {"R", &right}};
+  for (const auto& [name, reading] : markers) {
+    if (!*reading) continue;
+    rows.push_back({name, ReadingFrequencyText(**reading, separator),
+                    ReadingLevelText(**reading, separator)});
+  }
+  if (left && right) {
+    const double df = right->Frequency - left->Frequency;
+    const QString f = (df < 0 ? "-" : "+") +
+                      FrequencyLabel(std::fabs(df), JustifiedDigits(std::fabs(df), std::max(left->Resolution, right->Resolution)), separator).ToQString();
+    QString dl = "-";
+    if (left->Db) {
+      dl = Number(right->Level - left->Level, 1, separator) + " dB";
+    } else if (left->Level > 0 && right->Level > 0) {
+      dl = Number(20 * std::log10(right->Level / left->Level), 1, separator) + " dB";
+    }
+    rows.push_back({QString::fromUtf8("\u0394 R - L"), f, dl});
+  }
+  // Each marker against each reference shown: the live level less the
+  // reference's at the same frequency.
+  for (const auto& [name, reading] : markers) {
+    if (!*reading || !(*reading)->Db) continue;
+    for (const ReferenceTrace& ref : references) {
+      if (!ref.Shown) continue;
+      const std::optional<double> level = ref.DbfsAt((*reading)->Frequency);
+      rows.push_back({QString::fromUtf8("\u0394 %1 - %2").arg(name, ref.Name),
+                      ReadingFrequencyText(**reading, separator),
+                      level ? Number((*reading)->Level - *level, 1, separator) + " dB"
+                            : tr("outside the reference")});
+    }
+  }
+  for (const HarmonicMark& h : Harmonics()) {
+    rows.push_back({(h.Aliased ? tr("H%1 alias") : QString("H%1")).arg(h.Order),
+                    FrequencyLabel(h.Bin * plot_.BinWidth, 4, separator).ToQString(),
+                    Number(h.Dbc, 1, separator) + " dBc"});
+  }
+  table_->setRowCount(static_cast<int>(rows.size()));
+  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+    for (int c = 0; c < 3; ++c) {
+      QTableWidgetItem* item = table_->item(r, c);
+      if (item == nullptr) {
+        item = new QTableWidgetItem;
+        table_->setItem(r, c, item);
+      }
+      item->setText(rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+    }
+  }
+}
+
+QString MarkerTools::TableText() const {
+  if (!TablePanel->isVisible()) return {};
+  QStringList lines;
+  for (int r = 0; r < table_->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < table_->columnCount(); ++c) {
+      cells << (table_->item(r, c) != nullptr ? table_->item(r, c)->text() : QString());
+    }
+    lines << cells.join('\t');
+  }
+  return lines.join('\n');
+}
+
+}  // namespace kalvaro

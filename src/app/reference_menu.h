@@ -1,0 +1,84 @@
+// "Analysis" > "References": "Store reference" keeps the shown spectrum of
+// each shown channel (up to 4 references: a fifth replaces the oldest), named
+// by the time and the channel; each reference has a check mark that shows or
+// hides it; "Save references..." writes them as the exported spectrum table
+// (the table "Export spectrum..." and kalvaro-export write), "Load
+// reference..." reads such a table back (each channel of it a reference), and
+// "Clear references" drops them all. The dB view draws the shown references
+// dashed and muted under the live traces.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <vector>
+
+#include "display/reference_traces.h"
+#include "dsp/sound_spectrum.h"
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace kalvaro {
+
+class DialogHost;
+
+class ReferenceMenu : public QObject {
+  Q_OBJECT
+ public:
+  // A channel shown now: its name in tables ("ch1"), trace colour and spectrum.
+  struct Live {
+    QString Channel;
+    TColor Colour = 0;
+    const SoundSpectrum* Spectrum = nullptr;
+  };
+  using LiveFn = std::function<std::vector<Live>()>;
+
+  ReferenceMenu(QMenu* menu, QAction* before, DialogHost& dialogs, QWidget* window, LiveFn live,
+                std::function<double()> binWidth);
+
+  const std::vector<ReferenceTrace>& References() const { return references_; }
+  // For the kept view settings: replaces the references.
+  void SetReferences(std::vector<ReferenceTrace> references);
+  // The references as the view settings keep them, one line each (name, bin
+  // width, first bin, shown, colour, the magnitudes); and back, false (and
+  // nothing changed) when a line is not one of them.
+  QStringList ToSettings() const;
+  bool FromSettings(const QStringList& lines);
+
+  // Every text again, in the language in use.
+  void Retranslate();
+
+  void Store();
+  // Reads a table into references; false with the reason in `error`.
+  bool LoadFile(const QString& path, QString* error);
+  // Writes all references into one table; false with the reason in `error`.
+  bool SaveFile(const QString& path, QString* error) const;
+  void Clear();
+
+  QMenu* Menu = nullptr;
+  QAction* Store1 = nullptr;
+  QAction* Save1 = nullptr;
+  QAction* Load1 = nullptr;
+  QAction* Clear1 = nullptr;
+
+ signals:
+  // The references or what is shown of them changed: draw again.
+  void Changed();
+
+ private:
+  void Add(ReferenceTrace trace);
+  void RebuildItems();
+
+  DialogHost& dialogs_;
+  QWidget* window_;
+  LiveFn live_;
+  std::function<double()> binWidth_;
+  std::vector<ReferenceTrace> references_;
+  std::vector<QAction*> items_;
+  QAction* itemsEnd_ = nullptr;
+};
+
+}  // namespace kalvaro
