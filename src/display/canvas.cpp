@@ -171,10 +171,13 @@ void Canvas::DrawLine(int x0, int y0, int x1, int y1) {
   const bool dotted = pen_style_ != PenStyle::Solid;
   uchar* bits = image_.bits();
   const qsizetype stride = image_.bytesPerLine();
-  for (long long k = k_begin; k < k_end; ++k) {
+  // Where step k lies in the pen's pattern: (phase + k) mod period, counted
+  // along instead of divided out at every pixel.
+  long long dot = (phase + k_begin) % period;
+  for (long long k = k_begin; k < k_end; ++k, dot = dot + 1 == period ? 0 : dot + 1) {
     const long long major = major0 + major_step * k;
     const long long minor = minor0 + minor_step * offset;
-    if (minor >= 0 && minor < minor_size && (!dotted || (phase + k) % period < on)) {
+    if (minor >= 0 && minor < minor_size && (!dotted || dot < on)) {
       const long long x = x_major ? major : minor;
       const long long y = x_major ? minor : major;
       reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;
