@@ -69,7 +69,7 @@ std::string Warnings(const Measurements& m) {
 
 }  // namespace
 
-std::string MeasureCsvHeader() {
+std::string MeasureCsvHeader(bool volts) {
   std::string h =
       "file,channel,window,timebase_code,bin_hz,valid,warnings,fundamental_hz,fundamental_dbfs,"
       "thd_db,thd_percent,thdn_db,thdn_percent,snr_db,sinad_db,sfdr_db,enob_bits,imd2_dbc,"
@@ -78,11 +78,13 @@ std::string MeasureCsvHeader() {
     h += ",peak" + std::to_string(p) + "_hz";
     h += ",peak" + std::to_string(p) + "_dbfs";
   }
+  if (volts) h += ",fundamental_vrms,fundamental_dbv";
   return h + "\n";
 }
 
 std::string MeasureCsvRow(std::string_view file, std::string_view channel,
-                          std::uint8_t timebaseCode, const Measurements& m) {
+                          std::uint8_t timebaseCode, const Measurements& m,
+                          const VerticalSettings* vertical) {
   std::string row = Quoted(file) + "," + Quoted(channel) + "," + InfoOf(m.Window).Name + "," +
                     std::to_string(timebaseCode) + "," + Number(m.BinHz, 6) + "," +
                     (m.Valid ? "1" : "0") + "," + Quoted(Warnings(m)) + ",";
@@ -100,6 +102,18 @@ std::string MeasureCsvRow(std::string_view file, std::string_view channel,
       row += "," + Number(m.Peaks[p].Hz, 2) + "," + Number(m.Peaks[p].Dbfs, 3);
     else
       row += ",,";
+  }
+  if (vertical) {
+    if (m.HasFundamental) {
+      const double magnitude = std::pow(10.0, m.Fundamental.Dbfs / 20);
+      char buffer[32];
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer, Vrms(magnitude, *vertical),
+                                   std::chars_format::scientific, 6);
+      row += "," + std::string(buffer, r.ptr) + "," +
+             Number(LevelOf(LevelUnit::Dbv, magnitude, *vertical), 3);
+    } else {
+      row += ",,";
+    }
   }
   return row + "\n";
 }

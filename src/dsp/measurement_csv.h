@@ -7,13 +7,15 @@
 #include <string_view>
 
 #include "dsp/measurements.h"
+#include "dsp/volts.h"
 
 namespace kalvaro {
 
 // "file,channel,window,timebase_code,bin_hz,valid,warnings,fundamental_hz,..."
 // then the figures, the stronger intermodulation product of each order of two
 // tones (imd2_dbc, imd3_dbc) and the peak table (peak1_hz, peak1_dbfs .. peak5_*).
-std::string MeasureCsvHeader();
+// With `volts`, the columns fundamental_vrms and fundamental_dbv follow.
+std::string MeasureCsvHeader(bool volts = false);
 
 // One row, ending in "\n". Numbers use "." whatever the locale. A figure shown
 // as a bound carries "<" or ">" before its number; a figure that is missing or
@@ -22,7 +24,9 @@ std::string MeasureCsvHeader();
 // slower timebase)", "above span at F", "near Nyquist at F", "near DC at F",
 // "two tones at F1 and F2", F in Hz. Fields holding ",", '"' or a line break are
 // quoted.
+// With `vertical`, the fundamental's RMS volts and dBV at the probe tip end it.
 std::string MeasureCsvRow(std::string_view file, std::string_view channel,
-                          std::uint8_t timebaseCode, const Measurements& m);
+                          std::uint8_t timebaseCode, const Measurements& m,
+                          const VerticalSettings* vertical = nullptr);
 
 }  // namespace kalvaro

@@ -15,9 +15,10 @@ namespace {
 
 constexpr std::string_view Ci95Suffix = "_ci95";
 
-constexpr std::array<std::string_view, 12> SummaryFigures{
-    "fundamental_hz", "fundamental_dbfs", "thd_db",   "thd_percent", "thdn_db",  "thdn_percent",
-    "snr_db",         "sinad_db",         "sfdr_db",  "enob_bits",   "imd2_dbc", "imd3_dbc"};
+constexpr std::array<std::string_view, 14> SummaryFigures{
+    "fundamental_hz", "fundamental_dbfs", "thd_db",   "thd_percent", "thdn_db",
+    "thdn_percent",   "snr_db",           "sinad_db", "sfdr_db",     "enob_bits",
+    "imd2_dbc",       "imd3_dbc",         "fundamental_vrms", "fundamental_dbv"};
 
 std::optional<double> ParseNumber(std::string_view text) {
   double value = 0;
@@ -70,8 +71,17 @@ std::string JsonString(std::string_view text) {
 }
 
 int Decimals(std::string_view cell) {
+  // "7.071068e-02" (the volts) has 8 decimals once written out.
+  int exponent = 0;
+  if (const std::size_t e = cell.find_first_of("eE"); e != std::string_view::npos) {
+    std::string_view power = cell.substr(e + 1);
+    if (power.starts_with('+')) power.remove_prefix(1);
+    std::from_chars(power.data(), power.data() + power.size(), exponent);
+    cell = cell.substr(0, e);
+  }
   const std::size_t dot = cell.find('.');
-  return dot == std::string_view::npos ? 0 : static_cast<int>(cell.size() - dot - 1);
+  const int decimals = dot == std::string_view::npos ? 0 : static_cast<int>(cell.size() - dot - 1);
+  return std::clamp(decimals - exponent, 0, 30);
 }
 
 std::string Fixed(double v, int decimals) {
@@ -190,8 +200,8 @@ bool IsSummaryFigure(std::string_view column) {
   return std::find(SummaryFigures.begin(), SummaryFigures.end(), column) != SummaryFigures.end();
 }
 
-MeasureTable::MeasureTable(bool summary) {
-  std::string header = MeasureCsvHeader();
+MeasureTable::MeasureTable(bool summary, bool volts) {
+  std::string header = MeasureCsvHeader(volts);
   while (!header.empty() && (header.back() == '\n' || header.back() == '\r')) header.pop_back();
   const std::vector<std::string> rowColumns = SplitCsvFields(header);
   for (std::size_t i = 0; i < rowColumns.size(); ++i) {

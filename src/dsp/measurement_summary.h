@@ -26,9 +26,9 @@ inline constexpr std::string_view IdenticalRecordsText = "records identical: no 
 
 class MeasureTable {
  public:
-  // The columns of MeasureCsvHeader(); with `summary`, "<figure>_ci95" beside
-  // each figure column.
-  explicit MeasureTable(bool summary);
+  // The columns of MeasureCsvHeader(volts); with `summary`, "<figure>_ci95"
+  // beside each figure column.
+  explicit MeasureTable(bool summary, bool volts = false);
 
   const std::vector<std::string>& Columns() const { return columns_; }
   // The index of a column, or -1.

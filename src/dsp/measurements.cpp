@@ -328,6 +328,7 @@ void Measure(const SoundSpectrum& s, double binHz, const MeasureOptions& options
   }
   const double perBin = noiseBins > 0 ? noiseSum / noiseBins : 0;
   const double noise = perBin * (SoundPoints / 2);
+  out.NoisePower = noise;
 
   // Leakage: the fundamental lies further off the grid than the window takes,
   // and its skirt shows: the bins just outside its lobe hold more than twice the

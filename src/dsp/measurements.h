@@ -98,6 +98,9 @@ struct Measurements {
   std::array<SpectrumPeak, 2> Tones{};
   std::array<ImdProduct, 4> Products{};
   Figure Imd2Dbc, Imd3Dbc;
+  // The noise over the band from DC to Nyquist (Pn), in the units in which a
+  // full-scale sine has power 1/2.
+  double NoisePower = 0;
   std::array<MeasureWarning, 7> Warnings{};
   int WarningCount = 0;
   bool Has(WarningKind kind) const;

@@ -16,6 +16,20 @@ const char* OnOff(bool on) {
   return on ? "on" : "off";
 }
 
+// The name of the column a unit adds beside the dBV one, or none.
+const char* UnitColumn(LevelUnit unit) {
+  switch (unit) {
+    case LevelUnit::Dbu:
+      return "dbu";
+    case LevelUnit::Dbm50:
+      return "dbm";
+    case LevelUnit::Volts:
+      return "vrms";
+    default:
+      return nullptr;
+  }
+}
+
 }  // namespace
 
 std::string FormatSoundCsv(const SoundCsvSetup& setup) {
@@ -54,6 +68,21 @@ std::string FormatSoundCsv(const SoundCsvSetup& setup) {
     AppendNumber(out, last * setup.BinWidth);
     out += " Hz)\n";
   }
+  bool volts = false;
+  for (const SoundCsvChannel& c : setup.Channels) {
+    if (!c.Vertical) continue;
+    volts = true;
+    out += "# " + c.Name + " vertical: " + VerticalText(*c.Vertical) + "\n";
+  }
+  const char* unitColumn = UnitColumn(setup.Unit);
+  if (volts) {
+    out += "# volts: the RMS value at the probe tip of a sine of the bin's magnitude; dBV re "
+           "1 V, dBu = dBV + ";
+    AppendNumber(out, DbuOverDbv());
+    out += ", dBm into 50 ohm = dBV + ";
+    AppendNumber(out, Dbm50OverDbv());
+    out += "\n";
+  }
   for (const SoundCsvChannel& c : setup.Channels) {
     if (!ownRows) break;
     // Content above the rows of the table, which the linear view folds in.
@@ -69,6 +98,10 @@ std::string FormatSoundCsv(const SoundCsvSetup& setup) {
   out += "bin,frequency_hz";
   for (const SoundCsvChannel& c : setup.Channels) {
     out += "," + c.Name + "_magnitude," + c.Name + "_dbfs";
+    if (c.Vertical) {
+      out += "," + c.Name + "_dbv";
+      if (unitColumn) out += "," + c.Name + "_" + unitColumn;
+    }
   }
   out += '\n';
   for (int k = first; k <= last; ++k) {
@@ -80,6 +113,14 @@ std::string FormatSoundCsv(const SoundCsvSetup& setup) {
       AppendNumber(out, c.Spectrum->Magnitude[k]);
       out += ',';
       AppendNumber(out, Dbfs(c.Spectrum->Magnitude[k]));
+      if (c.Vertical) {
+        out += ',';
+        AppendNumber(out, LevelOf(LevelUnit::Dbv, c.Spectrum->Magnitude[k], *c.Vertical));
+        if (unitColumn) {
+          out += ',';
+          AppendNumber(out, LevelOf(setup.Unit, c.Spectrum->Magnitude[k], *c.Vertical));
+        }
+      }
     }
     out += '\n';
   }

@@ -12,12 +12,17 @@
 
 #include "dsp/analyse.h"
 #include "dsp/sound_spectrum.h"
+#include "dsp/volts.h"
 
 namespace kalvaro {
 
 struct SoundCsvChannel {
   std::string Name;  // "ch1", "ch2", "ch1-ch2"
   const SoundSpectrum* Spectrum = nullptr;
+  // With the channel's vertical settings the table holds its levels in volts
+  // as well: a "# NAME vertical: ..." line and the columns NAME_dbv and, for
+  // Unit dBu, dBm or V, NAME_dbu, NAME_dbm or NAME_vrms.
+  const VerticalSettings* Vertical = nullptr;
 };
 
 struct SoundCsvSetup {
@@ -32,6 +37,7 @@ struct SoundCsvSetup {
   // plot's own bins 0..255 unless a span is chosen.
   int FirstBin = 0;
   int LastBin = 255;
+  LevelUnit Unit = LevelUnit::Dbv;  // the unit of the column beside NAME_dbv
 };
 
 // Rows for bins FirstBin..LastBin; other rows than 0..255 are named in a

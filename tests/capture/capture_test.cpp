@@ -175,6 +175,27 @@ TEST_F(Capture, RecordsBecomeFilesAndRowsThatExportMeasuresAlike) {
   EXPECT_NEAR(std::stod(rows[0][thd]), -39.6, 0.3);  // -40 and -50 dBc harmonics
 }
 
+// The vertical options add the fundamental in volts to the rows, which limits
+// may hold: a sine of 0.1 V peak at 50 mV/div through a x10 probe is
+// 0.7071 Vrms (-3.01 dBV) at the probe tip.
+TEST_F(Capture, VerticalOptionsGiveTheFundamentalInVolts) {
+  StartSim({"--vdiv", "1=0.05", "--ch1", "sine:2000:0.1V", "--timebase", "12"});
+  std::ofstream(dir_ / "volts.limits") << "fundamental_dbv within -3.06..-2.96\n";
+  const ProcessEnd end = Run({"--measure", "--count", "2", "--vdiv", "1=0.05", "--probe", "10",
+                              "--limits", "volts.limits"});
+  ASSERT_TRUE(end.Finished);
+  EXPECT_EQ(end.ExitCode, 0) << end.Err;
+  const std::vector<std::string> lines = Lines(end.Out);
+  ASSERT_EQ(lines.size(), 4u);
+  const MeasureTable table(true, true);
+  EXPECT_EQ(lines[0] + "\n", table.CsvHeader());
+  for (std::size_t r = 1; r < lines.size(); ++r) {
+    const std::vector<std::string> row = SplitCsvFields(lines[r]);
+    ASSERT_EQ(row.size(), table.Columns().size());
+    EXPECT_NEAR(std::stod(row[table.ColumnIndex("fundamental_vrms")]), 0.70711, 0.004);
+  }
+}
+
 // Each fault ends the run with status 2 and one line on standard error that
 // names it; nothing is written for a record that did not come whole.
 TEST_F(Capture, EveryFaultEndsWithOneLine) {

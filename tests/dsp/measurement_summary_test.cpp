@@ -123,6 +123,34 @@ TEST(MeasurementSummary, BoundsAndIdenticalRecords) {
   EXPECT_EQ(Cell(held, summary[0], "snr_db_ci95"), "");
 }
 
+// With the vertical settings the fundamental in volts ends each row and is
+// summarised as the other figures are; the mean of volts written out in full.
+TEST(MeasurementSummary, FundamentalInVolts) {
+  VerticalSettings v;
+  v.Step = *VoltsPerDivStep(0.05);  // 2 mV a code at 25 codes/div
+  MeasureTable table(true, true);
+  EXPECT_EQ(MeasureTable(false, true).CsvHeader(), MeasureCsvHeader(true));
+  EXPECT_TRUE(MeasureCsvHeader(true).ends_with(",peak5_dbfs,fundamental_vrms,fundamental_dbv\n"));
+  EXPECT_EQ(table.ColumnIndex("fundamental_dbv_ci95"), table.ColumnIndex("fundamental_dbv") + 1);
+  // Fundamentals of 50 and 25 codes amplitude: 70.71 and 35.36 mVrms.
+  std::vector<double> vrms;
+  for (const double codes : {50.0, 25.0}) {
+    Measurements m = Record(50);
+    m.Fundamental.Dbfs = 20 * std::log10(codes / FullScaleAmplitude);
+    const auto row = table.Add(MeasureCsvRow("r", "ch1", 13, m, &v));
+    vrms.push_back(std::stod(Cell(table, row, "fundamental_vrms")));
+    EXPECT_NEAR(vrms.back(), codes * 0.002 / std::sqrt(2.0), 1e-7);
+    EXPECT_NEAR(std::stod(Cell(table, row, "fundamental_dbv")),
+                20 * std::log10(codes * 0.002 / std::sqrt(2.0)), 0.001);
+  }
+  const auto summary = table.SummaryRows();
+  ASSERT_EQ(summary.size(), 1u);
+  const std::string mean = Cell(table, summary[0], "fundamental_vrms");
+  EXPECT_EQ(mean.find('e'), std::string::npos) << mean;
+  EXPECT_NEAR(std::stod(mean), (vrms[0] + vrms[1]) / 2, 1e-8) << mean;
+  EXPECT_NE(Cell(table, summary[0], "fundamental_vrms_ci95"), "");
+}
+
 TEST(MeasurementSummary, JsonLine) {
   const MeasureTable table(true);
   std::vector<std::string> fields(table.Columns().size());

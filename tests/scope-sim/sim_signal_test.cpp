@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
+#include <vector>
 
 #include "sim_options.h"
 #include "sim_status.h"
@@ -107,6 +109,10 @@ TEST(SimSignal, ParsesEverySignalFormAndRejectsBadText) {
        {Waveform::Sine, 1000, 0, 100, 0, 128, {0.01, 0.1}, 0.5}},
       {"sine:1000,h10=0", {Waveform::Sine, 1000, 0, 100, 0, 128, {0, 0, 0, 0, 0, 0, 0, 0, 1}}},
       {"square:5,noise=2", {Waveform::Square, 5, 0, 100, 0, 128, {}, 2}},
+      {"sine:1000:0.1V", {Waveform::Sine, 1000, 0, 0.1, 0, 128, {}, 0, true}},
+      {"square:1e3:1000V:-20mV,noise=5uV",
+       {Waveform::Square, 1000, 0, 1000, -0.02, 128, {}, 5e-6, true, true, true}},
+      {"twotone:1:2:40:300mV", {Waveform::TwoTone, 1, 2, 40, 0.3, 128, {}, 0, false, true}},
   };
   for (const Good& g : good) {
     SCOPED_TRACE(g.text);
@@ -140,10 +146,47 @@ TEST(SimSignal, ParsesEverySignalFormAndRejectsBadText) {
                        "const:1,noise=1",
                        "sine:1,noise=-1",
                        "sine:1,noise=101",
-                       "sine:1,hum=1"};
+                       "sine:1,hum=1",
+                       "sine:1:-1V",
+                       "sine:1:1001V",
+                       "sine:1:V",
+                       "sine:1:0.1v",
+                       "sine:1:2kV",
+                       "sine:1,noise=-1mV",
+                       "const:1V"};
   for (const char* b : bad) {
     SCOPED_TRACE(b);
     EXPECT_FALSE(ParseSignal(b));
+  }
+}
+
+// A level in volts is the same signal as its codes at the channel's volts/div
+// and the oscilloscope's codes per division.
+TEST(SimSignal, LevelsInVoltsFollowTheVerticalSetting) {
+  struct Case {
+    std::vector<std::string> args;
+    int channel;
+    const char* inCodes;
+  };
+  const Case cases[] = {
+      {{"--vdiv", "1=0.05", "--ch1", "sine:1000:0.1V"}, 1, "sine:1000:50"},
+      {{"--vdiv", "0.05", "--ch1", "sine:1000:100mV:-20mV,noise=2mV"},
+       1,
+       "sine:1000:50:-10,noise=1"},
+      {{"--vdiv", "1=5,2=0.2", "--ch2", "square:250:0.2V"}, 2, "square:250:25"},
+      {{"--vdiv", "2=0.002", "--codes-per-div", "30", "--ch2", "triangle:500:4000uV"},
+       2,
+       "triangle:500:60"},
+      {{"--ch1", "sine:1000:2V"}, 1, "sine:1000:50"},  // 1 V/div unless told
+      {{"--vdiv", "1=0.5", "--ch1", "sine:1000:20:0.5V"}, 1, "sine:1000:20:25"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inCodes);
+    const auto o = ParseSimArgs(c.args);
+    ASSERT_TRUE(o);
+    auto same = *o;
+    (c.channel == 1 ? same.ch1 : same.ch2) = *ParseSignal(c.inCodes);
+    EXPECT_EQ(ChannelSamples(*o, c.channel), ChannelSamples(same, c.channel));
   }
 }
 
@@ -158,6 +201,8 @@ TEST(SimOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(defaults->fault.mode, FaultMode::None);
   EXPECT_FALSE(defaults->faultCount);
   EXPECT_EQ(defaults->seed, 1u);
+  EXPECT_EQ(defaults->voltsPerDiv, (std::array<double, 2>{1.0, 1.0}));
+  EXPECT_EQ(defaults->codesPerDiv, 25.0);
 
   const auto o = ParseSimArgs(
       {"--link", "/tmp/x",   "--ch1",  "const:3",      "--ch2",   "noise:4", "--timebase",
@@ -177,6 +222,10 @@ TEST(SimOptionsTest, DefaultsAndEveryOption) {
   EXPECT_EQ(o->seed, 99u);
 
   EXPECT_EQ(ParseSimArgs({"--pace", "115200"})->pace, (PaceSpec{115200, 11}));
+  EXPECT_EQ(ParseSimArgs({"--vdiv", "1=0.05,2=0.2"})->voltsPerDiv,
+            (std::array<double, 2>{0.05, 0.2}));
+  EXPECT_EQ(ParseSimArgs({"--vdiv", "2=10"})->voltsPerDiv, (std::array<double, 2>{1.0, 10.0}));
+  EXPECT_EQ(ParseSimArgs({"--codes-per-div", "24.5"})->codesPerDiv, 24.5);
   EXPECT_EQ(ParseSimArgs({"--fault", "hangup:0"})->fault, (FaultSpec{FaultMode::Hangup, 0}));
   EXPECT_EQ(ParseSimArgs({"--fault", "stall:4125"})->fault, (FaultSpec{FaultMode::Stall, 4125}));
   EXPECT_EQ(ParseSimArgs({"--fault", "wake2"})->fault.mode, FaultMode::Wake2);
@@ -200,6 +249,14 @@ TEST(SimOptionsTest, BadArgumentsAreNamedInTheError) {
       {"--fault-count", "-1"},
       {"--seed", "1.5"},
       {"--link", ""},
+      {"--vdiv", "0"},
+      {"--vdiv", "3=1"},
+      {"--vdiv", "1="},
+      {"--vdiv", "1=0.05,"},
+      {"--vdiv", "1=-2"},
+      {"--vdiv", "1:2"},
+      {"--codes-per-div", "0"},
+      {"--codes-per-div", "many"},
   };
   for (const auto& args : bad) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));

@@ -190,6 +190,9 @@ std::optional<CaptureOptions> ParseCaptureArgs(const std::vector<std::string>& a
       const auto v = value();
       if (!v || v->empty()) return fail("--limits needs a file");
       o.LimitsFile = *v;
+    } else if (IsVerticalOption(name)) {
+      std::string message;
+      if (!ParseVerticalOption(name, value(), o.Vertical, message)) return fail(message);
     } else {
       return fail(arg.starts_with("-") ? "unknown option " + arg
                                        : "unexpected argument \"" + arg + "\"");
@@ -256,6 +259,18 @@ The figures:
                    JSON object per row and line, keys the column names; a
                    number as a number, an empty cell as null, a bound such
                    as "<0.3162" as a string)
+  --vdiv V|N=V,... the oscilloscope's volts/div of both channels or of
+                   channel N (1 or 2), 0.001 to 20 in 1-2-5 steps: 0.05 or
+                   1=0.05,2=0.2 (default 1); any of the four vertical
+                   options adds the columns fundamental_vrms and
+                   fundamental_dbv (the RMS volts at the probe tip) at the
+                   end of each row; diff takes channel 1's settings
+  --probe F|N=F,.. the probe factor, x1, x10, x100 or any factor > 0
+  --codes-per-div C|N=C,...
+                   sample codes per division at that volts/div, as a
+                   calibration measured them (default 25, an assumption)
+  --unit NAME      dbfs, dbv, dbu, dbm or v (taken for kalvaro-export's
+                   sake; the rows hold Vrms and dBV whatever it is)
   --limits FILE    hold every measurement against the rules of FILE, one a
                    line ("#" starts a comment):
                        FIGURE <= VALUE

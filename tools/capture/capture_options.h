@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "dsp/volts.h"
 #include "dsp/window_function.h"
 #include "scope/port_settings.h"
 
@@ -45,6 +46,8 @@ struct CaptureOptions {
   int Average = 1;  // records whose power average one measurement is
   RowFormat Format = RowFormat::Csv;
   std::string LimitsFile;
+  // --vdiv, --probe, --codes-per-div, --unit: the fundamental in volts as well.
+  VerticalArgs Vertical;
   bool Help = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <optional>
@@ -149,7 +150,9 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
   const long long records =
       options.Duration ? -1 : static_cast<long long>(options.Count) * options.Average;
 
-  MeasureTable table(true);
+  const bool volts = options.Vertical.Given;
+  const std::array<VerticalSettings, 2> vertical = VerticalOf(options.Vertical);
+  MeasureTable table(true, volts);
   std::optional<RecordAnalysis> analysis;
   if (measuring) analysis.emplace(options.Window, perMeasurement);
   auto print = [&](const std::vector<std::string>& fields) {
@@ -239,8 +242,9 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     if (!analysis->Add(samples1, samples2, code, rowChannels)) continue;
     for (const RowChannel& channel : rowChannels) {
       const std::string& file = names[channel.Number == 2 ? 2 : 1];
+      const VerticalSettings* settings = volts ? &vertical[channel.Number == 2 ? 1 : 0] : nullptr;
       const std::vector<std::string> fields = table.Add(
-          MeasureCsvRow(file, channel.Name, code, analysis->Figures(channel.Number)));
+          MeasureCsvRow(file, channel.Name, code, analysis->Figures(channel.Number), settings));
       if (options.Measure) print(fields);
       for (const std::string& why : FailedRules(rules, table, fields)) {
         messages.Line(file + " " + channel.Name + ": " + why);

@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   if (line.BaudRate == TBaudRate::br110) line.BaudRate = TBaudRate::br115200;
   ApplyOverrides(options->Line, line);
 
-  MeasureTable table(true);
+  MeasureTable table(true, options->Vertical.Given);
   std::vector<LimitRule> rules;
   if (!options->LimitsFile.empty()) {
     std::ifstream in(options->LimitsFile, std::ios::binary);

@@ -395,7 +395,8 @@ class Worker {
       }
     }
     if (options_.Measure) {
-      out.Rows = MeasureCsvRow(item.Input, "ch1", code, road_.Analysis1().Figures());
+      out.Rows = MeasureCsvRow(item.Input, "ch1", code, road_.Analysis1().Figures(),
+                               options_.Road.Volts ? &options_.Vertical[0] : nullptr);
     }
     if (wantCsv && options_.Road.SoundColumns()) {
       const std::string csv = FormatSoundCsv(SoundSetup(code));
@@ -415,8 +416,10 @@ class Worker {
     setup.TimebaseCode = code;
     setup.BinWidth = road_.BinWidth();
     setup.View = options_.Road.Db ? "dB, 10 dB/div" : "linear";
-    setup.Channels.push_back({"ch1", &road_.Sound1()});
+    setup.Channels.push_back(
+        {"ch1", &road_.Sound1(), options_.Road.Volts ? &options_.Vertical[0] : nullptr});
     std::tie(setup.FirstBin, setup.LastBin) = road_.SpanBins();
+    setup.Unit = options_.Unit;
     return setup;
   }
 
@@ -504,7 +507,7 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
   const QString separator = SystemDecimalSeparator();
   const std::size_t jobs = std::min<std::size_t>(
       items.size(), static_cast<std::size_t>(options.Jobs > 0 ? options.Jobs : ProcessorCount()));
-  MeasureTable table(options.Summary);
+  MeasureTable table(options.Summary, options.Road.Volts);
   if (options.Measure) {
     std::fputs(table.CsvHeader().c_str(), rows);
     std::fflush(rows);

@@ -37,6 +37,7 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   bool positionGiven = false;
   bool manualGiven = false;
   bool onlyFiles = false;
+  VerticalArgs vertical;
   auto fail = [&](std::string message) -> std::optional<ExportOptions> {
     if (error != nullptr) *error = std::move(message);
     return std::nullopt;
@@ -124,6 +125,9 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
         return fail(name + " needs one of: rectangular, hann, flattop, blackman-harris");
       }
       o.Road.Window = *kind;
+    } else if (IsVerticalOption(name)) {
+      std::string message;
+      if (!ParseVerticalOption(name, value(), vertical, message)) return fail(message);
     } else if (name == "-o" || name == "--out") {
       const auto v = value();
       if (!v || v->empty()) return fail(name + " needs a folder");
@@ -147,6 +151,9 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   }
 
   if (o.Help) return o;
+  o.Road.Volts = vertical.Given;
+  o.Vertical = VerticalOf(vertical);
+  o.Unit = vertical.Unit;
   if (positionGiven && manualGiven) {
     return fail("--position and --manual both set the position: give one of them");
   }
@@ -219,6 +226,22 @@ magnitudes; 0 dBFS is a sine from 0 to 255):
   "bin,frequency_hz,ch1_magnitude,ch1_dbfs" and 256 rows: the linear
   magnitude (1 is a full-scale sine) and the level in dBFS.
 
+Volts (levels at the probe tip from the oscilloscope's vertical setting; any
+of these adds them, and makes the CSV that of the sound analysis):
+  --vdiv V|N=V,... the oscilloscope's volts/div, 0.001 to 20 in 1-2-5 steps,
+                   for both channels or per channel N (1 or 2): 1=0.05,2=0.2
+                   (default 1)
+  --probe F|N=F,.. the probe factor: 1, 10, 100 or any factor > 0 (default 1)
+  --codes-per-div C|N=C,...
+                   sample codes per division at that volts/div, as measured
+                   by a calibration (default 25, an assumption: the "#"
+                   lines then say "default")
+  --unit NAME      dbfs, dbv (default), dbu, dbm (into 50 ohm) or v (RMS)
+  The CSV gains "# ch1 vertical: ..." lines and the columns ch1_dbv and,
+  with --unit dbu, dbm or v, ch1_dbu, ch1_dbm or ch1_vrms; --measure gains
+  the columns fundamental_vrms and fundamental_dbv at the end of each row.
+  dBV is dB re 1 Vrms, dBu = dBV + 2.218, dBm (50 ohm) = dBV + 13.010.
+
 Measurements (those of the window's measurements panel, from the same code):
   --measure        write the measurements of each file to standard output as
                    CSV: a header line, then one row per file and channel
@@ -263,6 +286,7 @@ Examples:
   kalvaro-export --png --csv capture.hmg
   kalvaro-export --csv --out spectra/ captures/
   kalvaro-export --png --manual 6 --force --out plots/ a.hmg b.hmg
+  kalvaro-export --measure --vdiv 0.05 --probe 10 --unit dbu captures/
 )";
 }
 

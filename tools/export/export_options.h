@@ -2,10 +2,12 @@
 // and the window settings the "Load" road runs with.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "dsp/volts.h"
 #include "load_road.h"
 
 namespace kalvaro {
@@ -20,6 +22,10 @@ struct ExportOptions {
   bool Force = false;
   int Jobs = 0;  // 0: one per processor
   RoadSettings Road;
+  // --vdiv, --probe, --codes-per-div, --unit: levels in volts beside dBFS
+  // (Road.Volts says whether any was given).
+  std::array<VerticalSettings, 2> Vertical;
+  LevelUnit Unit = LevelUnit::Dbv;
   bool Help = false;
 };
 

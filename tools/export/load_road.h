@@ -35,7 +35,10 @@ struct RoadSettings {
   // --span (with Db): the span in Hz the PNG shows and the CSV rows cover;
   // "full" is 0 to infinity, cut at Nyquist. None: the plot's own span.
   std::optional<std::pair<double, double>> SpanHz;
-  bool SoundColumns() const { return Db || Window.has_value(); }
+  // Levels in volts were asked for: the CSV holds the sound analysis' columns
+  // with their dBV (and unit) columns, the measurements the fundamental in volts.
+  bool Volts = false;
+  bool SoundColumns() const { return Db || Window.has_value() || Volts; }
 };
 
 // One road per thread: it owns an FFT engine, a plot and a track bar and shares

@@ -56,6 +56,37 @@ std::optional<PaceSpec> ParsePace(std::string_view text) {
   return pace;
 }
 
+std::optional<double> ParsePositive(std::string_view text, double hi) {
+  double value = 0.0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end || !(value > 0) || value > hi)
+    return std::nullopt;
+  return value;
+}
+
+// "V" for both channels or "N=V[,N=V]" with N 1 or 2.
+bool ParseVoltsPerDiv(std::string_view text, std::array<double, 2>& out) {
+  if (text.find('=') == std::string_view::npos) {
+    const auto v = ParsePositive(text, 1000.0);
+    if (!v) return false;
+    out = {*v, *v};
+    return true;
+  }
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    const std::string_view item = text.substr(0, comma);
+    if (item.size() < 3 || (item[0] != '1' && item[0] != '2') || item[1] != '=') return false;
+    const auto v = ParsePositive(item.substr(2), 1000.0);
+    if (!v) return false;
+    out[item[0] - '1'] = *v;
+    if (comma == std::string_view::npos) break;
+    text = text.substr(comma + 1);
+    if (text.empty()) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<SimOptions> ParseSimArgs(const std::vector<std::string>& args, std::string* error) {
@@ -76,7 +107,8 @@ std::optional<SimOptions> ParseSimArgs(const std::vector<std::string>& args, std
     }
     static constexpr std::string_view WithValue[] = {
         "--link",  "--ch1",         "--ch2", "--timebase",   "--pace",
-        "--fault", "--fault-count", "--log", "--write-file", "--seed"};
+        "--fault", "--fault-count", "--log", "--write-file", "--seed",
+        "--vdiv",  "--codes-per-div"};
     bool known = false;
     for (std::string_view w : WithValue) known = known || opt == w;
     if (!known) return fail("unknown option '" + opt + "'");
@@ -116,6 +148,12 @@ std::optional<SimOptions> ParseSimArgs(const std::vector<std::string>& args, std
       const auto seed = ParseInt<std::uint64_t>(value, 0, UINT64_MAX);
       if (!seed) return fail(bad);
       o.seed = *seed;
+    } else if (opt == "--vdiv") {
+      if (!ParseVoltsPerDiv(value, o.voltsPerDiv)) return fail(bad + " (V or N=V[,N=V])");
+    } else if (opt == "--codes-per-div") {
+      const auto codes = ParsePositive(value, 1000.0);
+      if (!codes) return fail(bad);
+      o.codesPerDiv = *codes;
     }
   }
   return o;
@@ -127,7 +165,9 @@ SampleRecord ChannelSamples(const SimOptions& options, int channel, std::uint64_
   // The first record keeps the stream of the seed itself; later ones mix the
   // record's number in.
   if (record > 0) stream = SimRandom(stream ^ (record * 0xD1B54A32D192ED03ull)).Next();
-  return GenerateSamples(first ? options.ch1 : options.ch2, options.timebase, stream);
+  const double codesPerVolt = options.codesPerDiv / options.voltsPerDiv[first ? 0 : 1];
+  return GenerateSamples(InCodes(first ? options.ch1 : options.ch2, codesPerVolt),
+                         options.timebase, stream);
 }
 
 const char* SimUsage() {
@@ -145,6 +185,12 @@ serves until SIGTERM or SIGINT.
       Options after the signal: ,hN=DBC (sine: harmonic N = 2..10 at DBC dB
       relative to the fundamental) and ,noise=RMS (Gaussian, sample units),
       e.g. sine:1000:100,h2=-40,h3=-50,noise=0.3
+      AMP, OFFSET and RMS in volts at the input instead: a number followed
+      by V, mV or uV (sine:1000:0.1V,noise=2mV), turned into sample units by
+      the channel's --vdiv and --codes-per-div
+  --vdiv V | N=V[,N=V] volts per division of both channels or of channel N
+                       (1 or 2), e.g. 1=0.05,2=0.2 (default 1)
+  --codes-per-div C    sample codes per division (default 25)
   --timebase CODE      status byte 3, 0..255 (default 13 = 1 ms/div); its low
                        five bits set the sample spacing T/200
   --analog             clear the digital-mode bit 0x10 of status byte 5

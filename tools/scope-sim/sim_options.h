@@ -2,6 +2,7 @@
 // oscilloscope runs with, and the samples each channel then delivers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -38,6 +39,10 @@ struct SimOptions {
   std::string logPath;
   std::string writeFile;
   std::uint64_t seed = 1;
+  // The vertical setting of each channel (volts per division) and the codes a
+  // division spans: what turns a signal's levels in volts into sample units.
+  std::array<double, 2> voltsPerDiv{1.0, 1.0};
+  double codesPerDiv = 25.0;
   bool help = false;
 };
 
@@ -47,7 +52,8 @@ std::optional<SimOptions> ParseSimArgs(const std::vector<std::string>& args,
                                        std::string* error = nullptr);
 
 // The 2048 samples that channel 1 or 2 delivers with these options in the
-// given record (0: the first exchange, 1: the second, ...). The two channels
+// given record (0: the first exchange, 1: the second, ...), levels in volts
+// at the channel's volts/div. The two channels
 // and every record draw noise from streams of their own of the seed, so the
 // noise differs from record to record while a seed repeats the whole run.
 SampleRecord ChannelSamples(const SimOptions& options, int channel, std::uint64_t record = 0);

@@ -33,16 +33,38 @@ std::optional<double> ParseNumber(std::string_view text, double lo, double hi) {
   return value;
 }
 
+constexpr double MaxVolts = 1000.0;
+
+// A level in sample units (lo..hi) or, with "V", "mV" or "uV" after the number,
+// in volts; `volts` says which.
+std::optional<double> ParseLevel(std::string_view text, double lo, double hi, bool& volts) {
+  static constexpr struct {
+    std::string_view suffix;
+    double per;  // of the unit in a volt
+  } Units[] = {{"mV", 1e3}, {"uV", 1e6}, {"V", 1.0}};
+  for (const auto& unit : Units) {
+    if (!text.ends_with(unit.suffix)) continue;
+    const double limit = MaxVolts * unit.per;
+    const auto value = ParseNumber(text.substr(0, text.size() - unit.suffix.size()),
+                                   lo < 0 ? -limit : 0.0, limit);
+    if (!value) return std::nullopt;
+    volts = true;
+    return *value / unit.per;
+  }
+  volts = false;
+  return ParseNumber(text, lo, hi);
+}
+
 // Reads the optional trailing AMP and OFFSET fields starting at `first`.
 bool ParseLevels(const std::vector<std::string_view>& f, std::size_t first, SignalSpec& s) {
   if (f.size() > first + 2) return false;
   if (f.size() > first) {
-    const auto amp = ParseNumber(f[first], 0.0, 255.0);
+    const auto amp = ParseLevel(f[first], 0.0, 255.0, s.amplitudeVolts);
     if (!amp) return false;
     s.amplitude = *amp;
   }
   if (f.size() > first + 1) {
-    const auto offset = ParseNumber(f[first + 1], -255.0, 255.0);
+    const auto offset = ParseLevel(f[first + 1], -255.0, 255.0, s.offsetVolts);
     if (!offset) return false;
     s.offset = *offset;
   }
@@ -102,7 +124,7 @@ bool ParseOption(std::string_view option, SignalSpec& s) {
   const std::string_view value = option.substr(equals + 1);
   if (key == "noise") {
     if (s.shape == Waveform::Const) return false;
-    const auto rms = ParseNumber(value, 0.0, 100.0);
+    const auto rms = ParseLevel(value, 0.0, 100.0, s.noiseVolts);
     if (!rms) return false;
     s.noiseRms = *rms;
     return true;
@@ -177,6 +199,15 @@ std::optional<SignalSpec> ParseShape(std::string_view text) {
 }
 
 }  // namespace
+
+SignalSpec InCodes(const SignalSpec& signal, double codesPerVolt) {
+  SignalSpec s = signal;
+  if (s.amplitudeVolts) s.amplitude *= codesPerVolt;
+  if (s.offsetVolts) s.offset *= codesPerVolt;
+  if (s.noiseVolts) s.noiseRms *= codesPerVolt;
+  s.amplitudeVolts = s.offsetVolts = s.noiseVolts = false;
+  return s;
+}
 
 double TimePerDivision(int timebaseCode) {
   return static_cast<double>(TimePerDivisionNs(timebaseCode)) * 1e-9;
