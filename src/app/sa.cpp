@@ -280,6 +280,12 @@ void TSpec::BuildMenus() {
       },
       [this] { return Plot1.BinWidth; });
   connect(References1, &ReferenceMenu::Changed, this, &TSpec::Redraw);
+  FoldedNotice1 = new QAction("Name folded content", this);
+  FoldedNotice1->setObjectName("FoldedNotice1");
+  FoldedNotice1->setCheckable(true);
+  Analysis1->Menu->insertAction(
+      analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1), FoldedNotice1);
+  connect(FoldedNotice1, &QAction::toggled, this, &TSpec::Redraw);
   measurementsPanel_ = new MeasurementsPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
@@ -849,7 +855,9 @@ void TSpec::UpdateAboveBand() {
   for (const int channel : drawn_) {
     aboveBand_ = db ? AboveSpanNotice(SoundOf(channel), Plot1.Span, Plot1.BinWidth,
                                       Plot1.DecimalSeparator)
-                    : FoldedContentNotice(SoundOf(channel), Plot1.BinWidth, Plot1.DecimalSeparator);
+           : FoldedNotice1->isChecked()
+               ? FoldedContentNotice(SoundOf(channel), Plot1.BinWidth, Plot1.DecimalSeparator)
+               : QString();
     if (!aboveBand_.isEmpty()) break;
   }
   DrawPlotNotice(Plot1, aboveBand_);
@@ -971,9 +979,10 @@ void TSpec::PlotChanged() {
   // The markers lie over every new picture, with readouts of its data.
   UpdateAboveBand();
   if (Analysis1->DbView() && gridDrawn_) {
-    // Harmonic marks, then the level labels over the traces.
+    // Harmonic marks, then the level labels over the traces (the plot's own
+    // picture keeps its labels as they always were).
     Markers1->DrawInto(Plot1);
-    DrawLevelLabelsOnTop(Plot1, Plot1.Span);
+    if (!IsSpecifiedPicture(Plot1.Span, Plot1.BinWidth)) DrawLevelLabelsOnTop(Plot1, Plot1.Span);
   }
   if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) {
     UpdateReadouts();

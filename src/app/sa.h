@@ -200,6 +200,9 @@ class TSpec : public QMainWindow {
   MarkerTools* Markers1 = nullptr;
   // Stored and loaded reference traces ("Analysis" > "References").
   ReferenceMenu* References1 = nullptr;
+  // "Name folded content": the linear view names strong content above its
+  // band, which its analysis folds into the band as a false peak.
+  QAction* FoldedNotice1 = nullptr;
 
  protected:
   // A new language: every text again (window_texts.cpp).

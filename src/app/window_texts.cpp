@@ -95,6 +95,7 @@ void TSpec::RetranslateUi() {
   Span1->Retranslate();
   Markers1->Retranslate();
   References1->Retranslate();
+  FoldedNotice1->setText(tr("Name folded content"));
   PrintReport1->setText(tr("Print report..."));
   ExportReport1->setText(tr("Export report (PDF)..."));
   ResetView1->setText(tr("Reset view"));

@@ -278,17 +278,21 @@ TEST_F(WindowAnalysisTest, AmplitudeControlsRestInTheDbView) {
 }
 
 // A sine between an eighth and half of the sample rate folds into the linear
-// view as a false peak, which the linear view names; the dB view does not
-// show it and names it too.
+// view as a false peak, which the linear view names once "Name folded
+// content" is chosen; the dB view does not show it and names it.
 TEST_F(WindowAnalysisTest, ContentAboveTheBandIsNamedNotDrawn) {
   StartSimulator({"--ch1", "sine:40000:100"});
   Recreate();
   Start();
-  // The linear view draws it folded to 10 kHz, and says so.
+  EXPECT_EQ(spec->AboveBandText(), "") << "only the dB view looks above the band";
+  // Chosen, the linear view says where it draws it folded: at 10 kHz.
+  spec->FoldedNotice1->trigger();
   EXPECT_TRUE(spec->AboveBandText().startsWith("above the band: 40 kHz "))
       << spec->AboveBandText().toStdString();
   EXPECT_TRUE(spec->AboveBandText().endsWith(", drawn at 10 kHz"))
       << spec->AboveBandText().toStdString();
+  spec->FoldedNotice1->trigger();
+  EXPECT_EQ(spec->AboveBandText(), "");
   SetDbView(true);
   EXPECT_TRUE(spec->AboveBandText().startsWith("above the band: 40 kHz "))
       << spec->AboveBandText().toStdString();

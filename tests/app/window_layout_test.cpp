@@ -168,6 +168,7 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
         {"Harmonic markers", true, false},
         {"Marker table", true, false},
         {"References", false, false},
+        {"Name folded content", true, false},
         {"", false, false},
         {"Measurements", true, false},
         {"Averaging", false, false},

@@ -910,6 +910,10 @@
         <source>Linear view: channel 1&apos;s spectrum less channel 2&apos;s, bin by bin (below the zero line where channel 2 is stronger). dB view: the spectrum of the difference signal, channel 1 minus channel 2, sample by sample.</source>
         <translation>Lineare Ansicht: das Spektrum von Kanal 1 abzüglich dessen von Kanal 2, Bin für Bin (unter der Nulllinie, wo Kanal 2 stärker ist). dB-Ansicht: das Spektrum des Differenzsignals, Kanal 1 minus Kanal 2, Abtastwert für Abtastwert.</translation>
     </message>
+    <message>
+        <source>Name folded content</source>
+        <translation>Gefaltete Anteile benennen</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::ViewSettings</name>

@@ -910,6 +910,10 @@
         <source>Linear view: channel 1&apos;s spectrum less channel 2&apos;s, bin by bin (below the zero line where channel 2 is stronger). dB view: the spectrum of the difference signal, channel 1 minus channel 2, sample by sample.</source>
         <translation>Linear view: channel 1&apos;s spectrum less channel 2&apos;s, bin by bin (below the zero line where channel 2 is stronger). dB view: the spectrum of the difference signal, channel 1 minus channel 2, sample by sample.</translation>
     </message>
+    <message>
+        <source>Name folded content</source>
+        <translation>Name folded content</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::ViewSettings</name>
