@@ -240,6 +240,8 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::WindowChanged, this, &TSpec::AnalysisWindowChange);
   connect(Analysis1, &AnalysisMenu::RemoveMarkersChosen, this, &TSpec::RemoveMarkersClick);
   connect(Analysis1, &AnalysisMenu::ExportChosen, this, &TSpec::ExportSpectrumClick);
+  connect(Analysis1, &AnalysisMenu::UnitChanged, this, &TSpec::UnitChange);
+  connect(Analysis1, &AnalysisMenu::VerticalChosen, this, &TSpec::VerticalSettingsClick);
   measurementsPanel_ = new MeasurementsPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
@@ -523,7 +525,12 @@ void TSpec::ExportSpectrumClick() {
   setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
                                    : "linear";
   const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
-  for (const int channel : drawn_) setup.Channels.push_back({names[channel], &SoundOf(channel)});
+  const bool volts = Analysis1->Unit() != LevelUnit::Dbfs;
+  for (const int channel : drawn_) {
+    setup.Channels.push_back(
+        {names[channel], &SoundOf(channel), volts ? &VerticalOf(channel) : nullptr});
+  }
+  if (volts) setup.Unit = Analysis1->Unit();
   const std::string csv = FormatSoundCsv(setup);
   PlotPngEncoder encoder;
   const QByteArray& png = encoder.Encode(Plot1.Image1.Image());
@@ -704,6 +711,7 @@ std::string TSpec::MeasurementsBody() const {
     const ChannelAnalysis& analysis = Pipeline.Channel(ChannelOf(channel));
     text += MeasurementsReport(tr(Names[channel]).toStdString(), analysis.Figures(),
                                analysis.History(), FigureWords);
+    text += VoltsLines(channel);
   }
   return text;
 }
@@ -711,6 +719,7 @@ std::string TSpec::MeasurementsBody() const {
 void TSpec::Redraw() {
   if (!gridDrawn_) return;  // nothing drawn yet but markers
   const std::vector<int> channels = drawn_;
+  if (!channels.empty()) redrawAxis_ = channels.front();
   Gitter();
   for (const int channel : channels) {
     if (channel == 3) {
@@ -745,6 +754,7 @@ void TSpec::UpdateReadouts() {
                              .BinWidth = Plot1.BinWidth,
                              .Db = db};
   const QString& separator = Plot1.DecimalSeparator;
+  const LevelFormat format = db ? ReadingFormat(channel) : LevelFormat{};
   std::optional<MarkerReading> reading[2];
   const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
   const int column[2] = {Plot1.Markers.MarkerLeftX, Plot1.Markers.MarkerRightX};
@@ -757,10 +767,10 @@ void TSpec::UpdateReadouts() {
     // view writes the refined frequency and the level into the plot.
     if (db) {
       Plot1.Overlay.Frequency[i] = ReadingFrequencyText(*reading[i], separator);
-      Plot1.Overlay.Readout[i] = ReadingLevelText(*reading[i], separator);
+      Plot1.Overlay.Readout[i] = ReadingLevelText(*reading[i], separator, format);
     }
   }
-  const QString text = kalvaro::ReadoutText(reading[0], reading[1], separator);
+  const QString text = kalvaro::ReadoutText(reading[0], reading[1], separator, format);
   status_->Set(StatusSection::Readout, text);
   ShowMarkers(Plot1);
 }
@@ -824,6 +834,10 @@ void TSpec::Gitter() {
   drawn_.clear();
   gridDrawn_ = true;
   if (Analysis1->DbView()) {
+    // The level labels name the levels of the channel drawn first.
+    axisChannel_ = redrawAxis_ != 0 ? redrawAxis_ : Mode() == ModeCh2 ? 2 : 1;
+    redrawAxis_ = 0;
+    ApplyLevelUnit();
     DbGitter(Plot1, Status[TimebaseByte], Analysis1->DbPerDivision());
   } else {
     kalvaro::Gitter(Plot1, Status[TimebaseByte]);
@@ -866,7 +880,8 @@ void TSpec::GrafikDifference() {
 void TSpec::DbGrafikOf(int channel) {
   std::array<double, TraceBins> levels;
   const SoundSpectrum& sound = SoundOf(channel);
-  for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
+  const double shift = TraceShiftDb(channel);
+  for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]) + shift;
   DbGrafik(Plot1, levels, channel == 2 ? Channel2Color : Channel1Color, Analysis1->DbPerDivision());
 }
 

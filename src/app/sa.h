@@ -17,6 +17,7 @@
 #include "dsp/analysis_pipeline.h"
 #include "dsp/fft_engine.h"
 #include "dsp/sound_spectrum.h"
+#include "dsp/volts.h"
 #include "kalvaro/types.h"
 #include "scope/acquisition_worker.h"
 #include "scope/port_settings.h"
@@ -45,6 +46,7 @@ class PlotView;
 class ViewSettings;
 struct ReportContent;
 class WindowKeys;
+struct LevelFormat;
 
 // The channel modes, in the order of the mode group's items.
 enum ChannelMode { ModeCh1 = 0, ModeCh2 = 1, ModeBoth = 2, ModeDifference = 3 };
@@ -94,6 +96,10 @@ class TSpec : public QMainWindow {
   // "Print report..." and "Export report (PDF)..." (window_report.cpp).
   void PrintReportClick();
   void ExportReportClick();
+  // "Vertical settings..." and a new unit of levels (window_volts.cpp).
+  void VerticalSettingsClick();
+  void UnitChange();
+  const std::array<VerticalSettings, 2>& Vertical() const { return vertical_; }
   // What the report shows of the window now.
   ReportContent Report() const;
   // The records the averaged spectra hold, as the status bar shows them ("Linear
@@ -262,6 +268,20 @@ class TSpec : public QMainWindow {
   void ChooseTexts(int item);
   void RetranslateUi();
   std::unique_ptr<ViewSettings> viewSettings_;
+  // The oscilloscope's vertical settings of channel 1 and 2; the unit's axis
+  // belongs to one channel (window_volts.cpp).
+  std::array<VerticalSettings, 2> vertical_{};
+  int axisChannel_ = 1;
+  int redrawAxis_ = 0;  // the channel Redraw draws first, for its Gitter
+  const VerticalSettings& VerticalOf(int channel) const;
+  // The plot's level labels in the unit chosen, for the axis channel.
+  void ApplyLevelUnit();
+  // What a channel's trace is lifted by to lie on the axis channel's scale.
+  double TraceShiftDb(int channel) const;
+  LevelFormat ReadingFormat(int channel) const;
+  // The measurements panel's levels in volts of a channel; empty in dBFS.
+  std::string VoltsLines(int channel) const;
+  void AddVoltsViewKeys();
   // Where the data shown came from: "file ..." or "port ..., ... baud".
   QString dataSource_;
   // The measurements of the channels shown, as the panel shows them.
