@@ -65,16 +65,30 @@ TColor Canvas::Pixel(int x, int y) const {
   return FromRgb(reinterpret_cast<const QRgb*>(image_.constScanLine(y))[x]);
 }
 
-void Canvas::SavePixels(QImage& to) const {
-  if (to.size() != image_.size() || to.format() != image_.format()) {
-    to = QImage(image_.size(), image_.format());
+void Canvas::SavePixels(QRect& area, QImage& to) const {
+  area &= image_.rect();
+  if (area.isEmpty()) return;
+  if (to.size() != area.size() || to.format() != image_.format()) {
+    to = QImage(area.size(), image_.format());
   }
-  std::memcpy(to.bits(), image_.constBits(), static_cast<std::size_t>(image_.sizeInBytes()));
+  const std::size_t row = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
+  for (int y = 0; y < area.height(); ++y) {
+    std::memcpy(to.scanLine(y),
+                reinterpret_cast<const QRgb*>(image_.constScanLine(area.top() + y)) + area.left(),
+                row);
+  }
 }
 
-void Canvas::RestorePixels(const QImage& from) {
-  if (from.size() != image_.size() || from.format() != image_.format()) return;
-  std::memcpy(image_.bits(), from.constBits(), static_cast<std::size_t>(image_.sizeInBytes()));
+void Canvas::RestorePixels(const QRect& area, const QImage& from) {
+  if (area.isEmpty() || !image_.rect().contains(area) || from.size() != area.size() ||
+      from.format() != image_.format()) {
+    return;
+  }
+  const std::size_t row = static_cast<std::size_t>(area.width()) * sizeof(QRgb);
+  for (int y = 0; y < area.height(); ++y) {
+    std::memcpy(reinterpret_cast<QRgb*>(image_.scanLine(area.top() + y)) + area.left(),
+                from.constScanLine(y), row);
+  }
 }
 
 void Canvas::FillRect(int left, int top, int right, int bottom) {
@@ -157,10 +171,13 @@ void Canvas::DrawLine(int x0, int y0, int x1, int y1) {
   const bool dotted = pen_style_ != PenStyle::Solid;
   uchar* bits = image_.bits();
   const qsizetype stride = image_.bytesPerLine();
-  for (long long k = k_begin; k < k_end; ++k) {
+  // Where step k lies in the pen's pattern: (phase + k) mod period, counted
+  // along instead of divided out at every pixel.
+  long long dot = (phase + k_begin) % period;
+  for (long long k = k_begin; k < k_end; ++k, dot = dot + 1 == period ? 0 : dot + 1) {
     const long long major = major0 + major_step * k;
     const long long minor = minor0 + minor_step * offset;
-    if (minor >= 0 && minor < minor_size && (!dotted || (phase + k) % period < on)) {
+    if (minor >= 0 && minor < minor_size && (!dotted || dot < on)) {
       const long long x = x_major ? major : minor;
       const long long y = x_major ? minor : major;
       reinterpret_cast<QRgb*>(bits + y * stride)[x] = colour;

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QImage>
+#include <QRect>
 #include <QStringView>
 #include <memory>
 
@@ -35,10 +36,11 @@ class Canvas {
   const QImage& Image() const { return image_; }
   // The colour at (x, y), or BackgroundColor outside the image.
   TColor Pixel(int x, int y) const;
-  // Copies the whole picture into `to`, which keeps its buffer from one copy
-  // to the next; and back from such a copy.
-  void SavePixels(QImage& to) const;
-  void RestorePixels(const QImage& from);
+  // Copies the pixels of `area` (clipped to the picture) into `to`, which
+  // keeps its buffer from one copy to the next; and back from such a copy
+  // (nothing when the picture's size has changed since).
+  void SavePixels(QRect& area, QImage& to) const;
+  void RestorePixels(const QRect& area, const QImage& from);
 
   TColor BrushColor() const { return brush_color_; }
   void SetBrushColor(TColor c) { brush_color_ = c; }

@@ -100,12 +100,7 @@ void ShowMarkers(Plot& plot) {
     LiftMarkers(plot);
     return;
   }
-  if (overlay.Shown) {
-    canvas.RestorePixels(overlay.Beneath);
-  } else {
-    canvas.SavePixels(overlay.Beneath);
-  }
-  overlay.Shown = true;
+  LiftMarkers(plot);
 
   std::array<LabelText, 2> frequency{};
   std::array<int, 2> column{};
@@ -113,7 +108,6 @@ void ShowMarkers(Plot& plot) {
   const int line = canvas.TextHeight();
   for (int i = 0; i < 2; ++i) {
     if (!markers[i].set) continue;
-    MarkerLine(canvas, markers[i].x, markers[i].colour);
     if (overlay.Frequency[i].isEmpty()) {
       frequency[i] = FrequencyLabel(plot.Span.HzAt(markers[i].x), 3, plot.DecimalSeparator);
     } else {
@@ -148,6 +142,29 @@ void ShowMarkers(Plot& plot) {
     for (int i = 0; i < 2; ++i) box[i] = placed[i].isValid() ? placed[i] : fallback[i];
   }
   plot.Overlay.Boxes = box;
+
+  // Everything the markers draw on is kept before the first pixel is drawn:
+  // each line's column (and one on either side) and the rows of each label
+  // with a line's height above and below (room for a glyph's overhang).
+  std::vector<QRect> areas;
+  for (int i = 0; i < 2; ++i) {
+    if (!markers[i].set) continue;
+    areas.emplace_back(markers[i].x - 1, 0, 3, canvas.Height());
+    if (box[i].isValid()) {
+      areas.emplace_back(0, box[i].top() - line, canvas.Width(), box[i].height() + 2 * line);
+    }
+  }
+  overlay.Beneath.resize(areas.size());
+  for (std::size_t i = 0; i < areas.size(); ++i) {
+    canvas.SavePixels(areas[i], overlay.Beneath[i].Pixels);
+    overlay.Beneath[i].Area = areas[i];
+  }
+  overlay.BeneathOf = canvas.Image().size();
+  overlay.Shown = true;
+
+  for (int i = 0; i < 2; ++i) {
+    if (markers[i].set) MarkerLine(canvas, markers[i].x, markers[i].colour);
+  }
   canvas.SetBrushColor(BackgroundColor);
   for (int i = 0; i < 2; ++i) {
     if (!markers[i].set) continue;

@@ -14,7 +14,11 @@ Plot::Plot(QString decimalSeparator)
 
 void LiftMarkers(Plot& plot) {
   if (!plot.Overlay.Shown) return;
-  plot.Image1.RestorePixels(plot.Overlay.Beneath);
+  if (plot.Overlay.BeneathOf == plot.Image1.Image().size()) {
+    for (const SavedArea& saved : plot.Overlay.Beneath) {
+      plot.Image1.RestorePixels(saved.Area, saved.Pixels);
+    }
+  }
   plot.Overlay.Shown = false;
 }
 

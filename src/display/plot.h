@@ -25,10 +25,21 @@ struct MarkerState {
   bool RightSet = false;
 };
 
-// The markers lie over the picture: Beneath keeps the picture without them,
-// so that moving or removing a marker restores exactly what it covered.
+// The pixels of one area of the picture, kept while something is drawn over it.
+struct SavedArea {
+  QRect Area;
+  QImage Pixels;
+};
+
+// The markers lie over the picture: Beneath keeps the picture under them (the
+// columns of their lines and the rows of their labels, the only places they
+// draw on), so that moving or removing a marker restores exactly what it
+// covered without copying the whole picture twice a redraw.
 struct MarkerOverlay {
-  QImage Beneath;
+  std::vector<SavedArea> Beneath;
+  // The picture's size when Beneath was taken: a picture since resized is
+  // drawn anew, never patched from it.
+  QSize BeneathOf;
   // Image1 shows Beneath with the markers over it.
   bool Shown = false;
   // The text under each marker's frequency (its level, for instance); empty:

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "display/grid.h"
 #include "display/trace.h"
 #include "display/track_bar.h"
+#include "display/view_span.h"
 #include "pixels.h"
 
 namespace kalvaro {
@@ -142,6 +145,47 @@ TEST_F(MarkerTest, MarkersStayThroughANewPicture) {
   RemoveMarker(plot, MouseButton::Right);
   EXPECT_TRUE(plot.Image1.Image() == picture);
   EXPECT_EQ(plot.Image1.Pixel(40, 238), Channel2Color);
+}
+
+// On a large picture with two-line readouts (labels pushed below the grid's
+// labels, side by side, at the edges, one column for both), taking the
+// markers away shows the picture exactly as it was; and a picture resized
+// meanwhile is never patched with pixels of its old size.
+TEST(MarkerOverlay, TakenAwayTheyLeaveThePictureExact) {
+  Plot plot{QStringLiteral(".")};
+  const double bw = 390.625;
+  const ViewSpan span = ViewSpan::OfBins(0, 1024, bw, 1200, 700, 10);
+  std::vector<double> levels(1025);
+  for (std::size_t k = 0; k < levels.size(); ++k) {
+    levels[k] = -90 + 80 * std::exp(-((k - 300.0) * (k - 300.0)) / 8) + 5 * std::sin(k * 0.7);
+  }
+  const struct {
+    int left, right;
+  } cases[] = {{100, 700}, {600, 604}, {0, 1199}, {1195, 1199}, {350, 350}, {20, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.left) + " " + std::to_string(c.right));
+    SpanDbGitter(plot, 13, span, 10);
+    SpanDbGrafik(plot, span, levels, Channel1Color);
+    const QImage picture = plot.Image1.Image().copy();
+    plot.Markers = {c.left, c.right, true, true};
+    plot.Overlay.Readout = {QStringLiteral("-12.3 dBFS"), QStringLiteral("-80.9 dBFS")};
+    ShowMarkers(plot);
+    ASSERT_FALSE(plot.Image1.Image() == picture);
+    plot.Markers.MarkerLeftX = (c.left + 333) % 1200;  // moved, then both gone
+    ShowMarkers(plot);
+    RemoveMarker(plot, MouseButton::Left);
+    RemoveMarker(plot, MouseButton::Right);
+    EXPECT_TRUE(plot.Image1.Image() == picture);
+    plot.Overlay.Readout = {};
+  }
+  plot.Markers = {100, 700, true, true};
+  ShowMarkers(plot);
+  plot.Image1.Resize(900, 500);
+  plot.Image1.SetBrushColor(BackgroundColor);
+  plot.Image1.FillRect(0, 0, 900, 500);
+  const QImage blank = plot.Image1.Image().copy();
+  LiftMarkers(plot);
+  EXPECT_TRUE(plot.Image1.Image() == blank);
 }
 
 // Label boxes stay inside the picture and clear of each other; with room,
