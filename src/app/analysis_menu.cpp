@@ -62,9 +62,6 @@ AnalysisMenu::AnalysisMenu(QMenuBar* bar, QObject* parent) : QObject(parent) {
   connect(averageGroup_, &QActionGroup::triggered, this, &AnalysisMenu::AverageChanged);
   ClearAverage1 = Menu->addAction("Clear average", this, &AnalysisMenu::ClearAverageChosen);
   ClearAverage1->setObjectName("ClearAverage1");
-  ExportSpectrum1 = Menu->addAction("Export spectrum...", this, &AnalysisMenu::ExportChosen);
-  ExportSpectrum1->setObjectName("ExportSpectrum1");
-  Menu->addSeparator();
   Units1 = Menu->addMenu("Units");
   Units1->setObjectName("Units1");
   unitGroup_ = new QActionGroup(this);
@@ -80,6 +77,8 @@ AnalysisMenu::AnalysisMenu(QMenuBar* bar, QObject* parent) : QObject(parent) {
   connect(unitGroup_, &QActionGroup::triggered, this, &AnalysisMenu::UnitChanged);
   Vertical1 = Menu->addAction("Vertical settings...", this, &AnalysisMenu::VerticalChosen);
   Vertical1->setObjectName("Vertical1");
+  ExportSpectrum1 = Menu->addAction("Export spectrum...", this, &AnalysisMenu::ExportChosen);
+  ExportSpectrum1->setObjectName("ExportSpectrum1");
 }
 
 void AnalysisMenu::Retranslate() {

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cmath>
+#include <numeric>
 
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
@@ -69,8 +70,10 @@ const VerticalSettings& TSpec::VerticalOf(int channel) const {
 void TSpec::VerticalSettingsClick() {
   VerticalChoice choice;
   choice.Channels = vertical_;
-  // The records to calibrate on: those the oscilloscope sent in this run.
-  if (StatusReceived) choice.Records = {&Samples1, &Samples2};
+  // The records to calibrate on: channel 1's last (measured or loaded), and
+  // channel 2's once the oscilloscope has sent one.
+  if (!samples1Origin_.isEmpty()) choice.Records[0] = &Samples1;
+  if (StatusReceived) choice.Records[1] = &Samples2;
   if (!dialogs_.ExecVerticalSettings(this, choice)) return;
   vertical_ = choice.Channels;
   Redraw();
@@ -138,6 +141,14 @@ std::string TSpec::VoltsLines(int channel) const {
     if (unit != LevelUnit::Dbv && unit != LevelUnit::Volts) {
       text += ", " + LevelText(unit, magnitude, v);
     }
+  }
+  // The DC level of the last record, which AC coupling has taken away.
+  if (v.Couple == Coupling::Dc && channel != 3) {
+    const SampleBlock& samples = channel == 1 ? Samples1 : Samples2;
+    const double mean =
+        std::accumulate(samples.begin(), samples.begin() + SampleCount, 0.0) / SampleCount;
+    text += "\n" + tr("DC %1").arg(QString::fromStdString(FormatVolts(DcVolts(mean, v)) + uncal))
+                        .toStdString();
   }
   if (m.Valid && !m.MaxHold) {
     text += "\n" + tr("Noise %1").arg(QString::fromStdString(DensityText(

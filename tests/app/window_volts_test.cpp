@@ -29,6 +29,7 @@ namespace {
 constexpr int ToneBin = 50;
 constexpr double Amplitude = 50;  // codes
 constexpr double VoltsPerDiv = 0.05;
+constexpr double Offset = 10;  // codes above the centre: 20 mV with DC coupling
 
 // The dBV a level in dBFS stands for at 50 mV/div, probe x1 and 25 codes per
 // division: a full-scale sine (127.5 codes) is 127.5 x 2 mV peak.
@@ -49,7 +50,7 @@ class WindowVoltsTest : public WindowFixture {
     SampleBlock samples{};
     for (std::size_t n = 0; n < SampleCount; ++n) {
       samples[n] = static_cast<std::uint8_t>(
-          std::lround(128 + Amplitude * std::sin(2 * M_PI * ToneBin * n / 2048.0)));
+          std::lround(128 + Offset + Amplitude * std::sin(2 * M_PI * ToneBin * n / 2048.0)));
     }
     const QString path = config.filePath("tone.hmg");
     ASSERT_TRUE(SaveWaveformFile(QFile::encodeName(path).toStdString(), 13, samples).ok());
@@ -113,6 +114,14 @@ TEST_F(WindowVoltsTest, DbvLabelsReadoutsAndPanelSayUncalUntilCalibrated) {
   EXPECT_NEAR(ShownLevel(spec->ReadoutText(), "L", "dBV"), truth, 0.05);
   EXPECT_FALSE(spec->ReadoutText().contains("uncal."));
   EXPECT_FALSE(spec->MeasurementsText().contains("uncal."));
+  EXPECT_TRUE(spec->MeasurementsText().contains("\nDC 20.0 mV")) << spec->MeasurementsText().toStdString();
+  // AC coupling: the oscilloscope took the DC level away, so none is shown.
+  dialogs.verticalAnswer = [](VerticalChoice& c) {
+    c.Channels[0].Couple = Coupling::Ac;
+    return true;
+  };
+  spec->Analysis1->Vertical1->trigger();
+  EXPECT_FALSE(spec->MeasurementsText().contains("\nDC ")) << spec->MeasurementsText().toStdString();
 
   // dBu and dBm into 50 ohm: dBV + 2.218 and dBV + 13.010.
   ChooseUnit(LevelUnit::Dbu);
@@ -132,7 +141,7 @@ TEST_F(WindowVoltsTest, DbvLabelsReadoutsAndPanelSayUncalUntilCalibrated) {
   QFile file(csv);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QString table = QString::fromUtf8(file.readAll());
-  EXPECT_TRUE(table.contains("# ch1 vertical: 50 mV/div, probe x1, 25 codes/div (calibrated), DC\n"));
+  EXPECT_TRUE(table.contains("# ch1 vertical: 50 mV/div, probe x1, 25 codes/div (calibrated), AC\n"));
   EXPECT_TRUE(table.contains("\nbin,frequency_hz,ch1_magnitude,ch1_dbfs,ch1_dbv,ch1_vrms\n"));
 
   // Kept for the next start; "Reset view" goes back to dBFS and the defaults.

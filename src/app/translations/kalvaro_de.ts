@@ -829,6 +829,10 @@
         <source>Noise %1</source>
         <translation>Rauschen %1</translation>
     </message>
+    <message>
+        <source>DC %1</source>
+        <translation>Gleichanteil %1</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::VerticalDialog</name>
