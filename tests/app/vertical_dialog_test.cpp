@@ -18,9 +18,9 @@ namespace {
 // A record of a simulated oscilloscope whose true gain is `codesPerDiv` at
 // `voltsPerDiv`; the signal's levels are in volts at its input.
 SampleBlock Record(const std::string& signal, double voltsPerDiv, double codesPerDiv) {
-  const auto spec = sim::ParseSignal(signal);
-  EXPECT_TRUE(spec) << signal;
-  const auto r = sim::GenerateSamples(sim::InCodes(*spec, codesPerDiv / voltsPerDiv), 9, 3);
+  const auto parsed = sim::ParseSignal(signal);
+  EXPECT_TRUE(parsed) << signal;
+  const auto r = sim::GenerateSamples(sim::InCodes(*parsed, codesPerDiv / voltsPerDiv), 9, 3);
   SampleBlock block{};
   std::copy(r.begin(), r.end(), block.begin());
   return block;
