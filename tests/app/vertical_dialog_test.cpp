@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QPushButton>
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/texts.h"
 #include "sim_signal.h"
 
 namespace kalvaro {
@@ -118,6 +121,43 @@ TEST(VerticalDialog, ProbeAndCouplingAsTyped) {
   EXPECT_FALSE(dialog.Calibrate1->isEnabled());
   ch2.Probe->setEditText("x100");
   EXPECT_TRUE(dialog.Ok1->isEnabled());
+}
+
+// Every text of the dialog in German differs from its English one, but for
+// the names that are the same in both; a refusal's reason comes in German too.
+TEST(VerticalDialog, InGerman) {
+  const auto texts = [](const VerticalDialog& d) {
+    QStringList all{d.windowTitle()};
+    for (const QWidget* w : d.findChildren<QWidget*>()) {
+      if (const auto* l = qobject_cast<const QLabel*>(w)) all << l->text();
+      if (const auto* b = qobject_cast<const QAbstractButton*>(w)) all << b->text();
+      if (const auto* g = qobject_cast<const QGroupBox*>(w)) all << g->title();
+      if (const auto* c = qobject_cast<const QComboBox*>(w)) {
+        for (int i = 0; i < c->count(); ++i) all << c->itemText(i);
+      }
+    }
+    return all;
+  };
+  const SampleBlock clipped = Record("square:20000:0.5V", 0.05, 25);
+  VerticalChoice choice = At50mV();
+  choice.Records[0] = &clipped;
+  ASSERT_TRUE(UseTexts(TextLanguage::English));
+  const QStringList english = texts(VerticalDialog(choice));
+  ASSERT_TRUE(UseTexts(TextLanguage::German));
+  VerticalDialog german(choice);
+  const QStringList shown = texts(german);
+  ASSERT_EQ(shown.size(), english.size());
+  const QStringList alike = {"CH1", "CH2", "DC", "AC", "OK", "x1", "x10", "x100", "25,00", "25.00"};
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    if (alike.contains(shown[i]) || shown[i].endsWith(" V") || shown[i].endsWith(" mV")) continue;
+    EXPECT_NE(shown[i], english[i]) << shown[i].toStdString();
+  }
+  EXPECT_EQ(german.windowTitle(), "Vertikaleinstellungen");
+  QTest::mouseClick(german.Calibrate1, Qt::LeftButton);
+  EXPECT_TRUE(german.CalResult->text().startsWith(
+      QString::fromUtf8("CH1 nicht kalibriert: die Aufzeichnung berührt 0 oder 255")))
+      << german.CalResult->text().toStdString();
+  UseTexts(TextLanguage::Specified);
 }
 
 }  // namespace
