@@ -810,7 +810,10 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
       std::copy_n(from.begin(), SampleCount, to.begin());
     };
     if (FetchesChannel1(exchange.channels)) store(exchange.Samples1, Samples1);
-    if (exchange.channels > 1) store(exchange.Samples2, Samples2);
+    if (exchange.channels > 1) {
+      store(exchange.Samples2, Samples2);
+      Samples2Received = true;
+    }
     Status = exchange.Status;
     StatusReceived = true;
     dataSource_ = tr("port %1, %2 baud")

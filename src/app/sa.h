@@ -153,6 +153,8 @@ class TSpec : public QMainWindow {
   // Whether a status record has come from the oscilloscope in this run; until
   // then Status says nothing about its mode or timebase.
   bool StatusReceived = false;
+  // Whether a measurement has brought a record of channel 2.
+  bool Samples2Received = false;
   ComplexBuffer Spectrum1{};
   ComplexBuffer Spectrum2{};
   // "CH1 - 2": channel 1's spectrum less channel 2's, kept apart from both.

@@ -71,9 +71,10 @@ void TSpec::VerticalSettingsClick() {
   VerticalChoice choice;
   choice.Channels = vertical_;
   // The records to calibrate on: channel 1's last (measured or loaded), and
-  // channel 2's once the oscilloscope has sent one.
+  // channel 2's once the oscilloscope has sent one (a measurement of
+  // channel 1 alone leaves it zeros, which is no record to calibrate on).
   if (!samples1Origin_.isEmpty()) choice.Records[0] = &Samples1;
-  if (StatusReceived) choice.Records[1] = &Samples2;
+  if (Samples2Received) choice.Records[1] = &Samples2;
   if (!dialogs_.ExecVerticalSettings(this, choice)) return;
   vertical_ = choice.Channels;
   Redraw();

@@ -169,7 +169,25 @@ TEST_F(WindowVoltsTest, ChannelTwoTraceOnChannelOnesScale) {
   };
   spec->Analysis1->Vertical1->trigger();
   ChooseUnit(LevelUnit::Dbv);
+  // A measurement of channel 1 alone brings no record of channel 2 to
+  // calibrate on; one of both channels does.
+  const auto records = [this] {
+    std::array<bool, 2> offered{};
+    dialogs.verticalAnswer = [&offered](VerticalChoice& c) {
+      offered = {c.Records[0] != nullptr, c.Records[1] != nullptr};
+      return false;
+    };
+    spec->Analysis1->Vertical1->trigger();
+    return offered;
+  };
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeCh1]->click();
   spec->FFTButton->click();
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  EXPECT_EQ(records(), (std::array<bool, 2>{true, false}));
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
+  spec->FFTButton->click();
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  EXPECT_EQ(records(), (std::array<bool, 2>{true, true}));
   ASSERT_TRUE(WaitUntilIdle(*spec));
   const double ch2 = Dbfs(spec->Pipeline.Channel(AnalysedChannel::Ch2).Shown().Magnitude[40]);
   const double lift = 20 * std::log10(0.02 / 0.05);  // a code of channel 2 is 0.4 of channel 1's
