@@ -62,6 +62,21 @@ AnalysisMenu::AnalysisMenu(QMenuBar* bar, QObject* parent) : QObject(parent) {
   connect(averageGroup_, &QActionGroup::triggered, this, &AnalysisMenu::AverageChanged);
   ClearAverage1 = Menu->addAction("Clear average", this, &AnalysisMenu::ClearAverageChosen);
   ClearAverage1->setObjectName("ClearAverage1");
+  Units1 = Menu->addMenu("Units");
+  Units1->setObjectName("Units1");
+  unitGroup_ = new QActionGroup(this);
+  unitGroup_->setExclusive(true);
+  for (std::size_t i = 0; i < AllLevelUnits.size(); ++i) {
+    QAction* a = Units1->addAction(UnitCaption(AllLevelUnits[i]));
+    a->setCheckable(true);
+    a->setChecked(AllLevelUnits[i] == LevelUnit::Dbfs);
+    a->setData(static_cast<int>(i));
+    unitGroup_->addAction(a);
+    Units[i] = a;
+  }
+  connect(unitGroup_, &QActionGroup::triggered, this, &AnalysisMenu::UnitChanged);
+  Vertical1 = Menu->addAction("Vertical settings...", this, &AnalysisMenu::VerticalChosen);
+  Vertical1->setObjectName("Vertical1");
   ExportSpectrum1 = Menu->addAction("Export spectrum...", this, &AnalysisMenu::ExportChosen);
   ExportSpectrum1->setObjectName("ExportSpectrum1");
 }
@@ -83,6 +98,16 @@ void AnalysisMenu::Retranslate() {
   }
   ClearAverage1->setText(tr("Clear average"));
   ExportSpectrum1->setText(tr("Export spectrum..."));
+  Units1->setTitle(tr("Units"));
+  for (std::size_t i = 0; i < AllLevelUnits.size(); ++i) {
+    Units[i]->setText(TranslatedCaption(UnitCaption(AllLevelUnits[i])));
+  }
+  Vertical1->setText(tr("Vertical settings..."));
+}
+
+LevelUnit AnalysisMenu::Unit() const {
+  const QAction* chosen = unitGroup_->checkedAction();
+  return chosen == nullptr ? LevelUnit::Dbfs : AllLevelUnits[chosen->data().toInt()];
 }
 
 bool AnalysisMenu::DbView() const {

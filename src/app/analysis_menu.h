@@ -8,6 +8,7 @@
 #include <array>
 
 #include "dsp/measurements.h"
+#include "dsp/volts.h"
 #include "dsp/window_function.h"
 
 class QAction;
@@ -43,6 +44,12 @@ class AnalysisMenu : public QObject {
   QAction* ClearAverage1 = nullptr;
   AverageMode Average() const;
   QAction* ExportSpectrum1 = nullptr;
+  // The units of levels (dBFS at start) and the oscilloscope's vertical
+  // settings that levels in volts rest on.
+  QMenu* Units1 = nullptr;
+  std::array<QAction*, AllLevelUnits.size()> Units{};
+  LevelUnit Unit() const;
+  QAction* Vertical1 = nullptr;
 
  signals:
   // The dB view or its scale was switched.
@@ -54,10 +61,13 @@ class AnalysisMenu : public QObject {
   // An averaging mode was chosen, or "Clear average".
   void AverageChanged();
   void ClearAverageChosen();
+  void UnitChanged();
+  void VerticalChosen();
 
  private:
   QActionGroup* windowGroup_ = nullptr;
   QActionGroup* averageGroup_ = nullptr;
+  QActionGroup* unitGroup_ = nullptr;
 };
 
 }  // namespace kalvaro

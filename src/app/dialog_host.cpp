@@ -9,6 +9,7 @@
 #include <QPrinter>
 #include <QPushButton>
 
+#include "app/vertical_dialog.h"
 #include "scope/com_setup_form.h"
 
 namespace kalvaro {
@@ -74,6 +75,14 @@ void QtDialogHost::ExecPageSetupDialog(QWidget* parent, QPrinter& printer) {
 
 bool QtDialogHost::ExecPortSetup(QWidget* parent, PortSettings& settings) {
   return ShowPortSetup(settings, parent);
+}
+
+bool DialogHost::ExecVerticalSettings(QWidget*, VerticalChoice&) {
+  return false;
+}
+
+bool QtDialogHost::ExecVerticalSettings(QWidget* parent, VerticalChoice& choice) {
+  return ShowVerticalSettings(choice, parent);
 }
 
 }  // namespace kalvaro

@@ -11,6 +11,7 @@ class QWidget;
 namespace kalvaro {
 
 struct PortSettings;
+struct VerticalChoice;
 
 struct FileDialogSetup {
   QString filter;       // the pattern alone, such as "*.hmg"
@@ -36,6 +37,9 @@ class DialogHost {
   virtual void ExecPageSetupDialog(QWidget* parent, QPrinter& printer) = 0;
   // The serial port setup; true on OK, with the choices applied to `settings`.
   virtual bool ExecPortSetup(QWidget* parent, PortSettings& settings) = 0;
+  // "Vertical settings..."; true on OK, with the choices applied to `choice`.
+  // A host that does not offer it answers as a cancel.
+  virtual bool ExecVerticalSettings(QWidget* parent, VerticalChoice& choice);
 };
 
 // The real dialogs of Qt.
@@ -48,6 +52,7 @@ class QtDialogHost : public DialogHost {
   bool ExecPrintDialog(QWidget* parent, QPrinter& printer) override;
   void ExecPageSetupDialog(QWidget* parent, QPrinter& printer) override;
   bool ExecPortSetup(QWidget* parent, PortSettings& settings) override;
+  bool ExecVerticalSettings(QWidget* parent, VerticalChoice& choice) override;
 };
 
 }  // namespace kalvaro

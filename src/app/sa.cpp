@@ -286,6 +286,8 @@ void TSpec::BuildMenus() {
   Analysis1->Menu->insertAction(
       analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1), FoldedNotice1);
   connect(FoldedNotice1, &QAction::toggled, this, &TSpec::Redraw);
+  connect(Analysis1, &AnalysisMenu::UnitChanged, this, &TSpec::UnitChange);
+  connect(Analysis1, &AnalysisMenu::VerticalChosen, this, &TSpec::VerticalSettingsClick);
   measurementsPanel_ = new MeasurementsPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
@@ -569,7 +571,12 @@ void TSpec::ExportSpectrumClick() {
   setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
                                    : "linear";
   const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
-  for (const int channel : drawn_) setup.Channels.push_back({names[channel], &SoundOf(channel)});
+  const bool volts = Analysis1->Unit() != LevelUnit::Dbfs;
+  for (const int channel : drawn_) {
+    setup.Channels.push_back(
+        {names[channel], &SoundOf(channel), volts ? &VerticalOf(channel) : nullptr});
+  }
+  if (volts) setup.Unit = Analysis1->Unit();
   if (Analysis1->DbView() && (Span1->StartBin() != 0 || Span1->StopBin() != SpecifiedStopBin)) {
     // A chosen span: the rows of the bins it shows.
     setup.FirstBin = static_cast<int>(std::ceil(Span1->StartBin() - 1e-9));
@@ -770,6 +777,7 @@ std::string TSpec::MeasurementsBody() const {
     const ChannelAnalysis& analysis = Pipeline.Channel(ChannelOf(channel));
     text += MeasurementsReport(tr(Names[channel]).toStdString(), analysis.Figures(),
                                analysis.History(), FigureWords);
+    text += VoltsLines(channel);
   }
   return text;
 }
@@ -777,6 +785,7 @@ std::string TSpec::MeasurementsBody() const {
 void TSpec::Redraw() {
   if (!gridDrawn_) return;  // nothing drawn yet but markers
   const std::vector<int> channels = drawn_;
+  if (!channels.empty()) redrawAxis_ = channels.front();
   Gitter();
   for (const int channel : channels) {
     if (channel == 3) {
@@ -813,6 +822,7 @@ void TSpec::UpdateReadouts() {
                              .Db = db,
                              .Span = &Plot1.Span};
   const QString& separator = Plot1.DecimalSeparator;
+  const LevelFormat format = db ? ReadingFormat(channel) : LevelFormat{};
   std::optional<MarkerReading> reading[2];
   const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
   const int column[2] = {Plot1.Markers.MarkerLeftX, Plot1.Markers.MarkerRightX};
@@ -825,10 +835,10 @@ void TSpec::UpdateReadouts() {
     // view writes the refined frequency and the level into the plot.
     if (db) {
       Plot1.Overlay.Frequency[i] = ReadingFrequencyText(*reading[i], separator);
-      Plot1.Overlay.Readout[i] = ReadingLevelText(*reading[i], separator);
+      Plot1.Overlay.Readout[i] = ReadingLevelText(*reading[i], separator, format);
     }
   }
-  const QString text = kalvaro::ReadoutText(reading[0], reading[1], separator);
+  const QString text = kalvaro::ReadoutText(reading[0], reading[1], separator, format);
   status_->Set(StatusSection::Readout, text);
   Markers1->UpdateTable(reading[0], reading[1], References1->References(), separator);
   ShowMarkers(Plot1);
@@ -874,7 +884,10 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
       std::copy_n(from.begin(), SampleCount, to.begin());
     };
     if (FetchesChannel1(exchange.channels)) store(exchange.Samples1, Samples1);
-    if (exchange.channels > 1) store(exchange.Samples2, Samples2);
+    if (exchange.channels > 1) {
+      store(exchange.Samples2, Samples2);
+      Samples2Received = true;
+    }
     Status = exchange.Status;
     StatusReceived = true;
     dataSource_ = tr("port %1, %2 baud")
@@ -903,6 +916,10 @@ void TSpec::Gitter() {
                                        Image1->height(), Analysis1->DbPerDivision());
   Span1->RememberMarkers();
   if (db) {
+    // The level labels name the levels of the channel drawn first.
+    axisChannel_ = redrawAxis_ != 0 ? redrawAxis_ : Mode() == ModeCh2 ? 2 : 1;
+    redrawAxis_ = 0;
+    ApplyLevelUnit();
     SpanDbGitter(Plot1, code, span, Analysis1->DbPerDivision());
     // The references under the live traces.
     DrawReferences(Plot1, References1->References());
@@ -948,7 +965,8 @@ void TSpec::GrafikDifference() {
 void TSpec::DbGrafikOf(int channel) {
   std::array<double, SoundBins> levels;
   const SoundSpectrum& sound = SoundOf(channel);
-  for (int k = 0; k < SoundBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
+  const double shift = TraceShiftDb(channel);
+  for (int k = 0; k < SoundBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]) + shift;
   SpanDbGrafik(Plot1, Plot1.Span, levels, channel == 2 ? Channel2Color : Channel1Color);
 }
 

@@ -18,6 +18,7 @@
 #include "dsp/analysis_pipeline.h"
 #include "dsp/fft_engine.h"
 #include "dsp/sound_spectrum.h"
+#include "dsp/volts.h"
 #include "kalvaro/types.h"
 #include "scope/acquisition_worker.h"
 #include "scope/port_settings.h"
@@ -48,6 +49,7 @@ struct ReportContent;
 class WindowKeys;
 class ReferenceMenu;
 class SpanControl;
+struct LevelFormat;
 
 // The channel modes, in the order of the mode group's items.
 enum ChannelMode { ModeCh1 = 0, ModeCh2 = 1, ModeBoth = 2, ModeDifference = 3 };
@@ -97,6 +99,10 @@ class TSpec : public QMainWindow {
   // "Print report..." and "Export report (PDF)..." (window_report.cpp).
   void PrintReportClick();
   void ExportReportClick();
+  // "Vertical settings..." and a new unit of levels (window_volts.cpp).
+  void VerticalSettingsClick();
+  void UnitChange();
+  const std::array<VerticalSettings, 2>& Vertical() const { return vertical_; }
   // What the report shows of the window now.
   ReportContent Report() const;
   // The records the averaged spectra hold, as the status bar shows them ("Linear
@@ -150,6 +156,8 @@ class TSpec : public QMainWindow {
   // Whether a status record has come from the oscilloscope in this run; until
   // then Status says nothing about its mode or timebase.
   bool StatusReceived = false;
+  // Whether a measurement has brought a record of channel 2.
+  bool Samples2Received = false;
   ComplexBuffer Spectrum1{};
   ComplexBuffer Spectrum2{};
   // "CH1 - 2": channel 1's spectrum less channel 2's, kept apart from both.
@@ -278,6 +286,20 @@ class TSpec : public QMainWindow {
   void ChooseTexts(int item);
   void RetranslateUi();
   std::unique_ptr<ViewSettings> viewSettings_;
+  // The oscilloscope's vertical settings of channel 1 and 2; the unit's axis
+  // belongs to one channel (window_volts.cpp).
+  std::array<VerticalSettings, 2> vertical_{};
+  int axisChannel_ = 1;
+  int redrawAxis_ = 0;  // the channel Redraw draws first, for its Gitter
+  const VerticalSettings& VerticalOf(int channel) const;
+  // The plot's level labels in the unit chosen, for the axis channel.
+  void ApplyLevelUnit();
+  // What a channel's trace is lifted by to lie on the axis channel's scale.
+  double TraceShiftDb(int channel) const;
+  LevelFormat ReadingFormat(int channel) const;
+  // The measurements panel's levels in volts of a channel; empty in dBFS.
+  std::string VoltsLines(int channel) const;
+  void AddVoltsViewKeys();
   // Where the data shown came from: "file ..." or "port ..., ... baud".
   QString dataSource_;
   // The measurements of the channels shown, as the panel shows them.

@@ -77,6 +77,11 @@ constexpr char ErrorCode[] = QT_TRANSLATE_NOOP("kalvaro::Messages", " (win error
     QT_TRANSLATE_NOOP("kalvaro::Captions", "Linear 64"),
     QT_TRANSLATE_NOOP("kalvaro::Captions", "Exponential"),
     QT_TRANSLATE_NOOP("kalvaro::Captions", "Max hold"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "dBFS"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "dBV"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "dBu"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "dBm into 50 ohm"),
+    QT_TRANSLATE_NOOP("kalvaro::Captions", "V"),
 };
 
 }  // namespace

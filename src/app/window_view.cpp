@@ -140,6 +140,7 @@ void TSpec::AddViewKeys() {
   v.Add({"Measurements", [&a] { return a.Measurements1->isChecked(); },
          [&a](const QVariant& value) { return TakeBool(a.Measurements1, value); },
          [&a] { a.Measurements1->setChecked(false); }});
+  AddVoltsViewKeys();
   // Last: the panel's width is part of the window's.
   v.Add({"Geometry", [this] { return saveGeometry(); },
          [this](const QVariant& value) {

@@ -29,9 +29,12 @@ void DrawLevelLabels(Plot& plot, int dbPerDivision) {
   plot.Span.TopDb = 0;
   plot.Span.BottomDb = -DbGridRows * static_cast<double>(dbPerDivision);
   canvas.SetFontColor(LabelColor);
+  plot.LevelLabels.clear();
   for (int i = 0; i <= 5; ++i) {
     const int y = static_cast<int>(std::nearbyint(height - (height / 6.0) * i)) - 2;
-    const QString text = LevelAxisText(-(DbGridRows - i) * static_cast<double>(dbPerDivision));
+    QString text = PlotLevelText(plot, -(DbGridRows - i) * static_cast<double>(dbPerDivision));
+    if (i == 5 && !plot.LevelMark.isEmpty()) text += " " + plot.LevelMark;
+    plot.LevelLabels.push_back(text);
     const int w = canvas.TextWidth(text);
     canvas.TextOut(canvas.Width() - 4 - w, y - canvas.TextHeight(), text);
     plot.LabelBoxes.emplace_back(canvas.Width() - 4 - w, y - canvas.TextHeight(), w,
@@ -77,6 +80,10 @@ void DrawPlotNotice(Plot& plot, const QString& text) {
   if (std::find(plot.LabelBoxes.begin(), plot.LabelBoxes.end(), box) == plot.LabelBoxes.end()) {
     plot.LabelBoxes.push_back(box);
   }
+}
+
+QString PlotLevelText(const Plot& plot, double dbfs) {
+  return plot.LevelText ? plot.LevelText(dbfs) : LevelAxisText(dbfs);
 }
 
 QString DbfsText(double dbfs, const QString& decimalSeparator) {

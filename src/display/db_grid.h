@@ -42,6 +42,9 @@ QString AboveBandNotice(const SoundSpectrum& spectrum, double binWidth,
 // just above the bottom line.
 void DrawPlotNotice(Plot& plot, const QString& text);
 
+// A level label's text: the plot's LevelText, or LevelAxisText ("-10 dBFS").
+QString PlotLevelText(const Plot& plot, double dbfs);
+
 // A level as the labels show it: "-12.3 dBFS" (one decimal, the plot's
 // decimal separator; "-inf dBFS" below -199).
 QString DbfsText(double dbfs, const QString& decimalSeparator);

@@ -94,15 +94,17 @@ QString ReadingFrequencyText(const MarkerReading& r, const QString& separator) {
   return FrequencyLabel(r.Frequency, r.Digits, separator).ToQString();
 }
 
-QString ReadingLevelText(const MarkerReading& r, const QString& separator) {
-  if (r.Db) return DbfsText(r.Level, separator);
+QString ReadingLevelText(const MarkerReading& r, const QString& separator,
+                         const LevelFormat& format) {
+  if (r.Db) return format.Level ? format.Level(r.Level) : DbfsText(r.Level, separator);
   // In the language of the window's texts, when it has chosen one.
   return QCoreApplication::translate("kalvaro::Display", "bin value %1")
       .arg(Number(r.Level, 1, separator));
 }
 
 QString ReadoutText(const std::optional<MarkerReading>& left,
-                    const std::optional<MarkerReading>& right, const QString& separator) {
+                    const std::optional<MarkerReading>& right, const QString& separator,
+                    const LevelFormat& format) {
   QStringList parts;
   const std::pair<const char*, const std::optional<MarkerReading>*> markers[] = {{"L", &left},
                                                                                  {"R", &right}};
@@ -110,14 +112,16 @@ QString ReadoutText(const std::optional<MarkerReading>& left,
     if (!*reading) continue;
     parts << QString("%1 %2 %3")
                  .arg(name, ReadingFrequencyText(**reading, separator),
-                      ReadingLevelText(**reading, separator));
+                      ReadingLevelText(**reading, separator, format));
   }
   if (left && right) {
     const double df = right->Frequency - left->Frequency;
     const int digits =
         JustifiedDigits(std::fabs(df), std::max(left->Resolution, right->Resolution));
     QString dl;
-    if (left->Db) {
+    if (left->Db && format.Delta) {
+      dl = format.Delta(left->Level, right->Level);
+    } else if (left->Db) {
       dl = Number(right->Level - left->Level, 1, separator) + " dB";
     } else if (left->Level > 0 && right->Level > 0) {
       dl = Number(20 * std::log10(right->Level / left->Level), 1, separator) + " dB";

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "display/view_span.h"
@@ -61,11 +62,20 @@ MarkerReading ReadMarker(int column, const ReadingSource& source);
 
 // "1.0254 kHz", with the digits the reading deserves.
 QString ReadingFrequencyText(const MarkerReading& r, const QString& separator);
+// How the dB view's readings name a level and the difference of two when
+// another unit than dBFS is chosen; empty: "-12.3 dBFS" and "-20.3 dB".
+struct LevelFormat {
+  std::function<QString(double dbfs)> Level;
+  std::function<QString(double fromDbfs, double toDbfs)> Delta;
+};
+
 // "-12.3 dBFS" or, in the linear view, "bin value 1234.5".
-QString ReadingLevelText(const MarkerReading& r, const QString& separator);
+QString ReadingLevelText(const MarkerReading& r, const QString& separator,
+                         const LevelFormat& format = {});
 // "L 1.02 kHz -3.1 dBFS" for one marker; with both, "df 1.5 kHz dL -20.3 dB"
 // after them. `left` and `right` are the markers that are set.
 QString ReadoutText(const std::optional<MarkerReading>& left,
-                    const std::optional<MarkerReading>& right, const QString& separator);
+                    const std::optional<MarkerReading>& right, const QString& separator,
+                    const LevelFormat& format = {});
 
 }  // namespace kalvaro

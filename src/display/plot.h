@@ -7,6 +7,7 @@
 #include <QString>
 #include <QRect>
 #include <array>
+#include <functional>
 #include <vector>
 
 #include "display/canvas.h"
@@ -69,6 +70,12 @@ struct Plot {
   // The boxes of the labels the grid and notices wrote into the picture:
   // marker labels keep clear of them.
   std::vector<QRect> LabelBoxes;
+  // How the dB view's level labels name a level in dBFS (none: "-10 dBFS"),
+  // and a mark written once, after the top label ("uncal."); the labels as
+  // drawn last, bottom to top.
+  std::function<QString(double dbfs)> LevelText;
+  QString LevelMark;
+  std::vector<QString> LevelLabels;
 };
 
 // Takes the markers off the picture: Image1 shows again what lies beneath

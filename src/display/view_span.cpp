@@ -269,8 +269,10 @@ void DrawLevelLabelsOnTop(Plot& plot, const ViewSpan& span) {
   Canvas& canvas = plot.Image1;
   canvas.SetBrushColor(BackgroundColor);
   canvas.SetFontColor(LabelColor);
-  const QString top = LevelAxisText(span.TopDb);
-  const QString bottom = LevelAxisText(span.BottomDb);
+  QString top = PlotLevelText(plot, span.TopDb);
+  if (!plot.LevelMark.isEmpty()) top += " " + plot.LevelMark;
+  const QString bottom = PlotLevelText(plot, span.BottomDb);
+  plot.LevelLabels = {bottom, top};
   const int h = canvas.TextHeight();
   const QRect boxes[] = {
       {span.Width - 4 - canvas.TextWidth(top), 0, canvas.TextWidth(top), h},

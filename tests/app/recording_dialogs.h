@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/dialog_host.h"
+#include "app/vertical_dialog.h"
 #include "scope/port_settings.h"
 
 namespace kalvaro {
@@ -39,6 +40,9 @@ class RecordingDialogs : public DialogHost {
   // The port setup: how often it was shown, and the user's answer.
   int portSetups = 0;
   std::function<bool(PortSettings&)> portAnswer = [](PortSettings&) { return false; };
+  // "Vertical settings...": how often it was shown, and the user's answer.
+  int verticalDialogs = 0;
+  std::function<bool(VerticalChoice&)> verticalAnswer = [](VerticalChoice&) { return false; };
   // Runs while a box is open, as a user would look at the window then.
   std::function<void(const Box&)> whileBoxOpen;
 
@@ -60,6 +64,11 @@ class RecordingDialogs : public DialogHost {
   bool ExecPortSetup(QWidget*, PortSettings& settings) override {
     ++portSetups;
     return portAnswer(settings);
+  }
+
+  bool ExecVerticalSettings(QWidget*, VerticalChoice& choice) override {
+    ++verticalDialogs;
+    return verticalAnswer(choice);
   }
 
   std::vector<QString> Texts() const {

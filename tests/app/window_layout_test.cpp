@@ -173,6 +173,8 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
         {"Measurements", true, false},
         {"Averaging", false, false},
         {"Clear average", false, false},
+        {"Units", false, false},
+        {"Vertical settings...", false, false},
         {"Export spectrum...", false, false, Qt::CTRL | Qt::SHIFT | Qt::Key_S},
         {"Print report...", false, false},
         {"Export report (PDF)...", false, false},

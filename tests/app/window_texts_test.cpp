@@ -71,7 +71,9 @@ const char* const GermanWords[] = {"Ende",
 const QSet<QString> AlikeInBoth = {"CH1&&2","",         "Start",     "AAR",         "CH 1",
                                    "CH 2",     "CH1 - 2",   "Hann",        "Blackman-Harris",
                                    "Linear 4", "Linear 16", "Linear 64",   "English",
-                                   "Deutsch",  "OK",        "Kalvaro V0.2"};
+                                   "Deutsch",  "OK",        "Kalvaro V0.2",
+                                   // units of levels
+                                   "dBFS",     "dBV",       "dBu",         "V"};
 
 QString GermanWordIn(const QString& text) {
   for (const char* word : GermanWords) {

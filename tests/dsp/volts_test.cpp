@@ -29,10 +29,10 @@ double BinHz() {
 // A simulated record; levels in volts become codes at `codesPerVolt`.
 SampleBlock Record(const std::string& signal, double codesPerVolt = 500,
                    std::uint64_t seed = 1) {
-  const auto spec = sim::ParseSignal(signal);
-  EXPECT_TRUE(spec) << signal;
+  const auto parsed = sim::ParseSignal(signal);
+  EXPECT_TRUE(parsed) << signal;
   const sim::SampleRecord r =
-      sim::GenerateSamples(sim::InCodes(*spec, codesPerVolt), kTimebase, seed);
+      sim::GenerateSamples(sim::InCodes(*parsed, codesPerVolt), kTimebase, seed);
   SampleBlock block{};
   std::copy(r.begin(), r.end(), block.begin());
   return block;

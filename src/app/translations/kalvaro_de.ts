@@ -43,6 +43,14 @@
         <source>Export spectrum...</source>
         <translation>Spektrum exportieren...</translation>
     </message>
+    <message>
+        <source>Units</source>
+        <translation>Einheiten</translation>
+    </message>
+    <message>
+        <source>Vertical settings...</source>
+        <translation>Vertikaleinstellungen...</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Captions</name>
@@ -85,6 +93,26 @@
     <message>
         <source>Max hold</source>
         <translation>Maximum halten</translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation>dBFS</translation>
+    </message>
+    <message>
+        <source>dBV</source>
+        <translation>dBV</translation>
+    </message>
+    <message>
+        <source>dBu</source>
+        <translation>dBu</translation>
+    </message>
+    <message>
+        <source>dBm into 50 ohm</source>
+        <translation>dBm an 50 Ohm</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
     </message>
 </context>
 <context>
@@ -914,6 +942,113 @@
         <source>Name folded content</source>
         <translation>Gefaltete Anteile benennen</translation>
     </message>
+    <message>
+        <source>Vertical: %1</source>
+        <translation>Vertikal: %1</translation>
+    </message>
+    <message>
+        <source>Fundamental %1, %2</source>
+        <translation>Grundwelle %1, %2</translation>
+    </message>
+    <message>
+        <source>Noise %1</source>
+        <translation>Rauschen %1</translation>
+    </message>
+    <message>
+        <source>DC %1</source>
+        <translation>Gleichanteil %1</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::VerticalDialog</name>
+    <message>
+        <source>Vertical settings</source>
+        <translation>Vertikaleinstellungen</translation>
+    </message>
+    <message>
+        <source>Volts/div</source>
+        <translation>Volt/Div</translation>
+    </message>
+    <message>
+        <source>Probe</source>
+        <translation>Tastkopf</translation>
+    </message>
+    <message>
+        <source>Codes/div</source>
+        <translation>Codes/Div</translation>
+    </message>
+    <message>
+        <source>Coupling</source>
+        <translation>Kopplung</translation>
+    </message>
+    <message>
+        <source>Calibrate from a known signal</source>
+        <translation>Mit einem bekannten Signal kalibrieren</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Square wave (calibrator)</source>
+        <translation>Rechteck (Kalibrator)</translation>
+    </message>
+    <message>
+        <source>Sine</source>
+        <translation>Sinus</translation>
+    </message>
+    <message>
+        <source>Signal</source>
+        <translation>Signalform</translation>
+    </message>
+    <message>
+        <source>peak to peak</source>
+        <translation>Spitze-Spitze</translation>
+    </message>
+    <message>
+        <source>RMS</source>
+        <translation>Effektivwert</translation>
+    </message>
+    <message>
+        <source>Value at the probe tip</source>
+        <translation>Wert an der Tastkopfspitze</translation>
+    </message>
+    <message>
+        <source>Calibrate</source>
+        <translation>Kalibrieren</translation>
+    </message>
+    <message>
+        <source>Put the known signal on the channel, set its volts/div above as on the oscilloscope (calibrated, no variable gain), press &quot;Start&quot;, then &quot;Calibrate&quot;.</source>
+        <translation>Das bekannte Signal an den Kanal legen, oben Volt/Div wie am Oszilloskop einstellen (kalibriert, ohne Feinregler), &quot;Start&quot; drücken, dann &quot;Kalibrieren&quot;.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>calibrated</source>
+        <translation>kalibriert</translation>
+    </message>
+    <message>
+        <source>default</source>
+        <translation>Vorgabe</translation>
+    </message>
+    <message>
+        <source>%1 not calibrated: there is no record of it yet; press &quot;Start&quot; with the known signal on its input.</source>
+        <translation>%1 nicht kalibriert: es gibt noch keine Aufzeichnung; &quot;Start&quot; mit dem bekannten Signal am Eingang drücken.</translation>
+    </message>
+    <message>
+        <source>%1 not calibrated: %2.</source>
+        <translation>%1 nicht kalibriert: %2.</translation>
+    </message>
+    <message>
+        <source>%1 calibrated at %2/div: %3 codes/div (the record spans %4 codes peak to peak).</source>
+        <translation>%1 kalibriert bei %2/Div: %3 Codes/Div (die Aufzeichnung umfasst %4 Codes Spitze-Spitze).</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::ViewSettings</name>
@@ -956,6 +1091,29 @@
     <message>
         <source>%1: %2 not valid, left as at first start</source>
         <translation>%1: %2 ungültig, wie beim ersten Start belassen</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::Volts</name>
+    <message>
+        <source>the known value must be a positive number of volts</source>
+        <translation>der bekannte Wert muss eine positive Zahl von Volt sein</translation>
+    </message>
+    <message>
+        <source>the record touches 0 or 255 (clipped): choose a larger volts/div</source>
+        <translation>die Aufzeichnung berührt 0 oder 255 (übersteuert): größeres Volt/Div wählen</translation>
+    </message>
+    <message>
+        <source>the record holds no tone</source>
+        <translation>die Aufzeichnung enthält keinen Ton</translation>
+    </message>
+    <message>
+        <source>the record shows no square wave (no two levels)</source>
+        <translation>die Aufzeichnung zeigt kein Rechteck (keine zwei Pegel)</translation>
+    </message>
+    <message>
+        <source>the signal spans %1 codes peak to peak, under the 20 needed: choose a smaller volts/div</source>
+        <translation>das Signal umfasst %1 Codes Spitze-Spitze, unter den nötigen 20: kleineres Volt/Div wählen</translation>
     </message>
 </context>
 </TS>

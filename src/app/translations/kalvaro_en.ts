@@ -43,6 +43,14 @@
         <source>Export spectrum...</source>
         <translation>Export spectrum...</translation>
     </message>
+    <message>
+        <source>Units</source>
+        <translation>Units</translation>
+    </message>
+    <message>
+        <source>Vertical settings...</source>
+        <translation>Vertical settings...</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Captions</name>
@@ -85,6 +93,26 @@
     <message>
         <source>Max hold</source>
         <translation>Max hold</translation>
+    </message>
+    <message>
+        <source>dBFS</source>
+        <translation>dBFS</translation>
+    </message>
+    <message>
+        <source>dBV</source>
+        <translation>dBV</translation>
+    </message>
+    <message>
+        <source>dBu</source>
+        <translation>dBu</translation>
+    </message>
+    <message>
+        <source>dBm into 50 ohm</source>
+        <translation>dBm into 50 ohm</translation>
+    </message>
+    <message>
+        <source>V</source>
+        <translation>V</translation>
     </message>
 </context>
 <context>
@@ -914,6 +942,113 @@
         <source>Name folded content</source>
         <translation>Name folded content</translation>
     </message>
+    <message>
+        <source>Vertical: %1</source>
+        <translation>Vertical: %1</translation>
+    </message>
+    <message>
+        <source>Fundamental %1, %2</source>
+        <translation>Fundamental %1, %2</translation>
+    </message>
+    <message>
+        <source>Noise %1</source>
+        <translation>Noise %1</translation>
+    </message>
+    <message>
+        <source>DC %1</source>
+        <translation>DC %1</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::VerticalDialog</name>
+    <message>
+        <source>Vertical settings</source>
+        <translation>Vertical settings</translation>
+    </message>
+    <message>
+        <source>Volts/div</source>
+        <translation>Volts/div</translation>
+    </message>
+    <message>
+        <source>Probe</source>
+        <translation>Probe</translation>
+    </message>
+    <message>
+        <source>Codes/div</source>
+        <translation>Codes/div</translation>
+    </message>
+    <message>
+        <source>Coupling</source>
+        <translation>Coupling</translation>
+    </message>
+    <message>
+        <source>Calibrate from a known signal</source>
+        <translation>Calibrate from a known signal</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Square wave (calibrator)</source>
+        <translation>Square wave (calibrator)</translation>
+    </message>
+    <message>
+        <source>Sine</source>
+        <translation>Sine</translation>
+    </message>
+    <message>
+        <source>Signal</source>
+        <translation>Signal</translation>
+    </message>
+    <message>
+        <source>peak to peak</source>
+        <translation>peak to peak</translation>
+    </message>
+    <message>
+        <source>RMS</source>
+        <translation>RMS</translation>
+    </message>
+    <message>
+        <source>Value at the probe tip</source>
+        <translation>Value at the probe tip</translation>
+    </message>
+    <message>
+        <source>Calibrate</source>
+        <translation>Calibrate</translation>
+    </message>
+    <message>
+        <source>Put the known signal on the channel, set its volts/div above as on the oscilloscope (calibrated, no variable gain), press &quot;Start&quot;, then &quot;Calibrate&quot;.</source>
+        <translation>Put the known signal on the channel, set its volts/div above as on the oscilloscope (calibrated, no variable gain), press &quot;Start&quot;, then &quot;Calibrate&quot;.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>calibrated</source>
+        <translation>calibrated</translation>
+    </message>
+    <message>
+        <source>default</source>
+        <translation>default</translation>
+    </message>
+    <message>
+        <source>%1 not calibrated: there is no record of it yet; press &quot;Start&quot; with the known signal on its input.</source>
+        <translation>%1 not calibrated: there is no record of it yet; press &quot;Start&quot; with the known signal on its input.</translation>
+    </message>
+    <message>
+        <source>%1 not calibrated: %2.</source>
+        <translation>%1 not calibrated: %2.</translation>
+    </message>
+    <message>
+        <source>%1 calibrated at %2/div: %3 codes/div (the record spans %4 codes peak to peak).</source>
+        <translation>%1 calibrated at %2/div: %3 codes/div (the record spans %4 codes peak to peak).</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::ViewSettings</name>
@@ -956,6 +1091,29 @@
     <message>
         <source>%1: %2 not valid, left as at first start</source>
         <translation>%1: %2 not valid, left as at first start</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::Volts</name>
+    <message>
+        <source>the known value must be a positive number of volts</source>
+        <translation>the known value must be a positive number of volts</translation>
+    </message>
+    <message>
+        <source>the record touches 0 or 255 (clipped): choose a larger volts/div</source>
+        <translation>the record touches 0 or 255 (clipped): choose a larger volts/div</translation>
+    </message>
+    <message>
+        <source>the record holds no tone</source>
+        <translation>the record holds no tone</translation>
+    </message>
+    <message>
+        <source>the record shows no square wave (no two levels)</source>
+        <translation>the record shows no square wave (no two levels)</translation>
+    </message>
+    <message>
+        <source>the signal spans %1 codes peak to peak, under the 20 needed: choose a smaller volts/div</source>
+        <translation>the signal spans %1 codes peak to peak, under the 20 needed: choose a smaller volts/div</translation>
     </message>
 </context>
 </TS>

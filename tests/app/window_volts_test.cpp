@@ -1,0 +1,199 @@
+// Levels in volts in the window: the oscilloscope's vertical settings from
+// "Vertical settings...", a unit from "Units", and what they change: the dB
+// view's level labels, the marker readouts, the measurements panel and the
+// export, with "uncal." beside volts from default settings; kept between
+// starts, and "Reset view" goes back to dBFS.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QFile>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <cmath>
+
+#include "app/analysis_menu.h"
+#include "app/plot_view.h"
+#include "app/sa.h"
+#include "cycle_wait.h"
+#include "display/db_grid.h"
+#include "files/waveform_file.h"
+#include "window_fixture.h"
+
+namespace kalvaro {
+namespace {
+
+constexpr int ToneBin = 50;
+constexpr double Amplitude = 50;  // codes
+constexpr double VoltsPerDiv = 0.05;
+constexpr double Offset = 10;  // codes above the centre: 20 mV with DC coupling
+
+// The dBV a level in dBFS stands for at 50 mV/div, probe x1 and 25 codes per
+// division: a full-scale sine (127.5 codes) is 127.5 x 2 mV peak.
+double DbvOfDbfs(double dbfs) {
+  return dbfs + 20 * std::log10(127.5 * VoltsPerDiv / 25 / std::sqrt(2.0));
+}
+
+// The level a readout shows for marker `name` in `unit`, or NaN.
+double ShownLevel(const QString& readout, const QString& name, const QString& unit) {
+  const QRegularExpression re(name + R"( \S+ \S+ (-?[0-9.]+) )" + unit);
+  const auto m = re.match(readout);
+  return m.hasMatch() ? m.captured(1).toDouble() : NAN;
+}
+
+class WindowVoltsTest : public WindowFixture {
+ protected:
+  void LoadTone() {
+    SampleBlock samples{};
+    for (std::size_t n = 0; n < SampleCount; ++n) {
+      samples[n] = static_cast<std::uint8_t>(
+          std::lround(128 + Offset + Amplitude * std::sin(2 * M_PI * ToneBin * n / 2048.0)));
+    }
+    const QString path = config.filePath("tone.hmg");
+    ASSERT_TRUE(SaveWaveformFile(QFile::encodeName(path).toStdString(), 13, samples).ok());
+    dialogs.fileAnswers = {path};
+    spec->Load1->trigger();
+  }
+  void ChooseUnit(LevelUnit unit) {
+    spec->Analysis1->Units[static_cast<std::size_t>(unit)]->trigger();
+  }
+  // "Vertical settings..." answered with channel 1 at 50 mV/div and, when
+  // `codes` > 0, that many codes per division as a calibration found them.
+  void SetVertical(double codes = 0) {
+    dialogs.verticalAnswer = [codes](VerticalChoice& c) {
+      c.Channels[0].Step = *VoltsPerDivStep(VoltsPerDiv);
+      c.Channels[0].StepCodesPerDiv[c.Channels[0].Step] = codes;
+      return true;
+    };
+    spec->Analysis1->Vertical1->trigger();
+  }
+  std::vector<QString> Labels() const { return spec->Plot1.LevelLabels; }
+};
+
+TEST_F(WindowVoltsTest, DbvLabelsReadoutsAndPanelSayUncalUntilCalibrated) {
+  EXPECT_TRUE(spec->Analysis1->Units[0]->isChecked()) << "dBFS at start";
+  spec->Analysis1->DbView1->trigger();
+  spec->Analysis1->Measurements1->setChecked(true);
+  LoadTone();
+  ASSERT_EQ(Labels().size(), 6u);
+  EXPECT_EQ(Labels().back(), "-10 dBFS");
+  EXPECT_EQ(Labels().front(), "-60 dBFS");
+  QTest::mouseClick(spec->Image1, Qt::LeftButton, {}, QPoint(2 * ToneBin, 150));
+  EXPECT_TRUE(spec->ReadoutText().contains(" dBFS")) << spec->ReadoutText().toStdString();
+  EXPECT_FALSE(spec->MeasurementsText().contains("dBV"));
+
+  SetVertical();
+  ChooseUnit(LevelUnit::Dbv);
+  EXPECT_EQ(dialogs.verticalDialogs, 1);
+  // Each grid line's label names its level in dBV; the top one says "uncal.".
+  const std::vector<QString> labels = Labels();
+  ASSERT_EQ(labels.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    const QString dbv =
+        QString::number(DbvOfDbfs(-10.0 * (6 - i)), 'f', 1).replace('.', spec->Plot1.DecimalSeparator);
+    EXPECT_EQ(labels[i], dbv + " dBV" + (i == 5 ? " uncal." : "")) << i;
+  }
+  // The tone of 50 codes at 50 mV/div: 70.71 mVrms, -23.01 dBV.
+  const double truth = 20 * std::log10(Amplitude * VoltsPerDiv / 25 / std::sqrt(2.0));
+  const QString readout = spec->ReadoutText();
+  EXPECT_NEAR(ShownLevel(readout, "L", "dBV uncal\\."), truth, 0.05) << readout.toStdString();
+  // The trace stays where the dBFS scale put it: channel 1 is the axis.
+  const double dbfs = Dbfs(spec->Pipeline.Channel(AnalysedChannel::Ch1).Shown().Magnitude[ToneBin]);
+  EXPECT_EQ(spec->Plot1.Image1.Pixel(2 * ToneBin, DbRow(dbfs, 10, PlotHeight)), Channel1Color);
+  const QString panel = spec->MeasurementsText();
+  EXPECT_TRUE(panel.contains(QRegularExpression(R"(Fundamental 70\.[67] mVrms, -23\.0[0-2] dBV uncal\.)")))
+      << panel.toStdString();
+  EXPECT_TRUE(panel.contains(QString::fromUtf8("V/√Hz uncal."))) << panel.toStdString();
+
+  // Calibrated: the same levels without the mark.
+  SetVertical(25);
+  EXPECT_FALSE(Labels().back().contains("uncal.")) << Labels().back().toStdString();
+  EXPECT_NEAR(ShownLevel(spec->ReadoutText(), "L", "dBV"), truth, 0.05);
+  EXPECT_FALSE(spec->ReadoutText().contains("uncal."));
+  EXPECT_FALSE(spec->MeasurementsText().contains("uncal."));
+  EXPECT_TRUE(spec->MeasurementsText().contains("\nDC 20.0 mV")) << spec->MeasurementsText().toStdString();
+  // AC coupling: the oscilloscope took the DC level away, so none is shown.
+  dialogs.verticalAnswer = [](VerticalChoice& c) {
+    c.Channels[0].Couple = Coupling::Ac;
+    return true;
+  };
+  spec->Analysis1->Vertical1->trigger();
+  EXPECT_FALSE(spec->MeasurementsText().contains("\nDC ")) << spec->MeasurementsText().toStdString();
+
+  // dBu and dBm into 50 ohm: dBV + 2.218 and dBV + 13.010.
+  ChooseUnit(LevelUnit::Dbu);
+  EXPECT_NEAR(ShownLevel(spec->ReadoutText(), "L", "dBu"), truth + 2.218, 0.05);
+  ChooseUnit(LevelUnit::Dbm50);
+  EXPECT_NEAR(ShownLevel(spec->ReadoutText(), "L", "dBm"), truth + 13.010, 0.05);
+  // V: the labels and the readout in volts.
+  ChooseUnit(LevelUnit::Volts);
+  EXPECT_TRUE(Labels().back().endsWith(" mV")) << Labels().back().toStdString();
+  EXPECT_TRUE(spec->ReadoutText().contains(QRegularExpression(R"(70\.[67] mV)")))
+      << spec->ReadoutText().toStdString();
+
+  // The export holds the settings and the unit's columns.
+  const QString csv = config.filePath("tone.csv");
+  dialogs.fileAnswers = {csv};
+  spec->Analysis1->ExportSpectrum1->trigger();
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QString table = QString::fromUtf8(file.readAll());
+  EXPECT_TRUE(table.contains("# ch1 vertical: 50 mV/div, probe x1, 25 codes/div (calibrated), AC\n"));
+  EXPECT_TRUE(table.contains("\nbin,frequency_hz,ch1_magnitude,ch1_dbfs,ch1_dbv,ch1_vrms\n"));
+
+  // Kept for the next start; "Reset view" goes back to dBFS and the defaults.
+  Recreate();
+  EXPECT_EQ(spec->Analysis1->Unit(), LevelUnit::Volts);
+  EXPECT_EQ(spec->Vertical()[0].VoltsPerDiv(), VoltsPerDiv);
+  EXPECT_TRUE(spec->Vertical()[0].Calibrated());
+  spec->ResetView1->trigger();
+  EXPECT_EQ(spec->Analysis1->Unit(), LevelUnit::Dbfs);
+  EXPECT_EQ(spec->Vertical()[0], VerticalSettings{});
+}
+
+// With both channels shown the labels are channel 1's; channel 2's trace lies
+// on that scale, lifted by what its own settings add.
+TEST_F(WindowVoltsTest, ChannelTwoTraceOnChannelOnesScale) {
+  const std::string tone = std::to_string(20 * 97.65625);
+  StartSimulator({"--ch1", "sine:" + tone + ":50", "--ch2", "sine:" + std::to_string(40 * 97.65625) + ":50"});
+  Recreate();
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
+  spec->Analysis1->DbView1->trigger();
+  dialogs.verticalAnswer = [](VerticalChoice& c) {
+    c.Channels[0].Step = *VoltsPerDivStep(0.05);
+    c.Channels[1].Step = *VoltsPerDivStep(0.02);
+    return true;
+  };
+  spec->Analysis1->Vertical1->trigger();
+  ChooseUnit(LevelUnit::Dbv);
+  // A measurement of channel 1 alone brings no record of channel 2 to
+  // calibrate on; one of both channels does.
+  const auto records = [this] {
+    std::array<bool, 2> offered{};
+    dialogs.verticalAnswer = [&offered](VerticalChoice& c) {
+      offered = {c.Records[0] != nullptr, c.Records[1] != nullptr};
+      return false;
+    };
+    spec->Analysis1->Vertical1->trigger();
+    return offered;
+  };
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeCh1]->click();
+  spec->FFTButton->click();
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  EXPECT_EQ(records(), (std::array<bool, 2>{true, false}));
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
+  spec->FFTButton->click();
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  EXPECT_EQ(records(), (std::array<bool, 2>{true, true}));
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  const double ch2 = Dbfs(spec->Pipeline.Channel(AnalysedChannel::Ch2).Shown().Magnitude[40]);
+  const double lift = 20 * std::log10(0.02 / 0.05);  // a code of channel 2 is 0.4 of channel 1's
+  EXPECT_EQ(spec->Plot1.Image1.Pixel(80, DbRow(ch2 + lift, 10, PlotHeight)), Channel2Color);
+  EXPECT_NE(DbRow(ch2 + lift, 10, PlotHeight), DbRow(ch2, 10, PlotHeight));
+}
+
+}  // namespace
+}  // namespace kalvaro
