@@ -61,13 +61,12 @@ void PlotLayout::Apply() {
 }
 
 void KeepClientSize(QMainWindow* window, const std::function<void()>& change) {
-  const QSize before = window->centralWidget()->size();
+  const int before = window->centralWidget()->width();
   change();
   // The layout at the window's present size, then the difference made good.
   window->layout()->activate();
-  const QSize now = window->centralWidget()->size();
-  window->resize(window->width() + before.width() - now.width(),
-                 window->height() + before.height() - now.height());
+  const int now = window->centralWidget()->width();
+  if (now != before) window->resize(window->width() + before - now, window->height());
 }
 
 }  // namespace kalvaro

@@ -47,8 +47,9 @@ class PlotLayout : public QObject {
   int shiftedBy_ = 0;  // how far the column of controls is moved now
 };
 
-// Runs `change` (a dock or the status bar shown, hidden or resized) and then
-// resizes the window so that its client area keeps the size it had.
+// Runs `change` (a dock shown or hidden) and then widens or narrows the window
+// by what the dock took from or gave to the client area's width, so that the
+// plot and the controls keep their room. The height is left as it is.
 void KeepClientSize(QMainWindow* window, const std::function<void()>& change);
 
 }  // namespace kalvaro

@@ -187,9 +187,7 @@ void TSpec::BuildControls() {
   StatusBar1 = new QStatusBar(this);
   StatusBar1->setObjectName("StatusBar1");
   StatusBar1->setFixedHeight(StatusBarHeight);
-  // A second line of sections makes the window higher, so that the plot and
-  // the controls keep their room.
-  status_ = new StatusSections(StatusBar1, [this](int) { KeepClientSize(this, [] {}); });
+  status_ = new StatusSections(StatusBar1);
   statusPanel_ = status_->First();
   setStatusBar(StatusBar1);
 

@@ -1,6 +1,7 @@
 #include "app/span_control.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <algorithm>
 #include <cmath>
@@ -17,18 +18,25 @@ SpanControl::SpanControl(QMenu* menu, QAction* before, PlotView* view, Plot& plo
   Menu->setObjectName("Span1");
   menu->insertMenu(before, Menu);
   SpecifiedSpan1 = Menu->addAction("Specified span", this, [this] {
-    fullPreset_ = false;
+    SetFullPreset(false);
     SetSpan(0, SpecifiedStopBin);
   });
   SpecifiedSpan1->setObjectName("SpecifiedSpan1");
   FullSpan1 = Menu->addAction("Full span", this, [this] {
-    fullPreset_ = true;
+    SetFullPreset(true);
     SetSpan(0, NyquistBin);
   });
   FullSpan1->setObjectName("FullSpan1");
   ResetZoom1 = Menu->addAction("Reset zoom", this,
                                [this] { SetSpan(0, fullPreset_ ? NyquistBin : SpecifiedStopBin); });
   ResetZoom1->setObjectName("ResetZoom1");
+  // The preset chosen last is ticked: "Reset zoom" returns to it.
+  auto* presets = new QActionGroup(this);
+  for (QAction* preset : {SpecifiedSpan1, FullSpan1}) {
+    preset->setCheckable(true);
+    presets->addAction(preset);
+  }
+  SetFullPreset(false);
   connect(view_, &PlotView::DragZoomed, this, &SpanControl::ZoomToColumns);
   connect(view_, &PlotView::Wheeled, this, &SpanControl::ZoomAround);
   SetDbView(false);
@@ -40,6 +48,11 @@ void SpanControl::Retranslate() {
   SpecifiedSpan1->setText(tr("Specified span"));
   FullSpan1->setText(tr("Full span"));
   ResetZoom1->setText(tr("Reset zoom"));
+}
+
+void SpanControl::SetFullPreset(bool full) {
+  fullPreset_ = full;
+  (full ? FullSpan1 : SpecifiedSpan1)->setChecked(true);
 }
 
 void SpanControl::SetSpan(double startBin, double stopBin) {

@@ -30,9 +30,9 @@ class SpanControl : public QObject {
   double StopBin() const { return stop_; }
   // Sets it, kept within 0..1024 and at least NarrowestSpanBins wide.
   void SetSpan(double startBin, double stopBin);
-  // The preset "Reset zoom" returns to.
+  // The preset "Reset zoom" returns to, ticked in the menu.
   bool FullPreset() const { return fullPreset_; }
-  void SetFullPreset(bool full) { fullPreset_ = full; }
+  void SetFullPreset(bool full);
 
   // The span of the next picture: the chosen one in the dB view, the plot's
   // own in the linear view, on a plot of w x h pixels.

@@ -1,29 +1,20 @@
 #include "app/status_sections.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStatusBar>
-#include <QVBoxLayout>
 #include <algorithm>
 
 namespace kalvaro {
 namespace {
 
 constexpr int Spacing = 4;
-constexpr std::size_t MaxLines = 5;
-
-QBoxLayout* Row(QWidget* box, std::size_t line) {
-  return static_cast<QBoxLayout*>(box->layout()->itemAt(static_cast<int>(line))->layout());
-}
 
 }  // namespace
 
-StatusSections::StatusSections(QStatusBar* bar, std::function<void(int)> heightChanged)
-    : QObject(bar),
-      bar_(bar),
-      lineHeight_(bar->height()),
-      heightChanged_(std::move(heightChanged)) {
+StatusSections::StatusSections(QStatusBar* bar) : QObject(bar), bar_(bar) {
   first_ = new QLabel(bar);
   first_->setMinimumWidth(50);
   // A single panel spans the bar, as the last panel of a status bar does.
@@ -31,63 +22,56 @@ StatusSections::StatusSections(QStatusBar* bar, std::function<void(int)> heightC
 
   box_ = new QWidget(bar);
   box_->setObjectName("StatusSections");
-  // The lines are filled to what the bar has room for; the sections' widths
-  // never set the bar's least width, so that no text makes the window wider
-  // than it was given. (A single section wider than the whole bar is cut at
-  // its edge.)
+  // The sections are given what the bar has room for; their widths never set
+  // the bar's least width, so that no text makes the window wider than it was
+  // given.
   box_->setMinimumWidth(1);
-  auto* lines = new QVBoxLayout(box_);
-  lines->setContentsMargins(0, 0, 0, 0);
-  lines->setSpacing(0);
-  // A line a section at most; the first two are rows_.
-  for (std::size_t i = 0; i < MaxLines; ++i) {
-    auto* row = new QHBoxLayout;
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Spacing);
-    row->addStretch(1);
-    lines->addLayout(row);
-    if (i < rows_.size()) rows_[i] = row;
-  }
+  row_ = new QHBoxLayout(box_);
+  row_->setContentsMargins(0, 0, 0, 0);
+  row_->setSpacing(Spacing);
+  row_->addStretch(1);
   const char* const names[] = {"NotePanel", "AcquisitionPanel", "RunPanel", "AveragePanel",
                                "ReadoutPanel"};
   for (std::size_t i = 0; i < sections_.size(); ++i) {
     auto* label = new QLabel(box_);
     label->setObjectName(names[i]);
     label->hide();
-    rows_[0]->addWidget(label);
-    sections_[i] = label;
+    row_->addWidget(label);
+    sections_[i].Label = label;
   }
   bar->addPermanentWidget(box_);
   bar->installEventFilter(this);
 }
 
 QLabel* StatusSections::Label(StatusSection section) const {
-  return sections_[static_cast<std::size_t>(section)];
+  return sections_[static_cast<std::size_t>(section)].Label;
 }
 
 void StatusSections::Set(StatusSection section, const QString& text, const QString& tip) {
-  QLabel* label = Label(section);
-  label->setToolTip(tip);
-  if (label->text() == text && label->isHidden() == text.isEmpty()) return;
-  label->setText(text);
+  Section& s = sections_[static_cast<std::size_t>(section)];
+  if (s.Text == text && s.Tip == tip && s.Label->isHidden() == text.isEmpty()) return;
   // While shown, a section keeps the widest its text has been: a count that
   // grows and shrinks with the bytes received does not move the others about.
-  label->setMinimumWidth(text.isEmpty() ? 0
-                                        : std::max(label->minimumWidth(),
-                                                   label->sizeHint().width()));
-  // Placed on its line before it shows: shown first, on a line it would
-  // overfill, it would widen the window for good (a window grows to its
-  // least size at once and never shrinks back by itself).
+  s.Widest = text.isEmpty() ? 0
+                            : std::max(s.Widest, s.Label->fontMetrics().horizontalAdvance(text) +
+                                                     2 * s.Label->margin() + 2);
+  s.Text = text;
+  s.Tip = tip;
   Arrange();
-  label->setVisible(!text.isEmpty());
+  s.Label->setVisible(!text.isEmpty());
   // The sections' places are current when the text is.
   bar_->layout()->activate();
   box_->layout()->activate();
 }
 
 QString StatusSections::Text(StatusSection section) const {
-  const QLabel* label = Label(section);
-  return label->isHidden() ? QString() : label->text();
+  const Section& s = sections_[static_cast<std::size_t>(section)];
+  return s.Label->isHidden() ? QString() : s.Text;
+}
+
+bool StatusSections::Shortened(StatusSection section) const {
+  const Section& s = sections_[static_cast<std::size_t>(section)];
+  return !s.Text.isEmpty() && s.Label->text() != s.Text;
 }
 
 bool StatusSections::eventFilter(QObject* watched, QEvent* event) {
@@ -99,27 +83,34 @@ void StatusSections::Arrange() {
   // What the bar has beside the first panel's least width and its own
   // margins and gaps (the size grip, the spacing between items, a frame).
   const int room = bar_->contentsRect().width() - first_->minimumWidth() - 64;
+  // Each section shown keeps room for at least an ellipsis.
+  const auto least = [](const Section& s) {
+    return s.Label->fontMetrics().horizontalAdvance(QStringLiteral("\u2026")) +
+           2 * s.Label->margin() + 2;
+  };
+  int reserved = 0;
+  for (const Section& s : sections_)
+    if (!s.Text.isEmpty()) reserved += least(s) + Spacing;
   int used = 0;
-  std::size_t line = 0;
-  std::size_t last = 0;
-  for (QLabel* label : sections_) {
-    if (label->text().isEmpty()) continue;
-    const int width = std::max(label->minimumWidth(), label->sizeHint().width()) + Spacing;
-    if (used > 0 && used + width > room && line + 1 < MaxLines) {
-      ++line;
-      used = 0;
+  for (Section& s : sections_) {
+    if (s.Text.isEmpty()) {
+      s.Label->clear();
+      s.Label->setToolTip({});
+      continue;
     }
-    used += width;
-    last = line;
-    for (std::size_t i = 0; i < MaxLines; ++i) Row(box_, i)->removeWidget(label);
-    Row(box_, line)->addWidget(label);
+    reserved -= least(s) + Spacing;
+    const int width = std::max(least(s), std::min(s.Widest, room - used - reserved));
+    used += width + Spacing;
+    s.Label->setFixedWidth(width);
+    if (width >= s.Widest) {
+      s.Label->setText(s.Text);
+      s.Label->setToolTip(s.Tip);
+    } else {
+      s.Label->setText(s.Label->fontMetrics().elidedText(s.Text, Qt::ElideRight,
+                                                         width - 2 * s.Label->margin() - 2));
+      s.Label->setToolTip(s.Tip.isEmpty() ? s.Text : s.Tip + QLatin1Char('\n') + s.Text);
+    }
   }
-  const int lines = static_cast<int>(last) + 1;
-  if (lines == lines_) return;
-  const int delta = (lines - lines_) * lineHeight_;
-  lines_ = lines;
-  bar_->setFixedHeight(lines_ * lineHeight_);
-  if (heightChanged_) heightChanged_(delta);
 }
 
 }  // namespace kalvaro

@@ -4,14 +4,14 @@
 // the data (what a save wrote, a view settings file that could not be used),
 // the acquisition's state and progress, the run's count and rate, the
 // averaging, and the marker readout. Every section is as wide as its text.
-// When they do not fit beside each other on the bar's line, the last ones go
-// on a second line and the bar is that much higher until they fit again.
+// The bar keeps one line and never changes the window's size: when the
+// sections do not fit beside each other, the last ones are shortened (ending
+// in "…") and their whole text is in their tooltip.
 #pragma once
 
 #include <QObject>
 #include <QString>
 #include <array>
-#include <functional>
 
 class QBoxLayout;
 class QLabel;
@@ -26,16 +26,17 @@ class StatusSections : public QObject {
   Q_OBJECT
  public:
   // Fills `bar`, whose height is one line: the first panel spans what the
-  // sections leave free. `heightChanged` is told how much higher the bar got
-  // (negative: lower) when it takes a second line or gives it up.
-  StatusSections(QStatusBar* bar, std::function<void(int)> heightChanged);
+  // sections leave free.
+  explicit StatusSections(QStatusBar* bar);
 
   QLabel* First() const { return first_; }
   // Empty text hides the section.
   void Set(StatusSection section, const QString& text, const QString& tip = {});
+  // The section's whole text, also while it is shown shortened.
   QString Text(StatusSection section) const;
   QLabel* Label(StatusSection section) const;
-  int Lines() const { return lines_; }
+  // Whether the section shows less than its whole text.
+  bool Shortened(StatusSection section) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -43,14 +44,18 @@ class StatusSections : public QObject {
  private:
   void Arrange();
 
+  struct Section {
+    QLabel* Label = nullptr;
+    QString Text;  // whole
+    QString Tip;   // the caller's own tooltip
+    int Widest = 0;  // the widest its text has been while shown
+  };
+
   QStatusBar* bar_;
-  int lineHeight_;
-  std::function<void(int)> heightChanged_;
   QLabel* first_ = nullptr;
   QWidget* box_ = nullptr;
-  std::array<QBoxLayout*, 2> rows_{};
-  std::array<QLabel*, 5> sections_{};
-  int lines_ = 1;
+  QBoxLayout* row_ = nullptr;
+  std::array<Section, 5> sections_{};
 };
 
 }  // namespace kalvaro

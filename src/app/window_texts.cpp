@@ -108,6 +108,8 @@ void TSpec::RetranslateUi() {
   measurementsPanel_->Retranslate();
   UpdateMeasurements();
   UpdateAverageText();
+  // The picture's own texts (notices, labels) in the new language.
+  if (plotShown_) Redraw();
 }
 
 }  // namespace kalvaro

@@ -75,12 +75,16 @@ TEST_F(WindowSpanTest, PresetsDragAndWheelZoomAndReset) {
 
   SetDbView(true);
   EXPECT_TRUE(spec->Span1->Menu->isEnabled());
+  EXPECT_TRUE(spec->Span1->SpecifiedSpan1->isChecked()) << "the preset in use is ticked";
+  EXPECT_FALSE(spec->Span1->FullSpan1->isChecked());
   EXPECT_EQ(StartBin(), 0);
   EXPECT_EQ(StopBin(), 256);
   EXPECT_FALSE(ToneShown());
   EXPECT_TRUE(spec->AboveBandText().contains("31.2 kHz")) << spec->AboveBandText().toStdString();
 
   spec->Span1->FullSpan1->trigger();
+  EXPECT_TRUE(spec->Span1->FullSpan1->isChecked());
+  EXPECT_FALSE(spec->Span1->SpecifiedSpan1->isChecked());
   EXPECT_EQ(StartBin(), 0);
   EXPECT_EQ(StopBin(), 1024);
   EXPECT_EQ(Span().ColumnOf(1024 * spec->Plot1.BinWidth), PlotWidth - 1);
@@ -124,6 +128,22 @@ TEST_F(WindowSpanTest, PresetsDragAndWheelZoomAndReset) {
   spec->Span1->ResetZoom1->trigger();
   EXPECT_EQ(StartBin(), 0);
   EXPECT_EQ(StopBin(), 256);
+}
+
+// A change of language draws the picture again with its texts in the new
+// language, without waiting for the next measurement.
+TEST_F(WindowSpanTest, LanguageChangeRedrawsThePicturesTexts) {
+  Start();
+  SetDbView(true);
+  ASSERT_TRUE(spec->AboveBandText().startsWith("above the band")) << spec->AboveBandText().toStdString();
+  const QImage english = spec->PlotImage();
+  spec->TextItems[2]->trigger();  // Deutsch
+  EXPECT_TRUE(spec->AboveBandText().startsWith(QString::fromUtf8("\u00fcber dem Band")))
+      << spec->AboveBandText().toStdString();
+  EXPECT_NE(spec->PlotImage(), english);
+  spec->TextItems[1]->trigger();  // English
+  EXPECT_TRUE(spec->AboveBandText().startsWith("above the band")) << spec->AboveBandText().toStdString();
+  EXPECT_EQ(spec->PlotImage(), english);
 }
 
 // A marker stays on its bin while the span changes, is hidden while the span

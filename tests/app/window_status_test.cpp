@@ -93,10 +93,10 @@ TEST_F(WindowStatusTest, RunSummaryGoesAtTheNextStart) {
   EXPECT_EQ(Section(StatusSection::Run), "");
 }
 
-// During a run with markers and averaging every section shows its whole text:
-// what does not fit beside the others goes on a further line, the window
-// growing by it and shrinking back after.
-TEST_F(WindowStatusTest, SectionsDoNotCutEachOtherOff) {
+// During a run with markers and averaging the bar keeps one line and the
+// window its size: what does not fit beside the others is shortened, with its
+// whole text in its tooltip, and shown whole again once there is room.
+TEST_F(WindowStatusTest, SectionsKeepOneLineAndTheWindowItsSize) {
   const QSize start = spec->size();
   const QRect plot = spec->ScrollBox1->geometry();
   spec->Analysis1->Averages[2]->trigger();  // Linear 16
@@ -116,28 +116,54 @@ TEST_F(WindowStatusTest, SectionsDoNotCutEachOtherOff) {
       {StatusSection::Run, "RunPanel"},
       {StatusSection::Average, "AveragePanel"},
       {StatusSection::Readout, "ReadoutPanel"}};
-  for (const auto& [s, name] : shown) {
-    const QString text = Section(s);
-    SCOPED_TRACE(name);
-    ASSERT_FALSE(text.isEmpty());
-    const auto* label = spec->StatusBar1->findChild<QLabel*>(name);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), text);
-    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text));
-    EXPECT_TRUE(spec->StatusBar1->rect().contains(
-        QRect(label->mapTo(spec->StatusBar1, QPoint(0, 0)), label->size())));
-  }
-  EXPECT_EQ(spec->width(), start.width());
-  const int extra = spec->StatusBar1->height() - 17;
-  EXPECT_GE(extra, 17) << "they do not fit on one line";
-  EXPECT_EQ(extra % 17, 0);
-  EXPECT_EQ(spec->height(), start.height() + extra);
+  // Each section lies inside the bar, beside the others; a shortened one ends
+  // in an ellipsis and its tooltip holds the whole text.
+  const auto check = [&](bool expectWhole) {
+    int shortened = 0;
+    QRect before;
+    for (const auto& [s, name] : shown) {
+      const QString text = Section(s);
+      SCOPED_TRACE(name);
+      ASSERT_FALSE(text.isEmpty());
+      const auto* label = spec->StatusBar1->findChild<QLabel*>(name);
+      ASSERT_NE(label, nullptr);
+      const QRect place(label->mapTo(spec->StatusBar1, QPoint(0, 0)), label->size());
+      EXPECT_TRUE(spec->StatusBar1->rect().contains(place))
+          << place.x() << "," << place.width() << " bar " << spec->StatusBar1->width() << " box "
+          << label->parentWidget()->geometry().x() << "," << label->parentWidget()->width();
+      EXPECT_FALSE(place.intersects(before));
+      before = place;
+      if (label->text() == text) {
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(text));
+      } else {
+        ++shortened;
+        EXPECT_TRUE(label->text().endsWith(QChar(0x2026))) << label->text().toStdString();
+        EXPECT_TRUE(label->toolTip().contains(text)) << label->toolTip().toStdString();
+      }
+    }
+    if (expectWhole) {
+      EXPECT_EQ(shortened, 0);
+    } else {
+      EXPECT_GT(shortened, 0) << "they do not fit on one line";
+    }
+    EXPECT_EQ(spec->StatusBar1->height(), 17);
+  };
+  check(false);
+  EXPECT_EQ(spec->size(), start);
   EXPECT_EQ(spec->ScrollBox1->geometry(), plot);
+
+  const QSize wide(1600, start.height());
+  spec->resize(wide);
+  const long runs = spec->RunCount();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return spec->RunCount() >= runs + 2; }, 30000));
+  check(true);
+  EXPECT_EQ(spec->size(), wide);
+
   spec->RunButton->click();
   ASSERT_TRUE(WaitUntilIdle(*spec));
   spec->RemoveMarkersClick();
   EXPECT_EQ(spec->StatusBar1->height(), 17);
-  EXPECT_EQ(spec->size(), start);
+  EXPECT_EQ(spec->size(), wide);
 }
 
 }  // namespace
