@@ -32,13 +32,26 @@ SaveOutcome NotAFile(mode_t mode) {
   return {false, "not a regular file", {}};
 }
 
-// The file a symbolic link names, so that the link survives the save.
-std::string Target(const std::string& path) {
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(path, ec);
-  return ec ? path : resolved.string();
+// The file a symbolic link names, followed link by link, so that the link
+// survives the save: a dangling link gives the name it points at, which the
+// save then creates. False (with errno) where the links go round in circles.
+bool Target(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    std::string points(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+    const ssize_t size = ::readlink(target.c_str(), points.data(), points.size());
+    if (size < 0) return false;
+    points.resize(static_cast<std::size_t>(size));
+    if (points.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    target = points.front() == '/' ? points : FolderOf(target) + "/" + points;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 // The names of the extended attributes of `fd` (an access control list is
@@ -103,6 +116,8 @@ struct Prepared {
   std::string target;
   std::string tmp;  // the rename route
   int fd = -1;      // the in-place route
+  std::vector<char> old;  // the in-place route: the old bytes, put back on a failure
+  bool oldRead = false;
   const void* data = nullptr;
   std::size_t size = 0;
 };
@@ -151,8 +166,42 @@ void Abandon(Prepared& save) {
   save.fd = -1;
 }
 
+// Sets room aside for `size` bytes of the open file `fd` without changing its
+// length or bytes; 0, or the error. Where the file system sets none aside,
+// a file that already holds blocks for every new byte still takes them.
+int Reserve(int fd, const struct stat& old, std::size_t size) {
+  if (size == 0) return 0;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
+  const int err = errno;
+  if (err != EOPNOTSUPP && err != ENOSYS) return err;
+  const bool holdsRoom = static_cast<std::size_t>(old.st_size) >= size &&
+                         static_cast<std::size_t>(old.st_blocks) * 512 >= size;
+  return holdsRoom ? 0 : EOPNOTSUPP;
+}
+
+// The old bytes of the file written in place, read through a descriptor of
+// their own; 0, or the error.
+int ReadOld(const std::string& path, const struct stat& old, std::vector<char>& bytes,
+            bool& read) {
+  read = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == EACCES ? 0 : errno;  // write-only to us: nothing to put back
+  bytes.resize(static_cast<std::size_t>(old.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const int err = got == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
+  ::close(fd);
+  read = err == 0;
+  return err;
+}
+
 SaveOutcome Prepare(const std::string& path, const void* data, std::size_t size, Prepared& save) {
-  save.target = Target(path);
+  if (!Target(path, save.target)) return Failed(errno);
   save.data = data;
   save.size = size;
   SaveOutcome outcome;
@@ -186,6 +235,22 @@ SaveOutcome Prepare(const std::string& path, const void* data, std::size_t size,
     ::close(fd);
     return Failed(err);
   }
+  // Written in place, the old bytes are overwritten: the room for the new
+  // ones is taken before, so that a full disk refuses the save and leaves
+  // the old file as it was, and the old bytes are kept to be put back should
+  // writing fail all the same (an I/O error).
+  if (const int err = Reserve(fd, opened, size); err != 0) {
+    ::close(fd);
+    return err == EOPNOTSUPP ? SaveOutcome{false,
+                                           "the file system cannot set room aside for the new "
+                                           "bytes; the old file is left as it was",
+                                           {}}
+                             : Failed(err);
+  }
+  if (const int err = ReadOld(save.target, opened, save.old, save.oldRead); err != 0) {
+    ::close(fd);
+    return Failed(err);
+  }
   save.fd = fd;
   return {};
 }
@@ -201,14 +266,22 @@ SaveOutcome Commit(Prepared& save) {
     }
     save.tmp.clear();
   } else if (save.fd >= 0) {
-    // The new bytes first, then the length: an old file of the same size never
-    // needs a new block, so a full disk cannot leave it cut short.
+    // The new bytes first, then the length: the room for them is set aside,
+    // so a full disk cannot stop the write half way.
     if (::lseek(save.fd, 0, SEEK_SET) != 0) err = errno;
     if (err == 0 && !WriteAll(save.fd, save.data, save.size)) err = errno;
     if (err == 0 && ::ftruncate(save.fd, static_cast<off_t>(save.size)) != 0) err = errno;
     if (err == 0 && ::fsync(save.fd) != 0) err = errno;
+    if (err != 0 && save.oldRead) {
+      // What can be done after all: the old bytes back where they were.
+      if (::lseek(save.fd, 0, SEEK_SET) == 0 && WriteAll(save.fd, save.old.data(), save.old.size()))
+        ::ftruncate(save.fd, static_cast<off_t>(save.old.size()));
+      ::fsync(save.fd);
+    }
     if (::close(save.fd) != 0 && err == 0) err = errno;
     save.fd = -1;
+    save.old.clear();
+    save.oldRead = false;
   }
   return err == 0 ? SaveOutcome{} : Failed(err);
 }

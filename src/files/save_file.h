@@ -16,7 +16,8 @@ struct SaveOutcome {
   std::string path;    // SaveFiles: the file it failed on
 };
 
-// Saves `size` bytes as the file at `path`; a symbolic link is followed.
+// Saves `size` bytes as the file at `path`. A symbolic link is followed and
+// kept: the file it names is saved, and created where the link dangles.
 // - A new file, or an existing one the program owns with a single link and a
 //   folder it may write: the bytes go to a temporary file beside it, reach the
 //   disk, and take the name in one step, so a failure leaves the old file.
@@ -24,7 +25,10 @@ struct SaveOutcome {
 //   list and every other extended attribute (an SELinux label among them).
 // - Any other existing file (another owner, hard links, a read-only folder,
 //   attributes that cannot be copied): written in place, as a plain write
-//   would do.
+//   would do. Room for the new bytes is set aside first, so a full disk
+//   refuses the save and leaves the old bytes; should writing fail all the
+//   same (an I/O error), the old bytes are written back. A crash while
+//   writing in place can leave a mix: only the route by rename is atomic.
 // - A file that may not be written is refused, not replaced.
 // - A folder, a named pipe, a device node or a socket is refused unchanged.
 // Either way the bytes reach the disk before it returns.
