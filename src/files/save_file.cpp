@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -9,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -120,6 +123,8 @@ struct Prepared {
   bool oldRead = false;
   const void* data = nullptr;
   std::size_t size = 0;
+  DurableCalls* calls = nullptr;
+  bool flushNow = true;  // false: a SaveBatch flushes the temporary file with the others
 };
 
 enum class Route { Done, Failed, InPlace };
@@ -147,8 +152,8 @@ Route WriteTemporary(Prepared& save, const struct stat* old, int oldFd, SaveOutc
       return Route::InPlace;
     }
   }
-  int err = WriteAll(fd, save.data, save.size) ? 0 : errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  int err = save.calls->Write(fd, save.tmp, save.data, save.size);
+  if (err == 0 && save.flushNow) err = save.calls->SyncFile(fd, save.tmp);
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     ::unlink(save.tmp.c_str());
@@ -201,6 +206,7 @@ int ReadOld(const std::string& path, const struct stat& old, std::vector<char>& 
 }
 
 SaveOutcome Prepare(const std::string& path, const void* data, std::size_t size, Prepared& save) {
+  if (save.calls == nullptr) save.calls = &SystemCalls();
   if (!Target(path, save.target)) return Failed(errno);
   save.data = data;
   save.size = size;
@@ -255,7 +261,7 @@ SaveOutcome Prepare(const std::string& path, const void* data, std::size_t size,
   return {};
 }
 
-SaveOutcome Commit(Prepared& save) {
+SaveOutcome Finish(Prepared& save) {
   int err = 0;
   if (!save.tmp.empty()) {
     if (::rename(save.tmp.c_str(), save.target.c_str()) != 0) {
@@ -317,7 +323,7 @@ SaveOutcome SaveFile(const std::string& path, const void* data, std::size_t size
   Prepared save;
   const SaveOutcome prepared = Prepare(path, data, size, save);
   if (!prepared.ok) return prepared;
-  return Commit(save);
+  return Finish(save);
 }
 
 SaveOutcome SaveFiles(const std::vector<FileToSave>& files) {
@@ -332,7 +338,7 @@ SaveOutcome SaveFiles(const std::vector<FileToSave>& files) {
     }
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    SaveOutcome outcome = Commit(saves[i]);
+    SaveOutcome outcome = Finish(saves[i]);
     if (!outcome.ok) {
       for (Prepared& save : saves) Abandon(save);
       outcome.path = files[i].Path;
@@ -340,6 +346,159 @@ SaveOutcome SaveFiles(const std::vector<FileToSave>& files) {
     }
   }
   return {};
+}
+
+int DurableCalls::Write(int fd, const std::string&, const void* data, std::size_t size) {
+  return WriteAll(fd, data, size) ? 0 : errno;
+}
+
+int DurableCalls::SyncFile(int fd, const std::string&) {
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+int DurableCalls::SyncData(int fd, const std::string&) {
+  return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+int DurableCalls::SyncFileSystem(int fd, const std::string&) {
+  return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
+int DurableCalls::Rename(const std::string& from, const std::string& to, bool replace) {
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot rename without replacing: a hard link does it.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+int DurableCalls::SyncFolder(int fd, const std::string&) {
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+DurableCalls& SystemCalls() {
+  static DurableCalls calls;
+  return calls;
+}
+
+SaveBatch::~SaveBatch() {
+  Abandon();
+}
+
+void SaveBatch::Abandon() {
+  for (const SaveBatch::Staged& p : pending_) {
+    if (!p.tmp.empty()) ::unlink(p.tmp.c_str());
+  }
+  pending_.clear();
+}
+
+void SaveBatch::Absorb(SaveBatch& other) {
+  for (Staged& p : other.pending_) pending_.push_back(std::move(p));
+  other.pending_.clear();
+}
+
+SaveOutcome SaveBatch::Add(const std::string& path, std::span<const char> bytes, bool replace) {
+  Staged pending;
+  pending.replace = replace;
+  if (replace) {
+    Prepared save;
+    save.calls = &calls_;
+    save.flushNow = false;
+    SaveOutcome outcome = Prepare(path, bytes.data(), bytes.size(), save);
+    if (!outcome.ok) return outcome;
+    if (save.tmp.empty()) {
+      // In place: saved now, flushed by itself; nothing is left to commit.
+      outcome = Finish(save);
+      if (!outcome.ok) return outcome;
+    }
+    pending.target = save.target;
+    pending.tmp = save.tmp;
+    pending.outcome = outcome;
+  } else {
+    // A name taken meanwhile is refused by the rename, which never replaces.
+    pending.target = path;
+    const int fd = CreateTemporary(path, pending.tmp);
+    if (fd < 0) return Failed(errno);
+    int err = calls_.Write(fd, pending.tmp, bytes.data(), bytes.size());
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+      ::unlink(pending.tmp.c_str());
+      return Failed(err);
+    }
+  }
+  pending_.push_back(std::move(pending));
+  return {};
+}
+
+std::vector<SaveOutcome> SaveBatch::Commit(bool allOrNone, bool wholeFileSystem) {
+  std::vector<SaveOutcome> outcomes(pending_.size());
+  // 1. The data of every temporary file on the disk: one syncfs for each file
+  //    system; where that fails, an fdatasync of each of its files.
+  std::map<dev_t, std::vector<std::size_t>> byDevice;
+  std::map<std::string, int> folders;  // folder -> open descriptor
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    if (pending_[i].tmp.empty()) continue;
+    const std::string folder = FolderOf(pending_[i].tmp);
+    auto [at, fresh] = folders.try_emplace(folder, -1);
+    if (fresh) at->second = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (at->second < 0 || ::fstat(at->second, &st) != 0) {
+      outcomes[i] = Failed(errno);
+      continue;
+    }
+    byDevice[st.st_dev].push_back(i);
+  }
+  for (const auto& [device, files] : byDevice) {
+    const std::string& folder = FolderOf(pending_[files.front()].tmp);
+    if (wholeFileSystem && calls_.SyncFileSystem(folders[folder], folder) == 0) continue;
+    for (const std::size_t i : files) {
+      const int fd = ::open(pending_[i].tmp.c_str(), O_RDONLY | O_CLOEXEC);
+      int err = fd < 0 ? errno : calls_.SyncData(fd, pending_[i].tmp);
+      if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
+      if (err != 0) outcomes[i] = Failed(err);
+    }
+  }
+  bool allFine = true;
+  for (std::size_t i = 0; i < pending_.size(); ++i) allFine = allFine && outcomes[i].ok;
+  // 2. The names.
+  std::vector<std::size_t> named;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    Staged& p = pending_[i];
+    if (p.tmp.empty()) {
+      outcomes[i] = p.outcome;
+      continue;
+    }
+    if (outcomes[i].ok && (allFine || !allOrNone)) {
+      if (const int err = calls_.Rename(p.tmp, p.target, p.replace); err != 0) {
+        outcomes[i] = Failed(err);
+        outcomes[i].exists = err == EEXIST;
+        allFine = false;
+      } else {
+        named.push_back(i);
+        p.tmp.clear();
+        continue;
+      }
+    }
+    ::unlink(p.tmp.c_str());
+    p.tmp.clear();
+  }
+  if (allOrNone && !allFine) {
+    // New files only: the names given are taken back, and none stays.
+    for (const std::size_t i : named) {
+      ::unlink(pending_[i].target.c_str());
+      if (outcomes[i].ok) outcomes[i] = {false, TakenBackReason, {}, false};
+    }
+  }
+  // 3. The names on the disk: one fsync of each folder.
+  for (const auto& [folder, fd] : folders) {
+    if (fd < 0) continue;
+    calls_.SyncFolder(fd, folder);
+    ::close(fd);
+  }
+  pending_.clear();
+  return outcomes;
 }
 
 }  // namespace kalvaro
