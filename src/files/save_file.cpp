@@ -1,12 +1,14 @@
 #include "files/save_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -374,6 +376,12 @@ int DurableCalls::Rename(const std::string& from, const std::string& to, bool re
   return 0;
 }
 
+int DurableCalls::Link(int fd, const std::string& to) {
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
 int DurableCalls::SyncFolder(int fd, const std::string&) {
   return ::fsync(fd) == 0 ? 0 : errno;
 }
@@ -383,14 +391,48 @@ DurableCalls& SystemCalls() {
   return calls;
 }
 
+namespace {
+
+// Whether files can be named through /proc/self/fd, which an unnamed file
+// (O_TMPFILE) needs to take its name.
+bool ProcFdUsable() {
+  static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+  return usable;
+}
+
+// Unnamed files held open by all batches, kept to half the descriptors the
+// process may open, so that reading the inputs never runs short of them.
+std::atomic<long> unnamedOpen{0};
+
+bool TakeUnnamedSlot() {
+  static const long budget = [] {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 512L;
+    return static_cast<long>(limit.rlim_cur / 2);
+  }();
+  if (unnamedOpen.fetch_add(1) < budget) return true;
+  unnamedOpen.fetch_sub(1);
+  return false;
+}
+
+void CloseUnnamed(int& fd) {
+  if (fd < 0) return;
+  ::close(fd);
+  fd = -1;
+  unnamedOpen.fetch_sub(1);
+}
+
+}  // namespace
+
 SaveBatch::~SaveBatch() {
   Abandon();
 }
 
 void SaveBatch::Abandon() {
-  for (const SaveBatch::Staged& p : pending_) {
+  for (const Staged& p : pending_) {
     if (!p.tmp.empty()) ::unlink(p.tmp.c_str());
   }
+  for (Staged& p : pending_) CloseUnnamed(p.fd);  // an unnamed file goes with it
   pending_.clear();
 }
 
@@ -399,9 +441,11 @@ void SaveBatch::Absorb(SaveBatch& other) {
   other.pending_.clear();
 }
 
+
 SaveOutcome SaveBatch::Add(const std::string& path, std::span<const char> bytes, bool replace) {
   Staged pending;
   pending.replace = replace;
+  pending.target = path;
   if (replace) {
     Prepared save;
     save.calls = &calls_;
@@ -416,31 +460,55 @@ SaveOutcome SaveBatch::Add(const std::string& path, std::span<const char> bytes,
     pending.target = save.target;
     pending.tmp = save.tmp;
     pending.outcome = outcome;
-  } else {
-    // A name taken meanwhile is refused by the rename, which never replaces.
-    pending.target = path;
-    const int fd = CreateTemporary(path, pending.tmp);
-    if (fd < 0) return Failed(errno);
-    int err = calls_.Write(fd, pending.tmp, bytes.data(), bytes.size());
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err != 0) {
-      ::unlink(pending.tmp.c_str());
-      return Failed(err);
+    pending_.push_back(std::move(pending));
+    return {};
+  }
+  // A new file: unnamed (O_TMPFILE) until it is linked, which costs the folder
+  // no entry for a temporary name, and leaves nothing behind whatever ends
+  // the program; a named temporary file where the file system has none, or
+  // the descriptors run out. A name taken meanwhile is refused when it is
+  // linked or renamed, which never replaces.
+  int fd = -1;
+  if (ProcFdUsable() && TakeUnnamedSlot()) {
+    fd = ::open(FolderOf(path).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int err = errno;
+      unnamedOpen.fetch_sub(1);
+      if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != EMFILE && err != ENFILE)
+        return Failed(err);
     }
   }
+  const bool unnamed = fd >= 0;
+  if (!unnamed) {
+    fd = CreateTemporary(path, pending.tmp);
+    if (fd < 0) return Failed(errno);
+  }
+  int err = calls_.Write(fd, unnamed ? path : pending.tmp, bytes.data(), bytes.size());
+  if (!unnamed) {
+    if (::close(fd) != 0 && err == 0) err = errno;
+    fd = -1;
+  } else if (err != 0) {
+    CloseUnnamed(fd);
+  }
+  if (err != 0) {
+    if (!unnamed) ::unlink(pending.tmp.c_str());
+    return Failed(err);
+  }
+  pending.fd = fd;
   pending_.push_back(std::move(pending));
   return {};
 }
 
 std::vector<SaveOutcome> SaveBatch::Commit(bool allOrNone, bool wholeFileSystem) {
   std::vector<SaveOutcome> outcomes(pending_.size());
-  // 1. The data of every temporary file on the disk: one syncfs for each file
-  //    system; where that fails, an fdatasync of each of its files.
+  const auto staged = [](const Staged& p) { return !p.tmp.empty() || p.fd >= 0; };
+  // 1. The data of every file on the disk: one syncfs for each file system;
+  //    where that fails (or is not wanted), an fdatasync of each of its files.
   std::map<dev_t, std::vector<std::size_t>> byDevice;
   std::map<std::string, int> folders;  // folder -> open descriptor
   for (std::size_t i = 0; i < pending_.size(); ++i) {
-    if (pending_[i].tmp.empty()) continue;
-    const std::string folder = FolderOf(pending_[i].tmp);
+    if (!staged(pending_[i])) continue;
+    const std::string folder = FolderOf(pending_[i].target);
     auto [at, fresh] = folders.try_emplace(folder, -1);
     if (fresh) at->second = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat st {};
@@ -451,12 +519,13 @@ std::vector<SaveOutcome> SaveBatch::Commit(bool allOrNone, bool wholeFileSystem)
     byDevice[st.st_dev].push_back(i);
   }
   for (const auto& [device, files] : byDevice) {
-    const std::string& folder = FolderOf(pending_[files.front()].tmp);
+    const std::string folder = FolderOf(pending_[files.front()].target);
     if (wholeFileSystem && calls_.SyncFileSystem(folders[folder], folder) == 0) continue;
     for (const std::size_t i : files) {
-      const int fd = ::open(pending_[i].tmp.c_str(), O_RDONLY | O_CLOEXEC);
-      int err = fd < 0 ? errno : calls_.SyncData(fd, pending_[i].tmp);
-      if (fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
+      const Staged& p = pending_[i];
+      const int fd = p.fd >= 0 ? p.fd : ::open(p.tmp.c_str(), O_RDONLY | O_CLOEXEC);
+      int err = fd < 0 ? errno : calls_.SyncData(fd, p.fd >= 0 ? p.target : p.tmp);
+      if (p.fd < 0 && fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
       if (err != 0) outcomes[i] = Failed(err);
     }
   }
@@ -466,23 +535,25 @@ std::vector<SaveOutcome> SaveBatch::Commit(bool allOrNone, bool wholeFileSystem)
   std::vector<std::size_t> named;
   for (std::size_t i = 0; i < pending_.size(); ++i) {
     Staged& p = pending_[i];
-    if (p.tmp.empty()) {
+    if (!staged(p)) {
       outcomes[i] = p.outcome;
       continue;
     }
     if (outcomes[i].ok && (allFine || !allOrNone)) {
-      if (const int err = calls_.Rename(p.tmp, p.target, p.replace); err != 0) {
+      const int err = p.fd >= 0 ? calls_.Link(p.fd, p.target)
+                                : calls_.Rename(p.tmp, p.target, p.replace);
+      if (err != 0) {
         outcomes[i] = Failed(err);
         outcomes[i].exists = err == EEXIST;
         allFine = false;
       } else {
         named.push_back(i);
         p.tmp.clear();
-        continue;
       }
     }
-    ::unlink(p.tmp.c_str());
+    if (!p.tmp.empty()) ::unlink(p.tmp.c_str());
     p.tmp.clear();
+    CloseUnnamed(p.fd);
   }
   if (allOrNone && !allFine) {
     // New files only: the names given are taken back, and none stays.

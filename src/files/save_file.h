@@ -64,14 +64,17 @@ class DurableCalls {
   virtual int SyncFileSystem(int fd, const std::string& folder);
   // rename; without `replace` only to a name not taken (EEXIST)
   virtual int Rename(const std::string& from, const std::string& to, bool replace);
+  // linkat of the unnamed file open as `fd` to a name not taken (EEXIST)
+  virtual int Link(int fd, const std::string& to);
   virtual int SyncFolder(int fd, const std::string& folder);  // fsync of a folder
 };
 DurableCalls& SystemCalls();
 
 // Several files saved and made durable together, at the cost of one flush
 // for the lot instead of one a file: every file is written to its temporary
-// file first, then (Commit) one syncfs a file system (an fdatasync of each
-// file where that fails), then the renames, then one fsync a folder. A crash
+// file first (a new file: an unnamed one, open until it is linked), then
+// (Commit) one syncfs a file system (an fdatasync of each file where that
+// fails), then the renames and links, then one fsync a folder. A crash
 // leaves each file old or new and whole. A file that SaveFile would write in
 // place (another owner, hard links, a read-only folder) is saved at once, by
 // itself, as SaveFile saves it.
@@ -110,7 +113,9 @@ class SaveBatch {
  private:
   struct Staged {
     std::string target;
-    std::string tmp;  // empty: saved already (in place); `outcome` says how
+    std::string tmp;  // the named temporary file
+    int fd = -1;      // or the unnamed one (O_TMPFILE), open until linked
+    // neither: saved already (in place); `outcome` says how
     bool replace = false;
     SaveOutcome outcome;
   };

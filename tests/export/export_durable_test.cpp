@@ -42,6 +42,10 @@ class RecordingCalls : public DurableCalls {
     Note("rename");
     return DurableCalls::Rename(from, to, replace);
   }
+  int Link(int fd, const std::string& to) override {
+    Note("rename");
+    return DurableCalls::Link(fd, to);
+  }
   int SyncFolder(int fd, const std::string& folder) override {
     Note("folder " + folder);
     return DurableCalls::SyncFolder(fd, folder);
