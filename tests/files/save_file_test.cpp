@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "acl_granting.h"
 #include "as_nobody.h"
 #include "temp_folder_test.h"
 
@@ -115,28 +116,6 @@ TEST_F(SaveFileTest, ExistingFileStaysTheSameFileToItsUsers) {
   }
 }
 
-// An access control list (the attribute system.posix_acl_access) giving
-// `user` read access, in the kernel's format.
-std::string AclGranting(uid_t user) {
-  std::string acl;
-  const auto put = [&](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-    put(tag, 2);
-    put(perm, 2);
-    put(id, 4);
-  };
-  constexpr std::uint32_t None = 0xFFFFFFFF;
-  put(2, 4);                  // version
-  entry(0x01, 6, None);       // owner rw
-  entry(0x02, 4, user);       // the user r
-  entry(0x04, 4, None);       // group r
-  entry(0x10, 4, None);       // mask r
-  entry(0x20, 0, None);       // others nothing
-  return acl;
-}
-
 // The value of an extended attribute; nullopt where the file has none.
 std::optional<std::string> Attribute(const std::string& path, const char* name) {
   char value[512];
@@ -149,7 +128,7 @@ std::optional<std::string> Attribute(const std::string& path, const char* name) 
 // attributes, and none it did not have (an access control list the folder
 // would give a new file); a file written in place keeps its own anyway.
 TEST_F(SaveFileTest, AccessControlListAndExtendedAttributesAreKept) {
-  const std::string acl = AclGranting(Nobody);
+  const std::string acl = test::AclGranting(Nobody);
   const std::string probe = PathOf("probe");
   Write(probe, "");
   if (::setxattr(probe.c_str(), "user.kalvaro", "1", 1, 0) != 0 ||
@@ -185,7 +164,7 @@ TEST_F(SaveFileTest, AccessControlListAndExtendedAttributesAreKept) {
       ASSERT_EQ(::link(path.c_str(), PathOf("other-name").c_str()), 0);
     }
     if (c.folderDefault) {
-      const std::string others = AclGranting(Nobody - 1);
+      const std::string others = test::AclGranting(Nobody - 1);
       ASSERT_EQ(::setxattr(dir_.c_str(), "system.posix_acl_default", others.data(), others.size(),
                            0),
                 0);

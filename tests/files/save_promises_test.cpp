@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "acl_granting.h"
 #include "as_nobody.h"
 #include "files/output_file.h"
 #include "files/save_file.h"
@@ -47,28 +48,6 @@ std::optional<std::string> Attribute(const std::string& path, const char* name) 
   const ssize_t size = ::lgetxattr(path.c_str(), name, value, sizeof value);
   if (size < 0) return std::nullopt;
   return std::string(value, static_cast<std::size_t>(size));
-}
-
-// An access control list giving the user `user` read access, in the kernel's
-// format (the attribute system.posix_acl_access).
-std::string AclGranting(uid_t user) {
-  std::string acl;
-  const auto put = [&](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-    put(tag, 2);
-    put(perm, 2);
-    put(id, 4);
-  };
-  constexpr std::uint32_t None = 0xFFFFFFFF;
-  put(2, 4);
-  entry(0x01, 6, None);
-  entry(0x02, 4, user);
-  entry(0x04, 4, None);
-  entry(0x10, 4, None);
-  entry(0x20, 0, None);
-  return acl;
 }
 
 // What a user can tell of a folder entry.
@@ -153,7 +132,7 @@ class SavePromisesTest : public TempFolderTest {
     if (row == Row::HardLink && ::link(out.c_str(), (folder / "other.csv").c_str()) != 0)
       return fail("link");
     if (row == Row::AclAndAttribute) {
-      const std::string acl = AclGranting(1);
+      const std::string acl = test::AclGranting(1);
       if (::setxattr(out.c_str(), "user.kalvaro", "kept", 4, 0) != 0) return fail("user attribute");
       if (::setxattr(out.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
         return fail("access control list");
