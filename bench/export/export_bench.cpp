@@ -9,10 +9,14 @@
 // Each program runs R times (alternating, so that a busy machine hurts both
 // alike; 5 unless given) into a fresh output folder, and its best time counts.
 // The times are wall-clock and processor times of whole runs, start-up
-// included; kalvaro-export uses one thread per processor unless --jobs says
+// included, with kalvaro-export's outputs made durable on the disk this
+// program lies on (KALVARO_BENCH_DIR chooses another folder); the file
+// system's type and the time kalvaro-export spent flushing are printed; kalvaro-export uses one thread per processor unless --jobs says
 // otherwise.
 #include <spawn.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,14 +81,40 @@ struct Timing {
   double cpu = -1;   // user + system seconds of all its threads
 };
 
-// Runs a program to its end.
-Timing TimedRun(const std::vector<std::string>& args) {
+// The name of the file system `path` is on.
+std::string FileSystemType(const fs::path& path) {
+  struct statfs info {};
+  if (::statfs(path.c_str(), &info) != 0) return "unknown";
+  switch (static_cast<unsigned long>(info.f_type)) {
+    case 0xEF53: return "ext2/ext3/ext4";
+    case 0x01021994: return "tmpfs (nothing to flush)";
+    case 0x58465342: return "xfs";
+    case 0x9123683E: return "btrfs";
+    case 0x794C7630: return "overlayfs";
+    case 0x6969: return "nfs";
+    default: {
+      char hex[32];
+      std::snprintf(hex, sizeof hex, "type 0x%lx", static_cast<unsigned long>(info.f_type));
+      return hex;
+    }
+  }
+}
+
+// Runs a program to its end; with `errFile`, its standard error goes there.
+Timing TimedRun(const std::vector<std::string>& args, const char* errFile = nullptr) {
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+  if (errFile != nullptr) {
+    ::posix_spawn_file_actions_addopen(&actions, 2, errFile, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = 0;
-  if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return {};
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return {};
   int status = 0;
   rusage usage{};
   if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -159,17 +189,23 @@ int main(int argc, char** argv) {
   const int repeat = ArgValue(argc, argv, "--repeat", 5);
   const int jobs = ArgValue(argc, argv, "--jobs", 0);
 
-  std::string templ = (fs::temp_directory_path() / "kalvaro-export-bench-XXXXXX").string();
+  // The outputs go to the build's own disk, beside this program, and are
+  // made durable there as a user's would be: a tmpfs would flush nothing.
+  std::error_code here;
+  fs::path home = fs::absolute(fs::path(argv[0]), here).parent_path();
+  if (const char* dir = std::getenv("KALVARO_BENCH_DIR")) home = dir;
+  std::string templ = (home / "kalvaro-export-bench-XXXXXX").string();
   if (::mkdtemp(templ.data()) == nullptr) {
     std::perror("export_bench: temporary folder");
     return 1;
   }
   const fs::path root = templ;
-  std::printf("generating %d waveform files in %s\n", files, root.c_str());
+  std::printf("generating %d waveform files in %s (file system: %s)\n", files, root.c_str(),
+              FileSystemType(root).c_str());
   std::fflush(stdout);
   Generate(root / "in", files);
 
-  double ours = 1e300, numpy = 1e300, oursCpu = 1e300, numpyCpu = 1e300;
+  double ours = 1e300, numpy = 1e300, oursCpu = 1e300, numpyCpu = 1e300, flushSeconds = 1e300;
   bool failed = false;
   for (int r = 0; r < repeat && !failed; ++r) {
     const std::string n = std::to_string(r);
@@ -177,7 +213,17 @@ int main(int argc, char** argv) {
                                            (root / ("ours" + n)).string()};
     if (jobs > 0) exportArgs.insert(exportArgs.end(), {"--jobs", std::to_string(jobs)});
     exportArgs.push_back((root / "in").string());
-    const Timing a = TimedRun(exportArgs);
+    // kalvaro-export says how long making the batch durable took.
+    ::setenv("KALVARO_REPORT_FLUSH", "1", 1);
+    const std::string errFile = (root / "export-stderr.txt").string();
+    const Timing a = TimedRun(exportArgs, errFile.c_str());
+    ::unsetenv("KALVARO_REPORT_FLUSH");
+    std::ifstream said(errFile);
+    const std::string saidText((std::istreambuf_iterator<char>(said)), {});
+    const std::size_t flushAt = saidText.find("flushing took ");
+    if (flushAt != std::string::npos) {
+      flushSeconds = std::min(flushSeconds, std::atof(saidText.c_str() + flushAt + 14));
+    }
     const Timing b = TimedRun({NUMPY_PYTHON, EXPORT_NUMPY_SCRIPT, "--out",
                                (root / ("numpy" + n)).string(), (root / "in").string()});
     std::printf(
@@ -207,6 +253,12 @@ int main(int argc, char** argv) {
   std::printf("kalvaro-export: %.0f files/s (%s)\n", files / ours,
               jobs > 0 ? ("--jobs " + std::to_string(jobs)).c_str() : "one job per processor");
   std::printf("numpy: %.0f files/s\n", files / numpy);
+  if (flushSeconds < 1e300) {
+    std::printf("kalvaro-export flushing (syncfs, renames, folder fsync), least of the runs: %.3f s\n",
+                flushSeconds);
+  } else {
+    std::printf("flushing: not reported by kalvaro-export\n");
+  }
   // Beside the figure: the processor time of each whole run, which a machine
   // busy with other work disturbs less than the wall-clock time.
   std::printf("processor time per file: kalvaro-export %.1f us, numpy %.1f us\n",

@@ -10,6 +10,7 @@
 #include "app/dialog_host.h"
 #include "dsp/sound_csv.h"
 #include "dsp/sound_csv_reader.h"
+#include "files/bounded_read.h"
 #include "files/output_file.h"
 
 namespace kalvaro {
@@ -146,15 +147,17 @@ void ReferenceMenu::Store() {
 }
 
 bool ReferenceMenu::LoadFile(const QString& path, QString* error) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    *error = tr("Could not open \"%1\": %2").arg(path, file.errorString());
+  // Only a regular file of at most a table's size is read, and a named pipe
+  // with no writer is refused at once instead of holding the window.
+  const BoundedRead read = ReadBounded(QFile::encodeName(path).toStdString(), MaxSoundCsvBytes);
+  if (read.status != ReadStatus::Read) {
+    *error = tr("Could not open \"%1\": %2")
+                 .arg(path, read.status == ReadStatus::Missing
+                                ? tr("No such file or directory")
+                                : QString::fromLocal8Bit(read.reason));
     return false;
   }
-  // One byte more than a table may have tells a file that is too large.
-  const QByteArray bytes = file.read(static_cast<qint64>(MaxSoundCsvBytes) + 1);
-  const SoundCsvReading reading =
-      ReadSoundCsv(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+  const SoundCsvReading reading = ReadSoundCsv(read.bytes);
   if (!reading.Ok) {
     *error = tr("\"%1\" is no spectrum table: %2")
                  .arg(QFileInfo(path).fileName(), QString::fromStdString(reading.Error));

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <span>
 
 #include "app/analysis_menu.h"
@@ -99,7 +100,15 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactor
 }
 
 TSpec::~TSpec() {
-  if (viewSettings_) viewSettings_->Store();
+  if (viewSettings_) {
+    // The window is going: the only place left to say so.
+    const QString failed = viewSettings_->Store();
+    if (!failed.isEmpty()) {
+      std::fprintf(stderr, "kalvaro: view settings not saved: %s: %s\n",
+                   QFile::encodeName(viewSettings_->Path()).constData(),
+                   failed.toLocal8Bit().constData());
+    }
+  }
   FormDestroy();
 }
 
@@ -521,7 +530,14 @@ void TSpec::Load1Click() {
   Samples1Timebase = Status[TimebaseByte];
   samples1Origin_ = tr("channel 1 loaded from %1").arg(QFileInfo(*name).fileName());
   dataSource_ = tr("file %1").arg(*name);
-  status_->Set(StatusSection::Note, {});
+  // A longer file is taken as ever, from its first bytes; the user is told.
+  status_->Set(StatusSection::Note,
+               QFileInfo(*name).size() > static_cast<qint64>(WaveformFileSize)
+                   ? tr("%1: %2 bytes, the first %3 used")
+                         .arg(QFileInfo(*name).fileName())
+                         .arg(QFileInfo(*name).size())
+                         .arg(WaveformFileSize)
+                   : QString());
   // Another file's records say nothing about this one's.
   Pipeline.Clear();
   Gitter();

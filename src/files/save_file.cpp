@@ -1,14 +1,19 @@
 #include "files/save_file.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 #include <vector>
 
@@ -32,13 +37,26 @@ SaveOutcome NotAFile(mode_t mode) {
   return {false, "not a regular file", {}};
 }
 
-// The file a symbolic link names, so that the link survives the save.
-std::string Target(const std::string& path) {
-  struct stat link {};
-  if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-  std::error_code ec;
-  const fs::path resolved = fs::weakly_canonical(path, ec);
-  return ec ? path : resolved.string();
+// The file a symbolic link names, followed link by link, so that the link
+// survives the save: a dangling link gives the name it points at, which the
+// save then creates. False (with errno) where the links go round in circles.
+bool Target(const std::string& path, std::string& target) {
+  target = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat link {};
+    if (::lstat(target.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
+    std::string points(static_cast<std::size_t>(link.st_size > 0 ? link.st_size : 255) + 1, '\0');
+    const ssize_t size = ::readlink(target.c_str(), points.data(), points.size());
+    if (size < 0) return false;
+    points.resize(static_cast<std::size_t>(size));
+    if (points.empty()) {
+      errno = ENOENT;
+      return false;
+    }
+    target = points.front() == '/' ? points : FolderOf(target) + "/" + points;
+  }
+  errno = ELOOP;
+  return false;
 }
 
 // The names of the extended attributes of `fd` (an access control list is
@@ -103,8 +121,12 @@ struct Prepared {
   std::string target;
   std::string tmp;  // the rename route
   int fd = -1;      // the in-place route
+  std::vector<char> old;  // the in-place route: the old bytes, put back on a failure
+  bool oldRead = false;
   const void* data = nullptr;
   std::size_t size = 0;
+  DurableCalls* calls = nullptr;
+  bool flushNow = true;  // false: a SaveBatch flushes the temporary file with the others
 };
 
 enum class Route { Done, Failed, InPlace };
@@ -132,8 +154,8 @@ Route WriteTemporary(Prepared& save, const struct stat* old, int oldFd, SaveOutc
       return Route::InPlace;
     }
   }
-  int err = WriteAll(fd, save.data, save.size) ? 0 : errno;
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
+  int err = save.calls->Write(fd, save.tmp, save.data, save.size);
+  if (err == 0 && save.flushNow) err = save.calls->SyncFile(fd, save.tmp);
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     ::unlink(save.tmp.c_str());
@@ -151,8 +173,43 @@ void Abandon(Prepared& save) {
   save.fd = -1;
 }
 
+// Sets room aside for `size` bytes of the open file `fd` without changing its
+// length or bytes; 0, or the error. Where the file system sets none aside,
+// a file that already holds blocks for every new byte still takes them.
+int Reserve(int fd, const struct stat& old, std::size_t size) {
+  if (size == 0) return 0;
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0) return 0;
+  const int err = errno;
+  if (err != EOPNOTSUPP && err != ENOSYS) return err;
+  const bool holdsRoom = static_cast<std::size_t>(old.st_size) >= size &&
+                         static_cast<std::size_t>(old.st_blocks) * 512 >= size;
+  return holdsRoom ? 0 : EOPNOTSUPP;
+}
+
+// The old bytes of the file written in place, read through a descriptor of
+// their own; 0, or the error.
+int ReadOld(const std::string& path, const struct stat& old, std::vector<char>& bytes,
+            bool& read) {
+  read = false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == EACCES ? 0 : errno;  // write-only to us: nothing to put back
+  bytes.resize(static_cast<std::size_t>(old.st_size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  const int err = got == bytes.size() ? 0 : (errno != 0 ? errno : EIO);
+  ::close(fd);
+  read = err == 0;
+  return err;
+}
+
 SaveOutcome Prepare(const std::string& path, const void* data, std::size_t size, Prepared& save) {
-  save.target = Target(path);
+  if (save.calls == nullptr) save.calls = &SystemCalls();
+  if (!Target(path, save.target)) return Failed(errno);
   save.data = data;
   save.size = size;
   SaveOutcome outcome;
@@ -186,11 +243,27 @@ SaveOutcome Prepare(const std::string& path, const void* data, std::size_t size,
     ::close(fd);
     return Failed(err);
   }
+  // Written in place, the old bytes are overwritten: the room for the new
+  // ones is taken before, so that a full disk refuses the save and leaves
+  // the old file as it was, and the old bytes are kept to be put back should
+  // writing fail all the same (an I/O error).
+  if (const int err = Reserve(fd, opened, size); err != 0) {
+    ::close(fd);
+    return err == EOPNOTSUPP ? SaveOutcome{false,
+                                           "the file system cannot set room aside for the new "
+                                           "bytes; the old file is left as it was",
+                                           {}}
+                             : Failed(err);
+  }
+  if (const int err = ReadOld(save.target, opened, save.old, save.oldRead); err != 0) {
+    ::close(fd);
+    return Failed(err);
+  }
   save.fd = fd;
   return {};
 }
 
-SaveOutcome Commit(Prepared& save) {
+SaveOutcome Finish(Prepared& save) {
   int err = 0;
   if (!save.tmp.empty()) {
     if (::rename(save.tmp.c_str(), save.target.c_str()) != 0) {
@@ -201,14 +274,22 @@ SaveOutcome Commit(Prepared& save) {
     }
     save.tmp.clear();
   } else if (save.fd >= 0) {
-    // The new bytes first, then the length: an old file of the same size never
-    // needs a new block, so a full disk cannot leave it cut short.
+    // The new bytes first, then the length: the room for them is set aside,
+    // so a full disk cannot stop the write half way.
     if (::lseek(save.fd, 0, SEEK_SET) != 0) err = errno;
     if (err == 0 && !WriteAll(save.fd, save.data, save.size)) err = errno;
     if (err == 0 && ::ftruncate(save.fd, static_cast<off_t>(save.size)) != 0) err = errno;
     if (err == 0 && ::fsync(save.fd) != 0) err = errno;
+    if (err != 0 && save.oldRead) {
+      // What can be done after all: the old bytes back where they were.
+      if (::lseek(save.fd, 0, SEEK_SET) == 0 && WriteAll(save.fd, save.old.data(), save.old.size()))
+        ::ftruncate(save.fd, static_cast<off_t>(save.old.size()));
+      ::fsync(save.fd);
+    }
     if (::close(save.fd) != 0 && err == 0) err = errno;
     save.fd = -1;
+    save.old.clear();
+    save.oldRead = false;
   }
   return err == 0 ? SaveOutcome{} : Failed(err);
 }
@@ -244,7 +325,7 @@ SaveOutcome SaveFile(const std::string& path, const void* data, std::size_t size
   Prepared save;
   const SaveOutcome prepared = Prepare(path, data, size, save);
   if (!prepared.ok) return prepared;
-  return Commit(save);
+  return Finish(save);
 }
 
 SaveOutcome SaveFiles(const std::vector<FileToSave>& files) {
@@ -259,7 +340,7 @@ SaveOutcome SaveFiles(const std::vector<FileToSave>& files) {
     }
   }
   for (std::size_t i = 0; i < files.size(); ++i) {
-    SaveOutcome outcome = Commit(saves[i]);
+    SaveOutcome outcome = Finish(saves[i]);
     if (!outcome.ok) {
       for (Prepared& save : saves) Abandon(save);
       outcome.path = files[i].Path;
@@ -267,6 +348,228 @@ SaveOutcome SaveFiles(const std::vector<FileToSave>& files) {
     }
   }
   return {};
+}
+
+int DurableCalls::Write(int fd, const std::string&, const void* data, std::size_t size) {
+  return WriteAll(fd, data, size) ? 0 : errno;
+}
+
+int DurableCalls::SyncFile(int fd, const std::string&) {
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+int DurableCalls::SyncData(int fd, const std::string&) {
+  return ::fdatasync(fd) == 0 ? 0 : errno;
+}
+
+int DurableCalls::SyncFileSystem(int fd, const std::string&) {
+  return ::syncfs(fd) == 0 ? 0 : errno;
+}
+
+int DurableCalls::Rename(const std::string& from, const std::string& to, bool replace) {
+  if (replace) return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system that cannot rename without replacing: a hard link does it.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  ::unlink(from.c_str());
+  return 0;
+}
+
+int DurableCalls::Link(int fd, const std::string& to) {
+  char self[40];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+  return ::linkat(AT_FDCWD, self, AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+}
+
+int DurableCalls::SyncFolder(int fd, const std::string&) {
+  return ::fsync(fd) == 0 ? 0 : errno;
+}
+
+DurableCalls& SystemCalls() {
+  static DurableCalls calls;
+  return calls;
+}
+
+namespace {
+
+// Whether files can be named through /proc/self/fd, which an unnamed file
+// (O_TMPFILE) needs to take its name.
+bool ProcFdUsable() {
+  static const bool usable = ::access("/proc/self/fd", X_OK) == 0;
+  return usable;
+}
+
+// Unnamed files held open by all batches, kept to half the descriptors the
+// process may open, so that reading the inputs never runs short of them.
+std::atomic<long> unnamedOpen{0};
+
+bool TakeUnnamedSlot() {
+  static const long budget = [] {
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 512L;
+    return static_cast<long>(limit.rlim_cur / 2);
+  }();
+  if (unnamedOpen.fetch_add(1) < budget) return true;
+  unnamedOpen.fetch_sub(1);
+  return false;
+}
+
+void CloseUnnamed(int& fd) {
+  if (fd < 0) return;
+  ::close(fd);
+  fd = -1;
+  unnamedOpen.fetch_sub(1);
+}
+
+}  // namespace
+
+SaveBatch::~SaveBatch() {
+  Abandon();
+}
+
+void SaveBatch::Abandon() {
+  for (const Staged& p : pending_) {
+    if (!p.tmp.empty()) ::unlink(p.tmp.c_str());
+  }
+  for (Staged& p : pending_) CloseUnnamed(p.fd);  // an unnamed file goes with it
+  pending_.clear();
+}
+
+void SaveBatch::Absorb(SaveBatch& other) {
+  for (Staged& p : other.pending_) pending_.push_back(std::move(p));
+  other.pending_.clear();
+}
+
+
+SaveOutcome SaveBatch::Add(const std::string& path, std::span<const char> bytes, bool replace) {
+  Staged pending;
+  pending.replace = replace;
+  pending.target = path;
+  if (replace) {
+    Prepared save;
+    save.calls = &calls_;
+    save.flushNow = false;
+    SaveOutcome outcome = Prepare(path, bytes.data(), bytes.size(), save);
+    if (!outcome.ok) return outcome;
+    if (save.tmp.empty()) {
+      // In place: saved now, flushed by itself; nothing is left to commit.
+      outcome = Finish(save);
+      if (!outcome.ok) return outcome;
+    }
+    pending.target = save.target;
+    pending.tmp = save.tmp;
+    pending.outcome = outcome;
+    pending_.push_back(std::move(pending));
+    return {};
+  }
+  // A new file: unnamed (O_TMPFILE) until it is linked, which costs the folder
+  // no entry for a temporary name, and leaves nothing behind whatever ends
+  // the program; a named temporary file where the file system has none, or
+  // the descriptors run out. A name taken meanwhile is refused when it is
+  // linked or renamed, which never replaces.
+  int fd = -1;
+  if (ProcFdUsable() && TakeUnnamedSlot()) {
+    fd = ::open(FolderOf(path).c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int err = errno;
+      unnamedOpen.fetch_sub(1);
+      if (err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != EMFILE && err != ENFILE)
+        return Failed(err);
+    }
+  }
+  const bool unnamed = fd >= 0;
+  if (!unnamed) {
+    fd = CreateTemporary(path, pending.tmp);
+    if (fd < 0) return Failed(errno);
+  }
+  int err = calls_.Write(fd, unnamed ? path : pending.tmp, bytes.data(), bytes.size());
+  if (!unnamed) {
+    if (::close(fd) != 0 && err == 0) err = errno;
+    fd = -1;
+  } else if (err != 0) {
+    CloseUnnamed(fd);
+  }
+  if (err != 0) {
+    if (!unnamed) ::unlink(pending.tmp.c_str());
+    return Failed(err);
+  }
+  pending.fd = fd;
+  pending_.push_back(std::move(pending));
+  return {};
+}
+
+std::vector<SaveOutcome> SaveBatch::Commit(bool allOrNone, bool wholeFileSystem) {
+  std::vector<SaveOutcome> outcomes(pending_.size());
+  const auto staged = [](const Staged& p) { return !p.tmp.empty() || p.fd >= 0; };
+  // 1. The data of every file on the disk: one syncfs for each file system;
+  //    where that fails (or is not wanted), an fdatasync of each of its files.
+  std::map<dev_t, std::vector<std::size_t>> byDevice;
+  std::map<std::string, int> folders;  // folder -> open descriptor
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    if (!staged(pending_[i])) continue;
+    const std::string folder = FolderOf(pending_[i].target);
+    auto [at, fresh] = folders.try_emplace(folder, -1);
+    if (fresh) at->second = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat st {};
+    if (at->second < 0 || ::fstat(at->second, &st) != 0) {
+      outcomes[i] = Failed(errno);
+      continue;
+    }
+    byDevice[st.st_dev].push_back(i);
+  }
+  for (const auto& [device, files] : byDevice) {
+    const std::string folder = FolderOf(pending_[files.front()].target);
+    if (wholeFileSystem && calls_.SyncFileSystem(folders[folder], folder) == 0) continue;
+    for (const std::size_t i : files) {
+      const Staged& p = pending_[i];
+      const int fd = p.fd >= 0 ? p.fd : ::open(p.tmp.c_str(), O_RDONLY | O_CLOEXEC);
+      int err = fd < 0 ? errno : calls_.SyncData(fd, p.fd >= 0 ? p.target : p.tmp);
+      if (p.fd < 0 && fd >= 0 && ::close(fd) != 0 && err == 0) err = errno;
+      if (err != 0) outcomes[i] = Failed(err);
+    }
+  }
+  bool allFine = true;
+  for (std::size_t i = 0; i < pending_.size(); ++i) allFine = allFine && outcomes[i].ok;
+  // 2. The names.
+  std::vector<std::size_t> named;
+  for (std::size_t i = 0; i < pending_.size(); ++i) {
+    Staged& p = pending_[i];
+    if (!staged(p)) {
+      outcomes[i] = p.outcome;
+      continue;
+    }
+    if (outcomes[i].ok && (allFine || !allOrNone)) {
+      const int err = p.fd >= 0 ? calls_.Link(p.fd, p.target)
+                                : calls_.Rename(p.tmp, p.target, p.replace);
+      if (err != 0) {
+        outcomes[i] = Failed(err);
+        outcomes[i].exists = err == EEXIST;
+        allFine = false;
+      } else {
+        named.push_back(i);
+        p.tmp.clear();
+      }
+    }
+    if (!p.tmp.empty()) ::unlink(p.tmp.c_str());
+    p.tmp.clear();
+    CloseUnnamed(p.fd);
+  }
+  if (allOrNone && !allFine) {
+    // New files only: the names given are taken back, and none stays.
+    for (const std::size_t i : named) {
+      ::unlink(pending_[i].target.c_str());
+      if (outcomes[i].ok) outcomes[i] = {false, TakenBackReason, {}, false};
+    }
+  }
+  // 3. The names on the disk: one fsync of each folder.
+  for (const auto& [folder, fd] : folders) {
+    if (fd < 0) continue;
+    calls_.SyncFolder(fd, folder);
+    ::close(fd);
+  }
+  pending_.clear();
+  return outcomes;
 }
 
 }  // namespace kalvaro

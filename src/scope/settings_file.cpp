@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "files/bounded_read.h"
 #include "files/save_file.h"
 #include "scope/com_port_error.h"
 #include "scope/settings_text.h"
@@ -22,37 +23,20 @@ namespace {
 
 enum class ReadOutcome { Read, Missing, Failed };
 
+// The most a settings file may hold: a few dozen lines, with room to spare
+// for keys and sections of others.
+constexpr std::size_t MaxSettingsFileBytes = 64 * 1024;
+
 // Reads the whole settings file. `reason` says why it failed: the system's
-// words, or what the path names instead of a text file.
+// words, what the path names instead of a text file, or its size.
 ReadOutcome ReadFileText(const std::string& path, std::string& text, std::string& reason) {
-  // Non-blocking, so that a named pipe cannot hold the start-up.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT) return ReadOutcome::Missing;
-    reason = std::strerror(errno);
+  BoundedRead read = ReadBounded(path, MaxSettingsFileBytes);
+  if (read.status == ReadStatus::Missing) return ReadOutcome::Missing;
+  if (read.status == ReadStatus::Failed) {
+    reason = read.reason;
     return ReadOutcome::Failed;
   }
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    reason = S_ISDIR(info.st_mode)    ? std::strerror(EISDIR)
-             : S_ISFIFO(info.st_mode) ? "a named pipe, not a file"
-                                      : "not a regular file";
-    ::close(fd);
-    return ReadOutcome::Failed;
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      reason = std::strerror(errno);
-      ::close(fd);
-      return ReadOutcome::Failed;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  ::close(fd);
+  text = std::move(read.bytes);
   // No text file holds a zero byte: this is some other file, which neither a
   // load nor a store may take for settings.
   if (text.find('\0') != std::string::npos) {

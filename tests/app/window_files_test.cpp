@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include "app/sa.h"
+#include "app/status_sections.h"
 #include "cycle_wait.h"
 #include "files/waveform_file.h"
 #include "reference_plot.h"
@@ -183,6 +184,25 @@ TEST_F(WindowFilesTest, LoadDrawsChannelOneWhateverTheModeAndTheStatus) {
   ref.Draw(1);
   EXPECT_TRUE(spec->PlotImage() == ref.Image());
   EXPECT_EQ(spec->Spectrum2, ComplexBuffer{});
+}
+
+// A longer file is taken from its first 2049 bytes, as ever, and the status
+// bar says how many it held; a file of the right size leaves no note.
+TEST_F(WindowFilesTest, LongerFileIsLoadedFromItsFirstBytesAndTheNoteSaysSo) {
+  const QByteArray record = Pattern(2049);
+  Write(PathOf("longer.hmg"), record + QByteArray(3000, 0x55));
+  Write(PathOf("exact.hmg"), record);
+  dialogs.fileAnswers = {PathOf("longer.hmg"), PathOf("exact.hmg")};
+  spec->Load1->trigger();
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(spec->StatusText(), PathOf("longer.hmg"));
+  EXPECT_EQ(spec->Samples1[2047], static_cast<std::uint8_t>(record[2048]));
+  EXPECT_EQ(spec->StatusSectionText(StatusSection::Note),
+            "longer.hmg: 5049 bytes, the first 2049 used");
+  const QImage plot = spec->PlotImage();
+  spec->Load1->trigger();
+  EXPECT_EQ(spec->StatusSectionText(StatusSection::Note), "");
+  EXPECT_EQ(spec->PlotImage(), plot);
 }
 
 TEST_F(WindowFilesTest, ShortFileChangesNothingAndSaysWhy) {

@@ -2,6 +2,7 @@
 // reference traces, in the window against the simulator's tones of known
 // frequency and level.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QFile>
@@ -265,6 +266,29 @@ TEST_F(WindowMarkersTest, StoredReferenceIsDrawnSavedAndReloaded) {
   EXPECT_TRUE(dialogs.boxes[0].text.contains("line 3: 3 fields where the header has 4"))
       << dialogs.boxes[0].text.toStdString();
   EXPECT_EQ(refs.References().size(), 1u);
+
+  // A named pipe with no writer, a device and a file larger than any table:
+  // refused at once with the reason (the pipe must not hold the window).
+  ASSERT_EQ(::mkfifo(QFile::encodeName(config.filePath("pipe.csv")).constData(), 0644), 0);
+  {
+    QFile huge(config.filePath("huge.csv"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(huge.resize(qint64{1} << 30));
+  }
+  const std::pair<QString, QString> refusals[] = {
+      {config.filePath("pipe.csv"), "a named pipe, not a file"},
+      {"/dev/zero", "a device, not a file"},
+      {config.filePath("huge.csv"), "larger than 1048576 bytes"}};
+  for (const auto& [path, reason] : refusals) {
+    SCOPED_TRACE(path.toStdString());
+    dialogs.boxes.clear();
+    dialogs.fileAnswers = {path};
+    refs.Load1->trigger();
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_TRUE(dialogs.boxes[0].text.contains(reason)) << dialogs.boxes[0].text.toStdString();
+    EXPECT_EQ(refs.References().size(), 1u);
+  }
+  dialogs.boxes.clear();
 
   // Up to four: a fifth replaces the oldest.
   for (int i = 0; i < 4; ++i) refs.Store1->trigger();

@@ -2,6 +2,9 @@
 // with; what is not kept starts as at every start; "Reset view"; and a view
 // file that cannot be used.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QCheckBox>
@@ -12,6 +15,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QFileInfo>
+#include <cstring>
 #include <functional>
 
 #include "app/analysis_menu.h"
@@ -20,6 +25,8 @@
 #include "app/sa.h"
 #include "app/span_control.h"
 #include "app/status_sections.h"
+#include "as_nobody.h"
+#include "enforced_access_rights.h"
 #include "cycle_wait.h"
 #include "window_fixture.h"
 
@@ -171,6 +178,97 @@ TEST_F(WindowViewSettingsTest, UnusableViewFileGivesTheFirstViewAndANote) {
     ExpectStartState();
     EXPECT_TRUE(startupBoxes.empty());
   }
+}
+
+// A file that is no view file (not text, far too large) is kept aside as
+// view.ini.bad, as it was, before the window writes a new one, and the status
+// bar says so.
+TEST_F(WindowViewSettingsTest, ABadViewFileIsKeptAsideBeforeANewOneIsWritten) {
+  const QByteArray png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    qint64 size;  // made sparse to this size
+  };
+  const Case cases[] = {{"a picture named view.ini", png, 16},
+                        {"over 4 MiB", "[View]\nDbView=true\n", qint64{5} << 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    spec.reset();
+    QFile::remove(ViewFile());
+    QFile::remove(ViewFile() + ".bad");
+    {
+      QFile f(ViewFile());
+      ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+      f.write(c.bytes);
+      ASSERT_TRUE(f.resize(c.size));
+    }
+    Recreate();
+    const QString note = spec->StatusSectionText(StatusSection::Note);
+    EXPECT_TRUE(note.startsWith("View settings not used: ")) << note.toStdString();
+    EXPECT_TRUE(note.endsWith("; kept as view.ini.bad")) << note.toStdString();
+    QFile aside(ViewFile() + ".bad");
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.size(), c.size);
+    EXPECT_EQ(aside.read(c.bytes.size()), c.bytes);
+    spec->Analysis1->DbView1->trigger();
+    Recreate();
+    EXPECT_TRUE(spec->Analysis1->DbView()) << "a new view file was written";
+    EXPECT_EQ(spec->StatusSectionText(StatusSection::Note), "");
+    EXPECT_EQ(QFileInfo(ViewFile() + ".bad").size(), c.size) << "and the one aside kept";
+  }
+}
+
+// The view file is saved as every file is: its other names, its rights, its
+// access control list and its extended attributes stay.
+TEST_F(WindowViewSettingsTest, TheViewFileKeepsItsLinksAndAttributes) {
+  spec->Analysis1->DbView1->trigger();
+  Recreate();
+  const std::string path = QFile::encodeName(ViewFile()).toStdString();
+  const std::string other = QFile::encodeName(config.filePath("view-copy.ini")).toStdString();
+  ASSERT_EQ(::link(path.c_str(), other.c_str()), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+  if (::setxattr(path.c_str(), "user.kalvaro", "kept", 4, 0) != 0) {
+    KALVARO_CANNOT_SET_UP("a user attribute on " << path << ": " << std::strerror(errno));
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  spec->Analysis1->Windows[3]->trigger();
+  spec.reset();
+  struct stat after {};
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  char value[16] = {};
+  EXPECT_EQ(::getxattr(path.c_str(), "user.kalvaro", value, sizeof value), 4);
+  EXPECT_STREQ(value, "kept");
+  Recreate();
+  EXPECT_EQ(CheckedWindow(), 3);
+  QFile copy(config.filePath("view-copy.ini"));
+  ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+  QFile file(ViewFile());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(copy.readAll(), file.readAll()) << "the other name holds the new view too";
+}
+
+// A configuration folder the user may not write: the view cannot be kept, and
+// the status bar says so at start.
+TEST_F(WindowViewSettingsTest, AFolderThatCannotTakeTheViewIsNamedAtStart) {
+  spec.reset();
+  QFile::remove(ViewFile());
+  const std::string folder = QFile::encodeName(config.filePath("kalvaro")).toStdString();
+  ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  {
+    test::EnforcedAccessRights rights;
+    if (!rights.enforced()) KALVARO_CANNOT_SET_UP("the access rights held for root");
+    Recreate();
+    EXPECT_EQ(spec->StatusSectionText(StatusSection::Note),
+              "View settings will not be kept: Permission denied");
+    spec.reset();
+  }
+  ::chmod(folder.c_str(), 0755);
+  EXPECT_FALSE(QFile::exists(ViewFile()));
 }
 
 }  // namespace

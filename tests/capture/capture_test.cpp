@@ -19,6 +19,8 @@
 #include "files/waveform_file.h"
 #include "scope_sim_process.h"
 #include "sim_options.h"
+#include "as_nobody.h"
+#include "small_disk.h"
 #include "temp_folder_test.h"
 
 namespace kalvaro::testing {
@@ -215,6 +217,13 @@ TEST_F(Capture, EveryFaultEndsWithOneLine) {
       {{}, {"--limits", "missing.limits"}, "could not read the limits file \"missing.limits\""},
       {{}, {"--limits", "bad.limits"}, "limits file \"bad.limits\" line 2: no figure named \"thd\""},
       {{}, {"--limits", "range.limits"}, "line 1: \"snr_db within 60..50\": LOW is above HIGH"},
+      // Bounded and never blocking: a device, a pipe with no writer and a
+      // huge file are refused with the reason, none of them read whole.
+      {{}, {"--limits", "/dev/zero"}, "limits file \"/dev/zero\": a device, not a file"},
+      {{}, {"--limits", "pipe.limits"}, "limits file \"pipe.limits\": a named pipe, not a file"},
+      {{},
+       {"--limits", "huge.limits"},
+       "limits file \"huge.limits\": larger than 1048576 bytes, the most this file may hold"},
       {{}, {"--mode", "ch3"}, "--mode needs one of: ch1, ch2, both, diff"},
       {{}, {"--count", "0"}, "--count needs a number of measurements"},
       {{}, {"--count", "2", "--duration", "1"}, "--count and --duration both end the run"},
@@ -224,6 +233,9 @@ TEST_F(Capture, EveryFaultEndsWithOneLine) {
   };
   std::ofstream(dir_ / "bad.limits") << "thd_db <= -60\nthd <= -60\n";
   std::ofstream(dir_ / "range.limits") << "snr_db within 60..50\n";
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.limits").c_str(), 0644), 0);
+  std::ofstream(dir_ / "huge.limits") << "snr_db >= 40\n";
+  std::filesystem::resize_file(dir_ / "huge.limits", 300u << 20);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Says);
     StartSim(c.Sim);
@@ -413,6 +425,36 @@ TEST_F(Capture, DurationEndsBetweenMeasurements) {
   // One exchange takes about 0.2 s on this line: the run cannot have begun a
   // measurement after half a second.
   EXPECT_LE(measurements, 2u);
+}
+
+// A record's files come all or none: on a disk with room for channel 1's file
+// and not channel 2's, neither is left, nor a row for the record, and the run
+// ends naming the fault.
+TEST_F(Capture, ARecordsFilesComeAllOrNoneOnAFillingDisk) {
+  StartSim({"--ch1", "sine:1000:100", "--ch2", "sine:2000:60", "--timebase", "12"});
+  const fs::path disk = dir_ / "disk";
+  fs::create_directories(disk);
+  test::SmallDisk small(disk.string(), 64 * 1024);
+  if (!small.mounted()) KALVARO_CANNOT_SET_UP("a 64 KiB tmpfs: " << small.why());
+  fs::create_directories(disk / "records");
+  // Full, then one page free: room for one waveform file (2049 bytes).
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  const auto size = fs::file_size(disk / "filler");
+  fs::resize_file(disk / "filler", size / 4096 * 4096 - 4096);
+
+  const ProcessEnd end = Run({"--mode", "both", "--count", "2", "--out", "disk/records", "--measure"});
+  ASSERT_TRUE(end.Finished);
+  EXPECT_EQ(end.ExitCode, 2) << end.Err;
+  EXPECT_NE(end.Err.find("No space left on device"), std::string::npos) << end.Err;
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(disk / "records")) left.push_back(e.path().filename());
+  EXPECT_TRUE(left.empty()) << left.front();
+  EXPECT_LE(Lines(end.Out).size(), 1u) << "no row for a record without its files:\n" << end.Out;
 }
 
 }  // namespace

@@ -38,9 +38,13 @@ TEST_F(ExportBatch, BadFilesAreReportedInOrderAndTheRestIsExported) {
   WriteBytes(At("short.hmg"), Bytes(100, 0x80));
   WriteBytes(At("empty.hmg"), {});
   ASSERT_EQ(::mkfifo(At("pipe.hmg").c_str(), 0600), 0);
+  // A waveform file holds exactly 2049 bytes: one byte more, or a huge file,
+  // is refused with its size (the window takes the first 2049 and says so).
   Bytes longer = good;
-  longer.resize(3000, 0x55);  // bytes after the record are ignored, as by "Load"
+  longer.resize(2050, 0x55);
   WriteBytes(At("longer.hmg"), longer);
+  WriteBytes(At("huge.hmg"), good);
+  fs::resize_file(At("huge.hmg"), 1ull << 30);
   fs::create_directory(At("empty-folder"));
 
   struct Bad {
@@ -51,6 +55,8 @@ TEST_F(ExportBatch, BadFilesAreReportedInOrderAndTheRestIsExported) {
                           {"short.hmg", "100 bytes"},
                           {"empty.hmg", "0 bytes"},
                           {"pipe.hmg", "not a regular file"},
+                          {"longer.hmg", "holds 2050 bytes, a waveform file holds 2049"},
+                          {"huge.hmg", "holds 1073741824 bytes"},
                           {"empty-folder", "no waveform files"}};
   Strings args = {"--jobs", "2", "--csv", "--png", "a-good.hmg"};
   if (::geteuid() != 0) {  // root reads the file all the same
@@ -59,7 +65,6 @@ TEST_F(ExportBatch, BadFilesAreReportedInOrderAndTheRestIsExported) {
     bad.push_back({"locked.hmg", "Permission denied"});
   }
   for (const Bad& b : bad) args.push_back(b.name);
-  args.push_back("longer.hmg");
 
   const RunResult r = Run(args);
   ASSERT_FALSE(r.Crashed) << r.Err;
@@ -76,12 +81,11 @@ TEST_F(ExportBatch, BadFilesAreReportedInOrderAndTheRestIsExported) {
     EXPECT_FALSE(fs::exists(At(stem + ".csv")));
     EXPECT_FALSE(fs::exists(At(stem + ".png")));
   }
-  EXPECT_TRUE(Contains(r.Err, std::to_string(bad.size()) + " of " + std::to_string(bad.size() + 2) +
+  EXPECT_TRUE(Contains(r.Err, std::to_string(bad.size()) + " of " + std::to_string(bad.size() + 1) +
                                   " files failed"))
       << r.Err;
   EXPECT_FALSE(ReadPng(At("a-good.png")).isNull());
   EXPECT_EQ(ParseCsv(ReadText(At("a-good.csv"))).size(), 256u);
-  EXPECT_EQ(ReadText(At("longer.csv")), ReadText(At("a-good.csv")));
 }
 
 TEST_F(ExportBatch, ExistingOutputsAreReplacedOnlyWithForce) {

@@ -22,7 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "enforced_access_rights.h"
+#include "acl_granting.h"
+#include "as_nobody.h"
 #include "temp_folder_test.h"
 
 namespace kalvaro {
@@ -51,25 +52,29 @@ constexpr uid_t Nobody = 65534;
 // An existing file whose replacement by rename would not be the same file:
 // it is written in place, so it keeps its inode, owner, group, rights and
 // other names. Its own file with one link in a writable folder is replaced
-// in one step and keeps its rights and group.
+// in one step and keeps its rights and group. The save runs as an ordinary
+// user (nobody) whose files these are, also where the tests run as root.
 TEST_F(SaveFileTest, ExistingFileStaysTheSameFileToItsUsers) {
   struct Case {
     const char* name;
     mode_t mode;
-    uid_t owner;  // -1: ours
-    gid_t group;  // -1: ours
+    uid_t owner;
+    gid_t group;
     bool hardLink;
     bool readOnlyFolder;
     bool sameInode;  // written in place
   };
-  const uid_t self = ::geteuid();
+  const uid_t self = ::geteuid() == 0 ? Nobody : ::geteuid();
+  const gid_t ours = ::geteuid() == 0 ? test::NogroupGid : ::getegid();
   const Case cases[] = {
-      {"own file, one link", 0640, self, static_cast<gid_t>(-1), false, false, false},
-      {"own file, another group", 0660, self, Nobody, false, false, false},
-      {"read-only folder", 0644, self, static_cast<gid_t>(-1), false, true, true},
-      {"second hard link", 0644, self, static_cast<gid_t>(-1), true, false, true},
-      {"another owner", 0666, Nobody, Nobody, false, false, true},
+      {"own file, one link", 0640, self, ours, false, false, false},
+      // A group the user is not in cannot be given to a new file: in place.
+      {"own file, another group", 0660, self, 0, false, false, true},
+      {"read-only folder", 0644, self, ours, false, true, true},
+      {"second hard link", 0644, self, ours, true, false, true},
+      {"another owner", 0666, 0, 0, false, false, true},
   };
+  const bool root = ::geteuid() == 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::permissions(dir_, fs::perms::owner_all);
@@ -79,22 +84,22 @@ TEST_F(SaveFileTest, ExistingFileStaysTheSameFileToItsUsers) {
     if (c.hardLink) {
       ASSERT_EQ(::link(path.c_str(), PathOf("other-name").c_str()), 0);
     }
-    // Giving a file away needs root; an ordinary user meets such files only
-    // from others, so the case is left out there.
-    if ((c.owner != self || c.group != static_cast<gid_t>(-1)) &&
-        ::chown(path.c_str(), c.owner, c.group) != 0) {
-      continue;
+    // Giving files away needs root; an ordinary user meets another's files
+    // only from others, so those cases are left out there.
+    if (!root && (c.owner != self || c.group != ours)) continue;
+    if (root) {
+      ASSERT_EQ(::chown(dir_.c_str(), self, ours), 0);
+      ASSERT_EQ(::chown(path.c_str(), c.owner, c.group), 0);
     }
     ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
     const struct stat before = Stat(path);
     if (c.readOnlyFolder) fs::permissions(dir_, fs::perms(0555));
-    SaveOutcome saved;
-    {
-      test::EnforcedAccessRights rights;
-      if (!rights.enforced()) GTEST_SKIP() << "the system would not drop root's access override";
-      saved = SaveFile(path, "new", 3);
-    }
-    EXPECT_TRUE(saved.ok) << saved.reason;
+    const std::optional<std::string> said = test::AsNobody([&] {
+      const SaveOutcome saved = SaveFile(path, "new", 3);
+      return saved.ok ? std::string("ok") : saved.reason;
+    });
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said, "ok");
     EXPECT_EQ(Read(path), "new");
     const struct stat after = Stat(path);
     EXPECT_EQ(after.st_ino == before.st_ino, c.sameInode);
@@ -111,28 +116,6 @@ TEST_F(SaveFileTest, ExistingFileStaysTheSameFileToItsUsers) {
   }
 }
 
-// An access control list (the attribute system.posix_acl_access) giving
-// `user` read access, in the kernel's format.
-std::string AclGranting(uid_t user) {
-  std::string acl;
-  const auto put = [&](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) acl += static_cast<char>((value >> (8 * i)) & 0xFF);
-  };
-  const auto entry = [&](std::uint16_t tag, std::uint16_t perm, std::uint32_t id) {
-    put(tag, 2);
-    put(perm, 2);
-    put(id, 4);
-  };
-  constexpr std::uint32_t None = 0xFFFFFFFF;
-  put(2, 4);                  // version
-  entry(0x01, 6, None);       // owner rw
-  entry(0x02, 4, user);       // the user r
-  entry(0x04, 4, None);       // group r
-  entry(0x10, 4, None);       // mask r
-  entry(0x20, 0, None);       // others nothing
-  return acl;
-}
-
 // The value of an extended attribute; nullopt where the file has none.
 std::optional<std::string> Attribute(const std::string& path, const char* name) {
   char value[512];
@@ -145,7 +128,7 @@ std::optional<std::string> Attribute(const std::string& path, const char* name) 
 // attributes, and none it did not have (an access control list the folder
 // would give a new file); a file written in place keeps its own anyway.
 TEST_F(SaveFileTest, AccessControlListAndExtendedAttributesAreKept) {
-  const std::string acl = AclGranting(Nobody);
+  const std::string acl = test::AclGranting(Nobody);
   const std::string probe = PathOf("probe");
   Write(probe, "");
   if (::setxattr(probe.c_str(), "user.kalvaro", "1", 1, 0) != 0 ||
@@ -181,7 +164,7 @@ TEST_F(SaveFileTest, AccessControlListAndExtendedAttributesAreKept) {
       ASSERT_EQ(::link(path.c_str(), PathOf("other-name").c_str()), 0);
     }
     if (c.folderDefault) {
-      const std::string others = AclGranting(Nobody - 1);
+      const std::string others = test::AclGranting(Nobody - 1);
       ASSERT_EQ(::setxattr(dir_.c_str(), "system.posix_acl_default", others.data(), others.size(),
                            0),
                 0);

@@ -13,7 +13,7 @@
 #include <iterator>
 #include <vector>
 
-#include "enforced_access_rights.h"
+#include "as_nobody.h"
 #include "small_disk.h"
 #include "temp_folder_test.h"
 
@@ -166,8 +166,8 @@ TEST_F(WaveformFileTest, SaveOntoAFolderFailsAndLeavesNothingBehind) {
 
 // Refused by access rights: a new file in a folder the user may not write in,
 // and a file the user protected against writing, which must not be replaced
-// behind its back through the temporary file either. Root is held to the
-// rights here as any other user is.
+// behind its back through the temporary file either. The save runs as an
+// ordinary user (nobody), also where the tests run as root.
 TEST_F(WaveformFileTest, RefusedWriteLeavesTheExistingFileIntact) {
   const Bytes original = Pattern(2049, 42);
   struct Case {
@@ -186,16 +186,17 @@ TEST_F(WaveformFileTest, RefusedWriteLeavesTheExistingFileIntact) {
     fs::permissions(dir_, fs::perms::owner_all);
     fs::remove(path);
     WriteAll(path, original);
+    // The folder and the file are the user's (nobody's), who saves.
+    ASSERT_EQ(::chown(dir_.c_str(), test::NobodyUid, test::NogroupGid), 0);
+    ASSERT_EQ(::chown(path.c_str(), test::NobodyUid, test::NogroupGid), 0);
     fs::permissions(path, c.file);
     fs::permissions(dir_, c.folder);
-    FileResult r;
-    {
-      test::EnforcedAccessRights rights;
-      if (!rights.enforced()) GTEST_SKIP() << "the system would not drop root's access override";
-      r = SaveWaveformFile(target, 3, Ramp(9));
-    }
-    EXPECT_EQ(r.status, FileStatus::Failed);
-    EXPECT_EQ(r.message, "Could not save \"" + target + "\": Permission denied");
+    const std::optional<std::string> said = test::AsNobody([&] {
+      const FileResult r = SaveWaveformFile(target, 3, Ramp(9));
+      return std::string(r.status == FileStatus::Failed ? "failed: " : "saved: ") + r.message;
+    });
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said, "failed: Could not save \"" + target + "\": Permission denied");
     EXPECT_EQ(ReadAll(path), original);
     EXPECT_EQ(fs::status(path).permissions(), c.file);
     EXPECT_EQ(Listing(), std::vector<std::string>{"keep.hmg"});
@@ -207,7 +208,7 @@ TEST_F(WaveformFileTest, FullDiskLeavesTheExistingFileIntact) {
   const std::string disk = PathOf("disk");
   fs::create_directory(disk);
   test::SmallDisk small(disk, 8192);
-  if (!small.mounted()) GTEST_SKIP() << "no tmpfs (" << small.why() << "); see the next test";
+  if (!small.mounted()) KALVARO_CANNOT_SET_UP("no tmpfs (" << small.why() << "); see the next test");
   const std::string keep = disk + "/keep.hmg";
   const Bytes original = Pattern(2049, 17);
   WriteAll(keep, original);

@@ -10,9 +10,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
-#include "enforced_access_rights.h"
+#include "as_nobody.h"
 #include "file_size_limit.h"
 #include "scope/com_port_error.h"
 
@@ -94,7 +95,6 @@ TEST_F(SettingsFileTest, UnreadableFileFailsToLoadAndIsNotOverwritten) {
     const char* name;
     void (*make)(const QString& path);
     const char* why;
-    bool needsRights = false;
   } cases[] = {
       {"a folder", [](const QString& p) { QDir().mkdir(p); }, "Is a directory"},
       {"a named pipe", [](const QString& p) { ::mkfifo(QFile::encodeName(p).constData(), 0644); },
@@ -107,7 +107,7 @@ TEST_F(SettingsFileTest, UnreadableFileFailsToLoadAndIsNotOverwritten) {
          Write(p, "[ComPort1]\nBaudRate=9600\n");
          ::chmod(QFile::encodeName(p).constData(), 0200);
        },
-       "Permission denied", true},
+       "Permission denied"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,19 +116,36 @@ TEST_F(SettingsFileTest, UnreadableFileFailsToLoadAndIsNotOverwritten) {
     c.make(path);
     struct stat before {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
-    test::EnforcedAccessRights rights;
-    if (c.needsRights && !rights.enforced()) continue;
-    PortSettings settings;
-    settings.BaudRate = TBaudRate::br110;
-    const std::string prefix = "Failed to load settings: " + path.toStdString() + ": ";
-    try {
-      LoadPortSettings(path, settings);
-      ADD_FAILURE() << "no error";
-    } catch (const EComPort& e) {
-      EXPECT_EQ(e.what(), prefix + c.why);
+    // The user's folder and file (nobody's), who loads and stores.
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(QFile::encodeName(dir_.path()).constData(), test::NobodyUid,
+                        test::NogroupGid),
+                0);
+      ASSERT_EQ(::lchown(QFile::encodeName(path).constData(), test::NobodyUid, test::NogroupGid),
+                0);
     }
-    EXPECT_EQ(settings.BaudRate, TBaudRate::br110);
-    EXPECT_THROW(StorePortSettings(path, PortSettings{}), EComPort);
+    const std::optional<std::string> said = test::AsNobody([&] {
+      std::string out;
+      PortSettings settings;
+      settings.BaudRate = TBaudRate::br110;
+      try {
+        LoadPortSettings(path, settings);
+        out += "loaded";
+      } catch (const EComPort& e) {
+        out += e.what();
+      }
+      out += settings.BaudRate == TBaudRate::br110 ? "|unchanged" : "|changed";
+      try {
+        StorePortSettings(path, PortSettings{});
+        out += "|stored";
+      } catch (const EComPort&) {
+        out += "|refused";
+      }
+      return out;
+    });
+    ASSERT_TRUE(said.has_value());
+    EXPECT_EQ(*said,
+              "Failed to load settings: " + path.toStdString() + ": " + c.why + "|unchanged|refused");
     struct stat after {};
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino);
@@ -145,15 +162,24 @@ TEST_F(SettingsFileTest, StoreWritesInPlaceWhereItCannotReplace) {
   ASSERT_EQ(::link(QFile::encodeName(path).constData(),
                    QFile::encodeName(Path("second-name.ini")).constData()),
             0);
-  ::chmod(QFile::encodeName(dir_.path()).constData(), 0555);
-  bool stored = false;
-  {
-    test::EnforcedAccessRights rights;
-    if (rights.enforced()) StorePortSettings(path, PortSettings{});
-    stored = rights.enforced();
+  if (::geteuid() == 0) {
+    // The user's (nobody's) file and folder; the store runs as that user.
+    ASSERT_EQ(::chown(QFile::encodeName(dir_.path()).constData(), test::NobodyUid,
+                      test::NogroupGid), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), test::NobodyUid, test::NogroupGid), 0);
   }
+  ::chmod(QFile::encodeName(dir_.path()).constData(), 0555);
+  const std::optional<std::string> said = test::AsNobody([&] {
+    try {
+      StorePortSettings(path, PortSettings{});
+      return std::string("stored");
+    } catch (const EComPort& e) {
+      return std::string(e.what());
+    }
+  });
   ::chmod(QFile::encodeName(dir_.path()).constData(), 0755);
-  if (!stored) GTEST_SKIP() << "the system would not drop root's access override";
+  ASSERT_TRUE(said.has_value());
+  EXPECT_EQ(*said, "stored");
   EXPECT_EQ(Read(path), QByteArray("[Other]\nkey=1\n") + FirstRunText);
   EXPECT_EQ(Read(Path("second-name.ini")), Read(path));
 }

@@ -13,6 +13,7 @@
 #include "dsp/measurement_summary.h"
 #include "dsp/measurements.h"
 #include "files/output_file.h"
+#include "files/save_file.h"
 #include "files/waveform_file.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
@@ -218,23 +219,36 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     const auto now = std::chrono::system_clock::now();
     const std::uint8_t code = TimebaseCode(status);
 
+    // A record's files all or none: both channels' files are written before
+    // either takes its name, and a failure of one takes the other away.
     std::string names[3];
+    SaveBatch record;
+    std::vector<int> staged;
     for (const int channel : {1, 2}) {
       if (channel == 1 ? !FetchesChannel1(channels) : !FetchesChannel2(channels)) continue;
       names[channel] = Joined(options.OutDir, RecordFileName(taken, channel, now));
       if (options.OutDir.empty()) continue;
       const WaveformBytes bytes = EncodeWaveform(code, channel == 1 ? samples1 : samples2);
-      const WriteResult written = WriteOutputFile(
+      const SaveOutcome added = record.Add(
           names[channel],
           std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
           false);
-      if (written.outcome != WriteOutcome::Written) {
-        messages.Line(written.outcome == WriteOutcome::Exists
-                          ? "\"" + names[channel] + "\" exists; not replaced"
-                          : written.message);
+      if (!added.ok) {
+        messages.Line(added.exists ? "\"" + names[channel] + "\" exists; not replaced"
+                                   : "Could not write \"" + names[channel] + "\": " + added.reason);
         fault = true;
         break;
       }
+      staged.push_back(channel);
+    }
+    if (fault) break;  // the batch takes what it wrote away
+    const std::vector<SaveOutcome> named = record.Commit(/*allOrNone=*/true, /*wholeFileSystem=*/false);
+    for (std::size_t k = 0; k < named.size() && !fault; ++k) {
+      if (named[k].ok || named[k].reason == TakenBackReason) continue;
+      const std::string& name = names[staged[k]];
+      messages.Line(named[k].exists ? "\"" + name + "\" exists; not replaced"
+                                    : "Could not write \"" + name + "\": " + named[k].reason);
+      fault = true;
     }
     if (fault) break;
 

@@ -17,6 +17,7 @@
 #include "capture_options.h"
 #include "capture_run.h"
 #include "capture_limits.h"
+#include "files/bounded_read.h"
 #include "scope/com_port_error.h"
 #include "scope/port_device.h"
 #include "scope/serial_port_link.h"
@@ -93,12 +94,14 @@ int main(int argc, char** argv) {
   MeasureTable table(true, options->Vertical.Given);
   std::vector<LimitRule> rules;
   if (!options->LimitsFile.empty()) {
-    std::ifstream in(options->LimitsFile, std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(options->LimitsFile, ec)) {
-      return Fault("could not read the limits file \"" + options->LimitsFile + "\"");
+    // A limits file is a few lines a figure; a megabyte is far more than any.
+    const BoundedRead read = ReadBounded(options->LimitsFile, 1 << 20);
+    if (read.status != ReadStatus::Read) {
+      return Fault("could not read the limits file \"" + options->LimitsFile + "\": " +
+                   (read.status == ReadStatus::Missing ? std::string("No such file or directory")
+                                                       : read.reason));
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string& text = read.bytes;
     const auto parsed = ParseLimits(text, table, &error);
     if (!parsed) return Fault("limits file \"" + options->LimitsFile + "\" " + error);
     rules = *parsed;

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "dsp/sound_csv.h"
 #include "dsp/spectrum_csv.h"
 #include "files/output_file.h"
+#include "files/save_file.h"
 #include "files/waveform_file.h"
 #include "load_road.h"
 
@@ -322,6 +324,15 @@ FileResult ReadWaveform(const std::string& path, std::uint8_t& timebaseCode, Sam
     return {FileStatus::CannotOpen,
             Quoted(path) + (folder ? " is a folder" : " is not a regular file")};
   }
+  // A waveform file holds exactly 2049 bytes: a longer one is some other file
+  // (or a waveform with something after it), and its first bytes are no figure
+  // to report as a success.
+  if (st.st_size > static_cast<off_t>(WaveformFileSize)) {
+    ::close(fd);
+    return {FileStatus::Failed, Quoted(path) + " is not a waveform file: it holds " +
+                                    std::to_string(st.st_size) + " bytes, a waveform file holds " +
+                                    std::to_string(WaveformFileSize) + "."};
+  }
   WaveformBytes bytes{};
   std::size_t got = 0;
   while (got < bytes.size()) {
@@ -347,8 +358,8 @@ bool Exists(const std::string& path) {
 // One worker's tools: its own road and buffers, shared with no other thread.
 class Worker {
  public:
-  Worker(const ExportOptions& options, const QString& separator)
-      : options_(options), road_(options.Road, separator) {}
+  Worker(const ExportOptions& options, const QString& separator, DurableCalls& calls)
+      : options_(options), road_(options.Road, separator), batch_(calls) {}
 
   ItemOutcome Export(const BatchItem& item) {
     ItemOutcome out;
@@ -423,18 +434,38 @@ class Worker {
     return setup;
   }
 
+  // Writes the output's temporary file; it takes its name when the batch is
+  // committed, made durable with all the others.
   void Write(const std::string& path, std::span<const char> bytes, ItemOutcome& out) {
-    WriteResult r = WriteOutputFile(path, bytes, options_.Force);
-    if (r.outcome == WriteOutcome::Written) return;
-    out.Messages.push_back(std::move(r.message));
-    if (r.outcome == WriteOutcome::Failed) out.Failed = true;
+    const SaveOutcome added = batch_.Add(path, bytes, options_.Force);
+    if (added.ok) {
+      staged_.push_back({index_, path});
+      return;
+    }
+    if (added.exists) {
+      out.Messages.push_back(Quoted(path) + " exists; not replaced (--force replaces it)");
+      return;
+    }
+    out.Messages.push_back("Could not write " + Quoted(path) + ": " + added.reason);
+    out.Failed = true;
   }
+
+ public:
+  // The item Export works on, for the outputs it stages.
+  void SetItem(std::size_t index) { index_ = index; }
+  SaveBatch& Batch() { return batch_; }
+  std::vector<std::pair<std::size_t, std::string>>& Staged() { return staged_; }
+
+ private:
+  std::vector<std::pair<std::size_t, std::string>> staged_;  // item, output, as added
+  std::size_t index_ = 0;
 
   const ExportOptions& options_;
   LoadRoad road_;
   SampleBlock samples_{};
   PlotPngEncoder png_;
   std::unique_ptr<SpectrumCsvWriter> csv_ = std::make_unique<SpectrumCsvWriter>();
+  SaveBatch batch_;
 };
 
 }  // namespace
@@ -499,7 +530,8 @@ void PlanOutputs(std::vector<BatchItem>& items, const ExportOptions& options) {
 }
 
 BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items, std::FILE* err,
-                      bool progress, const std::atomic<int>& stop, std::FILE* rows) {
+                      bool progress, const std::atomic<int>& stop, std::FILE* rows,
+                      DurableCalls* calls) {
   BatchSummary summary;
   summary.Files = static_cast<int>(items.size());
   if (items.empty()) return summary;
@@ -514,30 +546,68 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
   }
   Reporter reporter(err, rows, progress, items.size(), options.Summary ? &table : nullptr);
   std::atomic<std::size_t> next{0};
+  std::vector<char> itemFailed(items.size(), 0);
+  std::vector<std::unique_ptr<Worker>> workers;
+  DurableCalls& durable = calls != nullptr ? *calls : SystemCalls();
+  for (std::size_t t = 0; t < jobs; ++t)
+    workers.push_back(std::make_unique<Worker>(options, separator, durable));
 
-  auto work = [&] {
-    Worker worker(options, separator);
+  auto work = [&](Worker& worker) {
     for (;;) {
       if (stop.load() != 0) break;
       const std::size_t i = next.fetch_add(1);
       if (i >= items.size()) break;
-      reporter.Finish(i, worker.Export(items[i]));
+      worker.SetItem(i);
+      ItemOutcome outcome = worker.Export(items[i]);
+      itemFailed[i] = outcome.Failed ? 1 : 0;
+      reporter.Finish(i, std::move(outcome));
     }
     reporter.WorkerIdle();
   };
 
   std::vector<std::thread> threads;
   threads.reserve(jobs);
-  for (std::size_t t = 0; t < jobs; ++t) threads.emplace_back(work);
+  for (std::size_t t = 0; t < jobs; ++t) threads.emplace_back(work, std::ref(*workers[t]));
   reporter.Wait(stop, jobs);
   for (std::thread& t : threads) t.join();
+
+  // The outputs of the whole batch made durable at once, then named: a crash
+  // leaves each output old or new, and whole.
+  SaveBatch batch(durable);
+  std::vector<std::pair<std::size_t, std::string>> staged;
+  for (const auto& worker : workers) {
+    batch.Absorb(worker->Batch());
+    staged.insert(staged.end(), worker->Staged().begin(), worker->Staged().end());
+  }
+  const auto flushStart = Clock::now();
+  const std::vector<SaveOutcome> named = batch.Commit();
+  if (const char* report = std::getenv("KALVARO_REPORT_FLUSH"); report != nullptr && *report == '1') {
+    // For the benchmark: the time the batch took to become durable.
+    std::fprintf(err, "kalvaro-export: flushing took %.6f s\n",
+                 std::chrono::duration<double>(Clock::now() - flushStart).count());
+  }
+  int lateFailures = 0;
+  for (std::size_t k = 0; k < named.size(); ++k) {
+    if (named[k].ok) continue;
+    const auto& [item, path] = staged[k];
+    if (named[k].exists) {
+      std::fprintf(err, "kalvaro-export: %s exists; not replaced (--force replaces it)\n",
+                   Quoted(path).c_str());
+      continue;
+    }
+    std::fprintf(err, "kalvaro-export: Could not write %s: %s\n", Quoted(path).c_str(),
+                 named[k].reason.c_str());
+    if (itemFailed[item] == 0) ++lateFailures;
+    itemFailed[item] = 1;
+  }
+  workers.clear();
 
   if (options.Summary) {
     for (const auto& fields : table.SummaryRows()) std::fputs(JoinCsvFields(fields).c_str(), rows);
     std::fflush(rows);
   }
   summary.Done = reporter.Finished();
-  summary.Failed = reporter.Failed();
+  summary.Failed = reporter.Failed() + lateFailures;
   summary.Interrupted = summary.Done < summary.Files;
   return summary;
 }

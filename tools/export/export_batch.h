@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export_options.h"
+#include "files/save_file.h"
 
 namespace kalvaro {
 
@@ -47,8 +48,12 @@ struct BatchSummary {
 // `progress` a progress line is kept on `err` once the batch takes longer
 // than a moment. Stops taking new files once `stop` is non-zero. Needs a
 // QGuiApplication when PNG output is asked for.
+// The outputs are written to temporary files as the files are done, and made
+// durable and named together at the end (SaveBatch, through `calls`, the
+// system's unless given): one flush for the whole batch, not one a file.
 BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items, std::FILE* err,
-                      bool progress, const std::atomic<int>& stop, std::FILE* rows = stdout);
+                      bool progress, const std::atomic<int>& stop, std::FILE* rows = stdout,
+                      DurableCalls* calls = nullptr);
 
 // The exit status of a finished batch: 0 all done, 1 some file failed.
 int ExitStatus(const BatchSummary& summary);

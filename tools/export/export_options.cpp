@@ -274,7 +274,7 @@ An output takes its name only once it is complete, so an interrupted run
 leaves no half-written output. Ctrl-C finishes the files in hand and stops;
 a second Ctrl-C stops at once.
 
-Problems with a file (missing, unreadable, not a file, shorter than 2049
+Problems with a file (missing, unreadable, not a file, not exactly 2049
 bytes, an output that cannot be written) are reported on stderr, one line
 naming the file, and the batch goes on. On a terminal, a progress line shows
 while a batch takes longer than a moment.
