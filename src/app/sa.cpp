@@ -52,6 +52,7 @@
 #include "files/save_file.h"
 #include "files/waveform_file.h"
 #include "scope/com_port_error.h"
+#include "scope/port_device.h"
 #include "scope/protocol.h"
 #include "scope/settings_file.h"
 
@@ -614,7 +615,8 @@ void TSpec::ExportSpectrumClick() {
 }
 
 void TSpec::ShowComPortError(const std::exception& error) {
-  dialogs_.ShowError(this, TranslatedMessage(error.what()));
+  const auto* port = dynamic_cast<const EComPort*>(&error);
+  dialogs_.ShowError(this, SerialErrorMessage(error.what(), port ? port->Failure() : std::nullopt));
 }
 
 void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
@@ -889,7 +891,7 @@ void TSpec::UpdateAboveBand() {
 
 bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
   if (!exchange.error.empty()) {
-    dialogs_.ShowError(this, TranslatedMessage(exchange.error));
+    dialogs_.ShowError(this, SerialErrorMessage(exchange.error, exchange.failure));
     return false;
   }
   if (exchange.result == HamegResult::Ok) {
@@ -914,8 +916,11 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
     }
     return true;
   }
-  const std::string_view text = ResultText(exchange.result);
-  dialogs_.ShowMessage(this, TranslatedMessage(text), TranslatedMessage(CommunicationErrorCaption));
+  const QString text = exchange.result == HamegResult::NoAnswer
+                           ? NoAnswerMessage(DevicePath(ComPortSettings.Port),
+                                             LineSpeed(ComPortSettings), exchange.wakeUp)
+                           : TranslatedMessage(ResultText(exchange.result));
+  dialogs_.ShowMessage(this, text, TranslatedMessage(CommunicationErrorCaption));
   // Without any status record there is no mode to test and no timebase to
   // draw a grid for: the message stands alone and the plot stays as it was.
   return StatusReceived;

@@ -10,6 +10,7 @@
 #include "scope/acquisition_worker.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
+#include "scope/serial_error_text.h"
 
 namespace kalvaro {
 namespace {
@@ -149,6 +150,28 @@ QString TranslatedMessage(std::string_view message) {
   }
   return text.replace(QString::fromUtf8(ErrorCode),
                       QCoreApplication::translate("kalvaro::Messages", ErrorCode));
+}
+
+namespace {
+
+std::string SerialWordsInUse(const char* english) {
+  return QCoreApplication::translate("kalvaro::Serial", english).toStdString();
+}
+
+}  // namespace
+
+QString SerialErrorMessage(std::string_view message, const std::optional<SerialFailure>& failure) {
+  if (TextsInUse() == TextLanguage::Specified || !failure) return TranslatedMessage(message);
+  return QString::fromStdString(SerialFailureText(*failure, SerialWordsInUse));
+}
+
+QString NoAnswerMessage(std::string_view device, long baud, const WakeUpAnswer& answer) {
+  if (TextsInUse() == TextLanguage::Specified) return TranslatedMessage(NoAnswerText);
+  return QString::fromStdString(answer.Count == 0
+                                    ? NoAnswerHelpText(device, baud, SerialWordsInUse)
+                                    : WrongAnswerText(device, baud,
+                                                      std::span(answer.Bytes.data(), answer.Count),
+                                                      SerialWordsInUse));
 }
 
 QString TranslatedFileMessage(const QString& message) {

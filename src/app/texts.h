@@ -11,6 +11,9 @@
 #include <string>
 #include <string_view>
 
+#include "scope/com_port_error.h"
+#include "scope/protocol.h"
+
 namespace kalvaro {
 
 enum class TextLanguage { Specified, English, German };
@@ -31,6 +34,17 @@ std::optional<TextLanguage> TextsFromKey(const QString& key);
 // in use: the fixed text it begins with is translated, what follows (a device,
 // a reason from the system) stays as it is.
 QString TranslatedMessage(std::string_view message);
+
+// A failure of the serial port as the window shows it: with the texts as
+// specified the port's own message (`message`, through TranslatedMessage);
+// in English and Deutsch, where the failure is known, what failed, the device,
+// the system's reason and what to check (SerialFailureText).
+QString SerialErrorMessage(std::string_view message, const std::optional<SerialFailure>& failure);
+
+// No answer to the wake-up on `device` at `baud`: with the texts as specified
+// NoAnswerText; in English and Deutsch a text that names the device and the
+// baud rate and says what came instead of an answer, if anything did.
+QString NoAnswerMessage(std::string_view device, long baud, const WakeUpAnswer& answer);
 
 // A message of the waveform file layer in the language in use: the file's
 // name and the system's reason stay as they are.

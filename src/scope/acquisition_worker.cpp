@@ -48,6 +48,17 @@ std::string CurrentErrorText() {
   }
 }
 
+// The port's failure behind the exception being handled, if it was one.
+std::optional<SerialFailure> CurrentFailure() {
+  try {
+    throw;
+  } catch (const EComPort& error) {
+    return error.Failure();
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 // The port as the protocol sees it during one exchange: it names each request
@@ -318,6 +329,7 @@ void AcquisitionWorker::Run(const Job& job) {
       result.id = job.id;
       result.channels = job.channels;
       result.error = CurrentErrorText();
+      result.failure = CurrentFailure();
       result.cancelled = Cancelled(job.id);
     }
     open_ = link_ && link_->IsOpen();
@@ -396,7 +408,8 @@ AcquisitionResult AcquisitionWorker::Exchange(const Job& job) {
       return result;
     }
     ObservedLink link(*this, *link_, job);
-    result.result = ReadHameg(link, job.channels, result.Samples1, result.Samples2, result.Status);
+    result.result = ReadHameg(link, job.channels, result.Samples1, result.Samples2, result.Status,
+                              &result.wakeUp);
     if (Cancelled(job.id)) {
       result.cancelled = true;
       // After an unanswered wake-up the protocol sends nothing more; a
@@ -408,6 +421,7 @@ AcquisitionResult AcquisitionWorker::Exchange(const Job& job) {
     // is gone), and after any other failure the line's state is not known:
     // closing it lets the next exchange open it afresh.
     result.error = CurrentErrorText();
+    result.failure = CurrentFailure();
     result.cancelled = Cancelled(job.id);
     try {
       link_->ClosePort();

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "kalvaro/types.h"
+#include "scope/com_port_error.h"
 #include "scope/protocol.h"
 #include "scope/serial_link.h"
 
@@ -56,6 +57,8 @@ struct AcquisitionResult {
   HamegResult result = HamegResult::Ok;
   bool cancelled = false;  // cancelled by the window: nothing of it is to be used
   std::string error;       // a failure's message (the port has been closed), or WorkerEndedText
+  std::optional<SerialFailure> failure;  // the port's failure behind `error`, if it was one
+  WakeUpAnswer wakeUp;                   // what came back to the wake-up, when it was sent
   bool last = true;        // no further exchange of this id follows
   // The fetched channels' indices 0..2047 and the status, valid when Complete().
   SampleBlock Samples1{};

@@ -1,6 +1,7 @@
 #include "scope/com_port_error.h"
 
 #include <cstring>
+#include <utility>
 
 namespace kalvaro {
 
@@ -13,5 +14,38 @@ std::string PortErrorText(std::string_view text, int code, std::string_view devi
   return WithErrorCode(text, code) + ": " + std::string(device) + ": " +
          (words.empty() ? std::string(std::strerror(code)) : std::string(words));
 }
+
+namespace {
+
+std::string_view OperationText(SerialOperation operation) {
+  switch (operation) {
+    case SerialOperation::Open:
+      return OpenFailedText;
+    case SerialOperation::Configure:
+      return SetCommStateFailedText;
+    case SerialOperation::Purge:
+      return PurgeFailedText;
+    case SerialOperation::Write:
+      return WriteFailedText;
+    case SerialOperation::Read:
+      return ReadFailedText;
+    case SerialOperation::NotOpen:
+      break;
+  }
+  return PortNotOpenText;
+}
+
+std::string FailureMessage(const SerialFailure& failure) {
+  if (failure.Operation == SerialOperation::NotOpen) return std::string(PortNotOpenText);
+  return PortErrorText(OperationText(failure.Operation), failure.Code, failure.Device,
+                       failure.Reason);
+}
+
+}  // namespace
+
+EComPort::EComPort(SerialFailure failure)
+    : std::runtime_error(FailureMessage(failure)),
+      code_(failure.Code),
+      failure_(std::move(failure)) {}
 
 }  // namespace kalvaro

@@ -44,7 +44,7 @@ bool GetDDF(SerialLink& link, ScopeStatus& status) {
 }
 
 HamegResult ReadHameg(SerialLink& link, int channels, SampleBlock& Samples1, SampleBlock& Samples2,
-                      ScopeStatus& status) {
+                      ScopeStatus& status, WakeUpAnswer* wakeUp) {
   const bool fetch1 = FetchesChannel1(channels);
   const bool fetch2 = FetchesChannel2(channels);
 
@@ -53,7 +53,11 @@ HamegResult ReadHameg(SerialLink& link, int channels, SampleBlock& Samples1, Sam
   // All three reads, each into the same byte: an answer of two bytes ending in
   // LF followed by silence still counts as an answer.
   std::uint8_t discard = 0;  // anything but LF before the first read
-  for (std::size_t i = 0; i < WakeUpAnswerSize; ++i) link.ReceiveBytes(std::span(&discard, 1));
+  WakeUpAnswer answer;
+  for (std::size_t i = 0; i < WakeUpAnswerSize; ++i) {
+    if (link.ReceiveBytes(std::span(&discard, 1)) == 1) answer.Bytes[answer.Count++] = discard;
+  }
+  if (wakeUp) *wakeUp = answer;
   if (discard != LF) return HamegResult::NoAnswer;
 
   // Answers land here first, so that a short one never mixes new and old data.

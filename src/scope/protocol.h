@@ -52,14 +52,22 @@ constexpr bool FetchesChannel2(int channels) {
   return channels > 1;
 }
 
+// The answer to the wake-up as it came, for a message that says what came
+// instead of an answer: its bytes in their order, at most WakeUpAnswerSize.
+struct WakeUpAnswer {
+  std::array<std::uint8_t, WakeUpAnswerSize> Bytes{};
+  std::size_t Count = 0;
+};
+
 // One measurement's exchange. Channel 1 is fetched when channels % 2 == 1,
 // channel 2 when channels > 1 (1, 2 or 3 in practice). Samples1 (indices
 // 0..2047 of each fetched channel), Samples2 and status change only when the
 // whole exchange was complete and ended without an error, and then together;
 // after NoAnswer, Incomplete or an EComPort from the link all three are as they were. A short
 // answer ends the requests at once, but the closing command is still sent.
+// `wakeUp`, when given, receives the wake-up's answer.
 HamegResult ReadHameg(SerialLink& link, int channels, SampleBlock& Samples1, SampleBlock& Samples2,
-                      ScopeStatus& status);
+                      ScopeStatus& status, WakeUpAnswer* wakeUp = nullptr);
 
 // The status query; true when all 4 + 13 bytes arrived. `status` holds the
 // bytes that did arrive from its start.

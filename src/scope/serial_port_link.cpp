@@ -41,8 +41,8 @@ int SystemErrorCode(const QSerialPort& port) {
 }
 
 [[noreturn]] void Refuse(const PortSettings& settings, std::string_view why) {
-  throw EComPort(PortErrorText(SetCommStateFailedText, EINVAL, DevicePath(settings.Port), why),
-                 EINVAL);
+  throw EComPort(SerialFailure{SerialOperation::Configure, DevicePath(settings.Port), EINVAL,
+                               std::string(why)});
 }
 
 // Why a read failed. A line that hangs up ends in end-of-file, which sets no
@@ -123,7 +123,7 @@ void SerialPortLink::OpenPort(const PortSettings& settings) {
   if (!port_.open(QIODevice::ReadWrite)) {
     const int code = SystemErrorCode(port_);
     port_.clearError();
-    throw EComPort(PortErrorText(OpenFailedText, code, device), code);
+    throw EComPort(SerialFailure{SerialOperation::Open, device, code, {}});
   }
   device_ = device;
   try {
@@ -174,7 +174,7 @@ void SerialPortLink::Configure(const PortSettings& settings) {
       !port_.setDataBits(QtDataBits(settings.DataBits)) ||
       !port_.setStopBits(QtStopBits(settings.StopBits)) ||
       !port_.setParity(QtParity(settings.Parity.Bits)) || !port_.setFlowControl(flow)) {
-    Fail(SetCommStateFailedText);
+    Fail(SerialOperation::Configure);
   }
   line_ = settings;
   // With the RTS handshake the driver owns RTS; otherwise hold it at its level.
@@ -193,25 +193,25 @@ void SerialPortLink::SetModemLine(bool ok) {
     port_.clearError();
     return;
   }
-  Fail(SetCommStateFailedText);
+  Fail(SerialOperation::Configure);
 }
 
 void SerialPortLink::RequireOpen() const {
-  if (!port_.isOpen()) throw EComPort(std::string(PortNotOpenText));
+  if (!port_.isOpen()) throw EComPort(SerialFailure{SerialOperation::NotOpen, {}, 0, {}});
 }
 
-void SerialPortLink::Fail(std::string_view text) {
-  Fail(text, SystemErrorCode(port_));
+void SerialPortLink::Fail(SerialOperation operation) {
+  Fail(operation, SystemErrorCode(port_));
 }
 
-void SerialPortLink::Fail(std::string_view text, int code) {
+void SerialPortLink::Fail(SerialOperation operation, int code) {
   port_.clearError();
-  throw EComPort(PortErrorText(text, code, device_), code);
+  throw EComPort(SerialFailure{operation, device_, code, {}});
 }
 
 void SerialPortLink::PurgeBuffers() {
   RequireOpen();
-  if (!port_.clear(QSerialPort::AllDirections)) Fail(PurgeFailedText);
+  if (!port_.clear(QSerialPort::AllDirections)) Fail(SerialOperation::Purge);
 }
 
 std::size_t SerialPortLink::SendText(std::span<const std::uint8_t> bytes) {
@@ -220,7 +220,7 @@ std::size_t SerialPortLink::SendText(std::span<const std::uint8_t> bytes) {
   const QDeadlineTimer deadline(WriteTimeoutMs(bytes.size(), line_));
   const auto size = static_cast<qint64>(bytes.size());
   if (port_.write(reinterpret_cast<const char*>(bytes.data()), size) != size) {
-    Fail(WriteFailedText);
+    Fail(SerialOperation::Write);
   }
   while (port_.bytesToWrite() > 0) {
     if (watch_ && !watch_(static_cast<std::size_t>(size - port_.bytesToWrite()))) break;
@@ -228,7 +228,7 @@ std::size_t SerialPortLink::SendText(std::span<const std::uint8_t> bytes) {
     if (left <= 0) break;
     if (!port_.waitForBytesWritten(WaitMs(left))) {
       if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError) {
-        Fail(WriteFailedText);
+        Fail(SerialOperation::Write);
       }
       port_.clearError();
     }
@@ -243,7 +243,7 @@ std::size_t SerialPortLink::ReceiveBytes(std::span<std::uint8_t> destination) {
   for (;;) {
     const qint64 read = port_.read(reinterpret_cast<char*>(destination.data() + got),
                                    static_cast<qint64>(destination.size() - got));
-    if (read < 0) Fail(ReadFailedText, ReadFailureCode(port_));
+    if (read < 0) Fail(SerialOperation::Read, ReadFailureCode(port_));
     got += static_cast<std::size_t>(read);
     if (got == destination.size()) return got;
     if (watch_ && !watch_(got)) return got;
@@ -251,7 +251,7 @@ std::size_t SerialPortLink::ReceiveBytes(std::span<std::uint8_t> destination) {
     if (left <= 0) return got;
     if (!port_.waitForReadyRead(WaitMs(left))) {
       if (port_.error() != QSerialPort::TimeoutError && port_.error() != QSerialPort::NoError) {
-        Fail(ReadFailedText, ReadFailureCode(port_));
+        Fail(SerialOperation::Read, ReadFailureCode(port_));
       }
       port_.clearError();
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "scope/com_port_error.h"
 #include "scope/serial_link.h"
 
 namespace kalvaro {
@@ -47,9 +48,10 @@ class SerialPortLink final : public WatchedPort {
   void Configure(const PortSettings& settings);
   void SetModemLine(bool ok);
   void RequireOpen() const;
-  // Raises EComPort "<text> (win error code: N): <device>: <system's words>".
-  [[noreturn]] void Fail(std::string_view text);
-  [[noreturn]] void Fail(std::string_view text, int code);
+  // Raises EComPort "<text> (win error code: N): <device>: <system's words>",
+  // carrying the failure of `operation` with the errno N.
+  [[noreturn]] void Fail(SerialOperation operation);
+  [[noreturn]] void Fail(SerialOperation operation, int code);
 
   // The longest the next wait may take: the time left, in slices while watched.
   int WaitMs(qint64 left) const;

@@ -28,6 +28,7 @@
 #include "app/sa.h"
 #include "cycle_wait.h"
 #include "scope/com_setup_form.h"
+#include "scope/port_device.h"
 #include "window_fixture.h"
 
 namespace kalvaro {
@@ -197,7 +198,14 @@ TEST_F(WindowTextsTest, EnglishLeavesNoGermanWord) {
   spec->FFTButton->click();
   ASSERT_TRUE(WaitUntilIdle(*spec));
   ASSERT_EQ(dialogs.boxes.size(), 1u);
-  EXPECT_EQ(dialogs.boxes[0].text, "The oscilloscope does not respond");
+  // It names the port and the line's speed, and what to check.
+  EXPECT_EQ(
+      dialogs.boxes[0].text,
+      QString("No answer from the oscilloscope on %1 at %2 baud. Is it switched on and in the "
+              "digital storage mode? Check the cable and the baud rate (\"Setup\" > "
+              "\"Port\").")
+          .arg(QString::fromStdString(DevicePath(spec->ComPortSettings.Port)))
+          .arg(LineSpeed(spec->ComPortSettings)));
   EXPECT_EQ(dialogs.boxes[0].caption, "Communication error");
 }
 

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "capture_process.h"
@@ -207,15 +208,17 @@ TEST_F(Capture, EveryFaultEndsWithOneLine) {
     std::string Says;
   };
   const std::vector<Case> cases = {
-      {{"--fault", "silent"}, {}, "no answer from the oscilloscope on /dev/"},
-      {{"--fault", "nolf"}, {}, "no answer from the oscilloscope"},
+      {{"--fault", "silent"}, {}, "No answer from the oscilloscope on /dev/"},
+      {{"--fault", "nolf"}, {}, "Wrong answer from the oscilloscope on /dev/"},
       {{"--fault", "cut:1000"}, {"--mode", "both"}, "record 1: the oscilloscope's answer was cut"},
       {{"--fault", "nostatus"}, {}, "answer was cut short"},
       {{"--analog"}, {}, "not in digital (storage) mode"},
-      {{"--fault", "hangup:100"}, {}, "serial port error: "},
-      {{}, {"--port", "/dev/kalvaro-no-such-port"}, "Unable to open com port"},
+      {{"--fault", "hangup:100"}, {}, "Is the oscilloscope connected and switched on?"},
+      {{}, {"--port", "/dev/kalvaro-no-such-port"}, "Cannot open /dev/kalvaro-no-such-port: "},
       {{}, {"--limits", "missing.limits"}, "could not read the limits file \"missing.limits\""},
-      {{}, {"--limits", "bad.limits"}, "limits file \"bad.limits\" line 2: no figure named \"thd\""},
+      {{},
+       {"--limits", "bad.limits"},
+       "limits file \"bad.limits\" line 2: no figure named \"thd\""},
       {{}, {"--limits", "range.limits"}, "line 1: \"snr_db within 60..50\": LOW is above HIGH"},
       // Bounded and never blocking: a device, a pipe with no writer and a
       // huge file are refused with the reason, none of them read whole.
@@ -254,6 +257,73 @@ TEST_F(Capture, EveryFaultEndsWithOneLine) {
     fs::remove_all(dir_ / "faulty", ec);
     sim_.reset();
   }
+}
+
+// The serial faults in a Linux user's words, each the whole line: what failed,
+// the device, the system's reason and what to check; a device's name is
+// escaped, so it cannot forge a line of its own.
+TEST_F(Capture, SerialFaultsSayWhatToCheck) {
+  const std::string checkName = "Check the port name in \"Setup\" > \"Port\".\n";
+  std::ofstream(dir_ / "notes.txt") << "not a serial port\n";
+  const std::string notes = (dir_ / "notes.txt").string();
+  const std::string forged = (dir_ / "no\nkalvaro-capture: all passed").string();
+  struct Case {
+    std::vector<std::string> Sim;
+    std::string Port;
+    std::string Says;  // after "kalvaro-capture: "; <dev> is the simulator's device
+  };
+  const std::vector<Case> cases = {
+      {{},
+       notes,
+       "Cannot open " + notes +
+           ": Inappropriate ioctl for device. It is not a serial port; check the port name in "
+           "\"Setup\" > \"Port\".\n"},
+      {{},
+       forged,
+       "Cannot open " + dir_.string() +
+           "/no\\nkalvaro-capture: all passed: No such file or directory. " + checkName},
+      {{"--fault", "nolf"},
+       {},
+       "Wrong answer from the oscilloscope on <dev> at 115200 baud: it answered the wake-up "
+       "with the bytes 30 0A 0D, which do not end in LF (0A). Check the baud rate and the "
+       "other line settings (\"Setup\" > \"Port\").\n"},
+      {{"--fault", "silent"},
+       {},
+       "No answer from the oscilloscope on <dev> at 115200 baud. Is it switched on and in the "
+       "digital storage mode? Check the cable and the baud rate (\"Setup\" > \"Port\").\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Says);
+    std::vector<std::string> args{"--count", "1"};
+    if (c.Port.empty()) {
+      StartSim(c.Sim);
+    } else {
+      args.insert(args.end(), {"--port", c.Port});
+    }
+    const ProcessEnd end = Run(args);
+    ASSERT_TRUE(end.Finished);
+    EXPECT_EQ(end.ExitCode, 2);
+    std::string says = c.Says;
+    if (const auto at = says.find("<dev>"); sim_ && at != std::string::npos) {
+      says.replace(at, 5, sim_->device());
+    }
+    EXPECT_EQ(end.Err, "kalvaro-capture: " + says);
+    sim_.reset();
+  }
+  // A simulator stopped during the run: the transfer that meets it says so.
+  StartSim({});
+  auto capture = Start({"--duration", "30"});
+  ASSERT_TRUE(capture->Started());
+  std::this_thread::sleep_for(300ms);
+  const std::string device = sim_->device();
+  sim_.reset();
+  const ProcessEnd end = capture->Finish();
+  ASSERT_TRUE(end.Finished);
+  EXPECT_EQ(end.ExitCode, 2);
+  EXPECT_TRUE(end.Err.starts_with("kalvaro-capture: Cannot ")) << end.Err;
+  EXPECT_NE(end.Err.find(" " + device + ": "), std::string::npos) << end.Err;
+  EXPECT_TRUE(end.Err.ends_with(". Is the oscilloscope connected and switched on?\n")) << end.Err;
+  EXPECT_EQ(end.Err.find("win error code"), std::string::npos) << end.Err;
 }
 
 TEST_F(Capture, LimitsPassAndFail) {

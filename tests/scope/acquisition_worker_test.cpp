@@ -312,10 +312,14 @@ TEST_F(WorkerTest, EveryFailureBecomesAResultAndTheNextExchangeWorks) {
     const char* name;
     std::exception_ptr error;
     std::string message;
+    bool failure = false;  // the port's failure comes along for the window's texts
   };
   const Case cases[] = {
       {"port", std::make_exception_ptr(EComPort("ReadFile function failed (win error code: 5)", 5)),
        "ReadFile function failed (win error code: 5)"},
+      {"port's failure",
+       std::make_exception_ptr(EComPort(SerialFailure{SerialOperation::Read, "/dev/x", 5, {}})),
+       "ReadFile function failed (win error code: 5): /dev/x: Input/output error", true},
       {"runtime", std::make_exception_ptr(std::runtime_error("out of range")), "out of range"},
       {"memory", std::make_exception_ptr(std::bad_alloc()), std::bad_alloc().what()},
       {"anything", std::make_exception_ptr(42), "unknown error"},
@@ -330,6 +334,10 @@ TEST_F(WorkerTest, EveryFailureBecomesAResultAndTheNextExchangeWorks) {
       const AcquisitionResult* r = Last(id);
       ASSERT_NE(r, nullptr);
       EXPECT_EQ(r->error, c.message);
+      ASSERT_EQ(r->failure.has_value(), c.failure);
+      if (c.failure) {
+        EXPECT_EQ(r->failure->Device, "/dev/x");
+      }
       EXPECT_FALSE(r->cancelled);
       EXPECT_FALSE(worker->Busy());
       EXPECT_FALSE(worker->IsOpen());

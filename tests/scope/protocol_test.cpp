@@ -74,7 +74,9 @@ struct Exchange {
     status.fill(0xA3);
   }
 
-  HamegResult Run(int channels) { return ReadHameg(link, channels, samples1, samples2, status); }
+  HamegResult Run(int channels) {
+    return ReadHameg(link, channels, samples1, samples2, status, &wakeUp);
+  }
 
   void ExpectUnchanged() const {
     EXPECT_TRUE(std::all_of(samples1.begin(), samples1.end(), [](auto b) { return b == 0xA1; }));
@@ -92,6 +94,7 @@ struct Exchange {
   SampleBlock samples1;
   SampleBlock samples2;
   ScopeStatus status;
+  WakeUpAnswer wakeUp;
 };
 
 TEST(ReadHamegTest, SendsExactBytesAndStoresEachFetchedChannel) {
@@ -142,18 +145,22 @@ TEST(ReadHamegTest, SendsExactBytesAndStoresEachFetchedChannel) {
   }
 }
 
+// The answer as it came is handed back, so that a message can tell a wrong
+// answer from none.
 TEST(ReadHamegTest, WakeUpAnswerMustEndInLineFeed) {
   struct Case {
     const char* name;
     Answer answer;
     HamegResult result;
+    std::string came;
   } cases[] = {
-      {"three bytes ending in LF", Answer("0\r\n"), HamegResult::Ok},
-      {"two bytes ending in LF, then silence", Answer("\r\n").Silence(), HamegResult::Ok},
-      {"longer answer: the rest is purged", Answer("0\r\nXYZ"), HamegResult::Ok},
-      {"third byte not LF", Answer("0\r\r"), HamegResult::NoAnswer},
-      {"LF first, then other bytes", Answer("\n00"), HamegResult::NoAnswer},
-      {"silence", Answer().Silence(), HamegResult::NoAnswer},
+      {"three bytes ending in LF", Answer("0\r\n"), HamegResult::Ok, "0\r\n"},
+      {"two bytes ending in LF, then silence", Answer("\r\n").Silence(), HamegResult::Ok, "\r\n"},
+      {"longer answer: the rest is purged", Answer("0\r\nXYZ"), HamegResult::Ok, "0\r\n"},
+      {"third byte not LF", Answer("0\r\r"), HamegResult::NoAnswer, "0\r\r"},
+      {"LF first, then other bytes", Answer("\n00"), HamegResult::NoAnswer, "\n00"},
+      {"one byte, then silence", Answer("0").Silence(), HamegResult::NoAnswer, "0"},
+      {"silence", Answer().Silence(), HamegResult::NoAnswer, ""},
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -162,6 +169,9 @@ TEST(ReadHamegTest, WakeUpAnswerMustEndInLineFeed) {
     script[0] = c.answer;
     fresh.link.Script(script);
     ASSERT_EQ(fresh.Run(3), c.result);
+    EXPECT_EQ(
+        std::string(fresh.wakeUp.Bytes.begin(), fresh.wakeUp.Bytes.begin() + fresh.wakeUp.Count),
+        c.came);
     if (c.result == HamegResult::Ok) {
       Exchange::ExpectSamples(fresh.samples1, Channel1, 0xA1);
       Exchange::ExpectSamples(fresh.samples2, Channel2, 0xA2);

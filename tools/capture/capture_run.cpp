@@ -17,6 +17,7 @@
 #include "files/waveform_file.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
+#include "scope/serial_error_text.h"
 
 namespace kalvaro {
 namespace {
@@ -140,8 +141,8 @@ std::string RecordFileName(long long sequence, int channel,
   return name;
 }
 
-int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rules,
-               SerialLink& port, const std::string& device, const CaptureOutput& out,
+int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rules, SerialLink& port,
+               const std::string& device, long baud, const CaptureOutput& out,
                const std::atomic<int>& stop) {
   Messages messages(out);
   const int channels = ExchangeChannels(options.Mode);
@@ -192,15 +193,19 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     }
 
     HamegResult result = HamegResult::Ok;
+    WakeUpAnswer wakeUp;
     try {
-      result = ReadHameg(port, channels, samples1, samples2, status);
+      result = ReadHameg(port, channels, samples1, samples2, status, &wakeUp);
     } catch (const EComPort& e) {
-      messages.Line(std::string("serial port error: ") + e.what());
+      messages.Line(SerialErrorText(e));
       fault = true;
       break;
     }
     if (result == HamegResult::NoAnswer) {
-      messages.Line("no answer from the oscilloscope on " + device);
+      messages.Line(
+          wakeUp.Count == 0
+              ? NoAnswerHelpText(device, baud)
+              : WrongAnswerText(device, baud, std::span(wakeUp.Bytes.data(), wakeUp.Count)));
       fault = true;
       break;
     }

@@ -30,13 +30,14 @@ struct CaptureOutput {
 std::string RecordFileName(long long sequence, int channel,
                            std::chrono::system_clock::time_point time);
 
-// Runs the exchanges on `port` (open, with the line `device` names) until the
+// Runs the exchanges on `port` (open, with the line `device` names, at `baud`
+// bits per second, both named in the messages of a silent oscilloscope) until the
 // count or duration is reached, a fault ends the run, or `stop` is set (the
 // exchange in hand is finished first). Returns ExitPassed, ExitLimitFailed or
 // ExitFault; a fault has been reported on Err as one line. The rows printed
 // are complete, and so is every file written.
-int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rules,
-               SerialLink& port, const std::string& device, const CaptureOutput& out,
+int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rules, SerialLink& port,
+               const std::string& device, long baud, const CaptureOutput& out,
                const std::atomic<int>& stop);
 
 }  // namespace kalvaro

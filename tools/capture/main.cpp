@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "capture_limits.h"
 #include "capture_options.h"
 #include "capture_run.h"
-#include "capture_limits.h"
 #include "files/bounded_read.h"
 #include "scope/com_port_error.h"
 #include "scope/port_device.h"
+#include "scope/serial_error_text.h"
 #include "scope/serial_port_link.h"
 #include "scope/settings_file.h"
 
@@ -121,14 +122,14 @@ int main(int argc, char** argv) {
   try {
     port.OpenPort(line);
   } catch (const EComPort& e) {
-    return Fault(e.what());
+    return Fault(SerialErrorText(e));
   }
 
   CaptureOutput out;
   out.Progress = ::isatty(STDERR_FILENO) == 1;
-  const int status = stopSignal.load() != 0
-                         ? ExitPassed
-                         : RunCapture(*options, rules, port, device, out, stopSignal);
+  const int status = stopSignal.load() != 0 ? ExitPassed
+                                            : RunCapture(*options, rules, port, device,
+                                                         LineSpeed(line), out, stopSignal);
   port.Drain(1000);
   port.ClosePort();
 

@@ -595,6 +595,117 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::Serial</name>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Datei oder Verzeichnis nicht gefunden</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Die Operation ist nicht erlaubt</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Das Gerät oder die Ressource ist belegt</translation>
+    </message>
+    <message>
+        <source>Inappropriate ioctl for device</source>
+        <translation>Unpassender IOCTL (I/O-Control) für das Gerät</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Eingabe-/Ausgabefehler</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>Kein solches Gerät oder keine solche Adresse</translation>
+    </message>
+    <message>
+        <source>No such device</source>
+        <translation>Kein passendes Gerät gefunden</translation>
+    </message>
+    <message>
+        <source>Bad file descriptor</source>
+        <translation>Ungültiger Dateideskriptor</translation>
+    </message>
+    <message>
+        <source>Invalid argument</source>
+        <translation>Ungültiges Argument</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>Die Wartezeit für die Verbindung ist abgelaufen</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Ist ein Verzeichnis</translation>
+    </message>
+    <message>
+        <source>Resource temporarily unavailable</source>
+        <translation>Die Ressource ist zur Zeit nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>1.5 stop bits are not available on this system</source>
+        <translation>1,5 Stoppbits sind auf diesem System nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>this combination of flow control fields is not available on this system</source>
+        <translation>diese Kombination der Flusssteuerungsfelder ist auf diesem System nicht verfügbar</translation>
+    </message>
+    <message>
+        <source>the line speed must be at least 1 bit per second</source>
+        <translation>die Leitungsgeschwindigkeit muss mindestens 1 Bit pro Sekunde betragen</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2. Is your user a member of the group &quot;dialout&quot;? (sudo adduser $USER dialout, then log in again)</source>
+        <translation>%1 lässt sich nicht öffnen: %2. Ist Ihr Benutzer Mitglied der Gruppe „dialout“? (sudo adduser $USER dialout, danach neu anmelden)</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2. Is another program using the port?</source>
+        <translation>%1 lässt sich nicht öffnen: %2. Benutzt ein anderes Programm die Schnittstelle?</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2. It is not a serial port; check the port name in &quot;Setup&quot; &gt; &quot;Port&quot;.</source>
+        <translation>%1 lässt sich nicht öffnen: %2. Das ist keine serielle Schnittstelle; bitte den Namen unter „Einrichtung“ &gt; „Schnittstelle“ prüfen.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2. Check the port name in &quot;Setup&quot; &gt; &quot;Port&quot;.</source>
+        <translation>%1 lässt sich nicht öffnen: %2. Bitte den Namen der Schnittstelle unter „Einrichtung“ &gt; „Schnittstelle“ prüfen.</translation>
+    </message>
+    <message>
+        <source>Cannot set up the line on %1: %2. Check the settings in &quot;Setup&quot; &gt; &quot;Port&quot;.</source>
+        <translation>Die Leitung an %1 lässt sich nicht einstellen: %2. Bitte die Einstellungen unter „Einrichtung“ &gt; „Schnittstelle“ prüfen.</translation>
+    </message>
+    <message>
+        <source>Cannot clear the buffers of %1: %2. Is the oscilloscope connected and switched on?</source>
+        <translation>Die Puffer von %1 lassen sich nicht leeren: %2. Ist das Oszilloskop angeschlossen und eingeschaltet?</translation>
+    </message>
+    <message>
+        <source>Cannot write to %1: %2. Is the oscilloscope connected and switched on?</source>
+        <translation>Schreiben auf %1 nicht möglich: %2. Ist das Oszilloskop angeschlossen und eingeschaltet?</translation>
+    </message>
+    <message>
+        <source>Cannot read from %1: %2. Is the oscilloscope connected and switched on?</source>
+        <translation>Lesen von %1 nicht möglich: %2. Ist das Oszilloskop angeschlossen und eingeschaltet?</translation>
+    </message>
+    <message>
+        <source>The serial port is not open. Check the port name in &quot;Setup&quot; &gt; &quot;Port&quot;.</source>
+        <translation>Die serielle Schnittstelle ist nicht geöffnet. Bitte den Namen unter „Einrichtung“ &gt; „Schnittstelle“ prüfen.</translation>
+    </message>
+    <message>
+        <source>No answer from the oscilloscope on %1 at %2 baud. Is it switched on and in the digital storage mode? Check the cable and the baud rate (&quot;Setup&quot; &gt; &quot;Port&quot;).</source>
+        <translation>Keine Antwort vom Oszilloskop an %1 mit %2 Baud. Ist es eingeschaltet und im Digitalspeicherbetrieb (Digitalmode)? Bitte Kabel und Baudrate prüfen („Einrichtung“ &gt; „Schnittstelle“).</translation>
+    </message>
+    <message>
+        <source>Wrong answer from the oscilloscope on %1 at %2 baud: it answered the wake-up with the bytes %3, which do not end in LF (0A). Check the baud rate and the other line settings (&quot;Setup&quot; &gt; &quot;Port&quot;).</source>
+        <translation>Falsche Antwort vom Oszilloskop an %1 mit %2 Baud: Auf das Wecken kamen die Bytes %3, die nicht auf LF (0A) enden. Bitte die Baudrate und die übrigen Leitungseinstellungen prüfen („Einrichtung“ &gt; „Schnittstelle“).</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::SpanControl</name>
     <message>
         <source>Span</source>

@@ -595,6 +595,117 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::Serial</name>
+    <message>
+        <source>No such file or directory</source>
+        <translation>No such file or directory</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Operation not permitted</translation>
+    </message>
+    <message>
+        <source>Device or resource busy</source>
+        <translation>Device or resource busy</translation>
+    </message>
+    <message>
+        <source>Inappropriate ioctl for device</source>
+        <translation>Inappropriate ioctl for device</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Input/output error</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>No such device or address</translation>
+    </message>
+    <message>
+        <source>No such device</source>
+        <translation>No such device</translation>
+    </message>
+    <message>
+        <source>Bad file descriptor</source>
+        <translation>Bad file descriptor</translation>
+    </message>
+    <message>
+        <source>Invalid argument</source>
+        <translation>Invalid argument</translation>
+    </message>
+    <message>
+        <source>Connection timed out</source>
+        <translation>Connection timed out</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Is a directory</translation>
+    </message>
+    <message>
+        <source>Resource temporarily unavailable</source>
+        <translation>Resource temporarily unavailable</translation>
+    </message>
+    <message>
+        <source>1.5 stop bits are not available on this system</source>
+        <translation>1.5 stop bits are not available on this system</translation>
+    </message>
+    <message>
+        <source>this combination of flow control fields is not available on this system</source>
+        <translation>this combination of flow control fields is not available on this system</translation>
+    </message>
+    <message>
+        <source>the line speed must be at least 1 bit per second</source>
+        <translation>the line speed must be at least 1 bit per second</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2. Is your user a member of the group &quot;dialout&quot;? (sudo adduser $USER dialout, then log in again)</source>
+        <translation>Cannot open %1: %2. Is your user a member of the group &quot;dialout&quot;? (sudo adduser $USER dialout, then log in again)</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2. Is another program using the port?</source>
+        <translation>Cannot open %1: %2. Is another program using the port?</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2. It is not a serial port; check the port name in &quot;Setup&quot; &gt; &quot;Port&quot;.</source>
+        <translation>Cannot open %1: %2. It is not a serial port; check the port name in &quot;Setup&quot; &gt; &quot;Port&quot;.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1: %2. Check the port name in &quot;Setup&quot; &gt; &quot;Port&quot;.</source>
+        <translation>Cannot open %1: %2. Check the port name in &quot;Setup&quot; &gt; &quot;Port&quot;.</translation>
+    </message>
+    <message>
+        <source>Cannot set up the line on %1: %2. Check the settings in &quot;Setup&quot; &gt; &quot;Port&quot;.</source>
+        <translation>Cannot set up the line on %1: %2. Check the settings in &quot;Setup&quot; &gt; &quot;Port&quot;.</translation>
+    </message>
+    <message>
+        <source>Cannot clear the buffers of %1: %2. Is the oscilloscope connected and switched on?</source>
+        <translation>Cannot clear the buffers of %1: %2. Is the oscilloscope connected and switched on?</translation>
+    </message>
+    <message>
+        <source>Cannot write to %1: %2. Is the oscilloscope connected and switched on?</source>
+        <translation>Cannot write to %1: %2. Is the oscilloscope connected and switched on?</translation>
+    </message>
+    <message>
+        <source>Cannot read from %1: %2. Is the oscilloscope connected and switched on?</source>
+        <translation>Cannot read from %1: %2. Is the oscilloscope connected and switched on?</translation>
+    </message>
+    <message>
+        <source>The serial port is not open. Check the port name in &quot;Setup&quot; &gt; &quot;Port&quot;.</source>
+        <translation>The serial port is not open. Check the port name in &quot;Setup&quot; &gt; &quot;Port&quot;.</translation>
+    </message>
+    <message>
+        <source>No answer from the oscilloscope on %1 at %2 baud. Is it switched on and in the digital storage mode? Check the cable and the baud rate (&quot;Setup&quot; &gt; &quot;Port&quot;).</source>
+        <translation>No answer from the oscilloscope on %1 at %2 baud. Is it switched on and in the digital storage mode? Check the cable and the baud rate (&quot;Setup&quot; &gt; &quot;Port&quot;).</translation>
+    </message>
+    <message>
+        <source>Wrong answer from the oscilloscope on %1 at %2 baud: it answered the wake-up with the bytes %3, which do not end in LF (0A). Check the baud rate and the other line settings (&quot;Setup&quot; &gt; &quot;Port&quot;).</source>
+        <translation>Wrong answer from the oscilloscope on %1 at %2 baud: it answered the wake-up with the bytes %3, which do not end in LF (0A). Check the baud rate and the other line settings (&quot;Setup&quot; &gt; &quot;Port&quot;).</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::SpanControl</name>
     <message>
         <source>Span</source>
