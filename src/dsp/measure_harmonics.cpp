@@ -8,17 +8,39 @@
 
 namespace kalvaro::measure {
 
-void PlaceHarmonics(Work& w, const Measurements& out) {
+void PlaceHarmonics(Work& w, Measurements& out) {
+  // Each harmonic is placed where sampling puts it before any bin is given to
+  // the fundamental. One that folds back from above Nyquist to within two main
+  // lobes of the fundamental shares bins with it that no division undoes: its
+  // power would be counted as the fundamental's.
   const double f1 = out.Fundamental.Bin;
   for (int h = 2; h <= Harmonics; ++h) {
-    const int centre = static_cast<int>(std::lround(Folded(h * f1)));
+    const double at = Folded(h * f1);
+    const bool aliased = h * f1 > Nyquist;
+    if (aliased && std::fabs(at - f1) <= 2 * w.Lobe) {
+      if (w.FoldsOnto == 0) w.FoldsOnto = h;
+      continue;
+    }
+    const int centre = static_cast<int>(std::lround(at));
     if (centre < w.First || centre > Nyquist - 1) continue;
     int kh = centre;
     for (int k = std::max(w.First, centre - 1); k <= std::min(Nyquist - 1, centre + 1); ++k)
       if (w.M[k] > w.M[kh]) kh = k;
     w.HarmonicBin[h] = kh;
-    w.HarmonicAliased[h] = h * f1 > Nyquist;
+    w.HarmonicAliased[h] = aliased;
+    const SpectrumPeak p = PeakAt(w.S, kh, w.BinHz);
+    out.HarmonicTable[out.HarmonicLines++] = {h, p.Bin, p.Hz, p.Dbfs,
+                                              p.Dbfs - out.Fundamental.Dbfs, aliased};
   }
+}
+
+void WithholdFoldedHarmonic(const Work& w, Measurements& out) {
+  if (w.FoldsOnto == 0 || out.TwoTones || w.NearDc) return;
+  MeasureWarning warning{WarningKind::FoldedHarmonic, out.Fundamental.Bin, out.Fundamental.Hz,
+                         0, {}};
+  warning.Order = w.FoldsOnto;
+  Warn(out, warning);
+  out.ThdDb = out.ThdnDb = out.SinadDb = out.EnobBits = out.SfdrDb = Figure{};
 }
 
 void ClaimHarmonics(Work& w, Measurements& out) {

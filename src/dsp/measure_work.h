@@ -89,6 +89,8 @@ struct Work {
   // Harmonic h's peak bin (0: not counted) and whether it folded from above Nyquist.
   std::array<int, Harmonics + 1> HarmonicBin{};
   std::array<bool, Harmonics + 1> HarmonicAliased{};
+  // The lowest harmonic that folds into the fundamental's main lobes (0: none).
+  int FoldsOnto = 0;
   double HarmonicPower = 0;  // of the harmonics' bins, noise included
   int HarmonicBins = 0;
 
@@ -119,7 +121,8 @@ void FindFundamental(Work& w, Measurements& out);
 void CheckNearDc(Work& w, Measurements& out);
 void WarnLeakage(Work& w, Measurements& out);
 // measure_harmonics.cpp
-void PlaceHarmonics(Work& w, const Measurements& out);
+void PlaceHarmonics(Work& w, Measurements& out);
+void WithholdFoldedHarmonic(const Work& w, Measurements& out);
 void ClaimHarmonics(Work& w, Measurements& out);
 bool CheckCloseHarmonics(Work& w, Measurements& out);
 Figure Thd(const Work& w);

@@ -59,6 +59,10 @@ std::string Warnings(const Measurements& m) {
         out += "close harmonics at " + Number(w.Hz, 2) + " (better: " +
                (w.Better ? InfoOf(*w.Better).Name : "slower timebase") + ")";
         break;
+      case WarningKind::FoldedHarmonic:
+        out += "harmonic h" + std::to_string(w.Order) + " folds onto the fundamental at " +
+               Number(w.Hz, 2);
+        break;
       case WarningKind::TwoTones:
         out += "two tones at " + Number(w.Hz, 2) + " and " + Number(w.Hz2, 2);
         break;

@@ -79,6 +79,11 @@ std::string FigureText(const Measurements& m, FigureId id, const Words& words) {
 
 std::string FigureNote(const Measurements& m, FigureId id, const Words& words) {
   if (FigureOf(m, id).Is != Figure::Kind::None) return {};
+  for (int i = 0; i < m.WarningCount; ++i) {
+    if (m.Warnings[i].Kind == WarningKind::FoldedHarmonic && id != FigureId::Snr)
+      return Say(words, KALVARO_WORDS("kalvaro::Figures", "harmonic h%1 folds onto the fundamental"),
+                 {std::to_string(m.Warnings[i].Order)});
+  }
   if (m.Has(WarningKind::CloseHarmonics) &&
       (id == FigureId::Thd || id == FigureId::Thdn || id == FigureId::Sinad || id == FigureId::Enob))
     return Say(words, KALVARO_WORDS("kalvaro::Figures",
@@ -141,6 +146,13 @@ std::string WarningText(const MeasureWarning& w, double binHz, const Words& word
                            : Say(words, KALVARO_WORDS("kalvaro::Figures",
                                                       "a slower timebase (more periods in the "
                                                       "record) would help"))});
+    case WarningKind::FoldedHarmonic:
+      return Say(words,
+                 KALVARO_WORDS("kalvaro::Figures",
+                               "harmonic h%1 folds onto the fundamental at %2: sampling puts it "
+                               "within this window's main lobes of the fundamental; THD, THD+N, "
+                               "SINAD, ENOB and SFDR not measured; another timebase would help"),
+                 {std::to_string(w.Order), FormatHz(w.Hz, binHz)});
     case WarningKind::TwoTones:
       return Say(words,
                  KALVARO_WORDS("kalvaro::Figures",

@@ -102,6 +102,7 @@ void Measure(const SoundSpectrum& s, double binHz, const MeasureOptions& options
     const Figure undefined{Figure::Kind::NotDefined, 0};
     out.ThdnDb = out.SnrDb = out.SinadDb = out.EnobBits = undefined;
   }
+  WithholdFoldedHarmonic(w, out);
 }
 
 double DbToPercent(double db) {

@@ -47,7 +47,16 @@ struct Figure {
   double Value = 0;
 };
 
-enum class WarningKind { Clipping, Leakage, AboveSpan, NearNyquist, NearDc, TwoTones, CloseHarmonics };
+enum class WarningKind {
+  Clipping,
+  Leakage,
+  AboveSpan,
+  NearNyquist,
+  NearDc,
+  TwoTones,
+  CloseHarmonics,
+  FoldedHarmonic
+};
 struct MeasureWarning {
   WarningKind Kind = WarningKind::Clipping;
   double Bin = 0;  // where it lies (refined); unused for clipping; two tones: the lower
@@ -58,6 +67,7 @@ struct MeasureWarning {
   // window whose main lobes keep them apart; none when no window does.
   std::optional<WindowKind> Better;
   double Hz2 = 0;  // two tones: the upper one
+  int Order = 0;   // folded harmonic: the lowest order that lands on the fundamental
 };
 
 // A tone closer to DC than this (refined, in bins) is not measured right under
@@ -78,6 +88,17 @@ struct ImdProduct {
   Figure Dbc;  // None where it falls on DC, Nyquist or a tone
 };
 
+// Harmonic h of the fundamental where sampling puts it (h f1 folded into
+// 0..Nyquist): the one table that THD sums and the harmonic markers show.
+struct HarmonicLine {
+  int Order = 0;       // 2..10
+  double Bin = 0;      // the refined peak of its bins
+  double Hz = 0;
+  double Dbfs = -200;  // its refined level
+  double Dbc = 0;      // relative to the fundamental
+  bool Aliased = false;  // h f1 lies above Nyquist and folded back
+};
+
 struct Measurements {
   WindowKind Window = WindowKind::Hann;
   double BinHz = 0;
@@ -91,6 +112,10 @@ struct Measurements {
   std::array<SpectrumPeak, 5> Peaks{};  // by refined level, the highest first
   int PeakCount = 0;
   int HarmonicCount = 0;  // harmonics 2..10 that were summed, aliased ones included
+  // Harmonics 2..10 by order that fall clear of DC, Nyquist and the
+  // fundamental's main lobe (whether or not they stand above the noise).
+  std::array<HarmonicLine, 9> HarmonicTable{};
+  int HarmonicLines = 0;
   Figure ThdDb, ThdnDb, SnrDb, SinadDb, SfdrDb, EnobBits;
   // Two tones of comparable level: the lower and the upper, the products and
   // the stronger product of each order.
@@ -101,7 +126,7 @@ struct Measurements {
   // The noise over the band from DC to Nyquist (Pn), in the units in which a
   // full-scale sine has power 1/2.
   double NoisePower = 0;
-  std::array<MeasureWarning, 7> Warnings{};
+  std::array<MeasureWarning, 8> Warnings{};
   int WarningCount = 0;
   bool Has(WarningKind kind) const;
 };

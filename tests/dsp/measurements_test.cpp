@@ -857,8 +857,63 @@ TEST(Measurements, TheDifferenceOfTwoNoisyRecordsDoublesTheNoise) {
   }
 }
 
-// A tone at a quarter of the sample rate: every harmonic falls on the
-// fundamental, DC or Nyquist, so there is no THD, and the panel says why.
+// Near a third and a quarter of the sample rate the 2nd or 3rd harmonic folds
+// back to within two main lobes of the fundamental (worked out here from
+// h f1 folded at 2048 points): under every window THD, THD+N, SINAD, ENOB and
+// SFDR are withheld with the harmonic's order and the advice of another
+// timebase, never shown as a value or a bound. A harmonic that folds clear of
+// the fundamental is measured at its constructed -40 dBc.
+TEST(Measurements, AHarmonicFoldedOntoTheFundamentalWithholdsItsFigures) {
+  struct Case {
+    double f1;  // bins
+    int order;  // of the harmonic at -40 dBc
+  };
+  const Case cases[] = {{2048.0 / 3, 2}, {682.3, 2}, {683.3, 2}, {512, 3},
+                        {512.3, 3},      {511.4, 3}, {670.2, 2}, {520.2, 3}};
+  const auto fold = [](double bin) {
+    const double x = std::fmod(bin, 2048.0);
+    return x <= 1024 ? x : 2048 - x;
+  };
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  for (WindowKind w : AllWindows) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(InfoOf(w).Name) + " " + std::to_string(c.f1));
+      const SampleBlock record = Synth({{c.f1, 100, 0.4}, {c.order * c.f1, 1, 1.1}}, 128, 0.3);
+      analyser->Analyse(record, w, spectrum);
+      Measure(spectrum, BinHz(), false, m);
+      ASSERT_TRUE(m.Valid);
+      const bool folds = std::fabs(fold(c.order * c.f1) - c.f1) <= 2 * InfoOf(w).MainLobeBins;
+      EXPECT_EQ(m.Has(WarningKind::FoldedHarmonic), folds);
+      const std::string report = MeasurementsReport("Channel 1", m, FigureHistory());
+      if (folds) {
+        for (FigureId id : {FigureId::Thd, FigureId::Thdn, FigureId::Sinad, FigureId::Enob,
+                            FigureId::Sfdr}) {
+          EXPECT_EQ(FigureOf(m, id).Is, Figure::Kind::None) << FigureName(id);
+          EXPECT_EQ(FigureNote(m, id), "harmonic h" + std::to_string(c.order) +
+                                           " folds onto the fundamental");
+        }
+        EXPECT_EQ(m.SnrDb.Is, Figure::Kind::Exact);
+        EXPECT_NE(report.find("harmonic h" + std::to_string(c.order) +
+                              " folds onto the fundamental at " +
+                              FormatHz(m.Fundamental.Hz, BinHz())),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("another timebase would help"), std::string::npos) << report;
+        for (int i = 0; i < m.HarmonicLines; ++i) EXPECT_NE(m.HarmonicTable[i].Order, c.order);
+      } else if (w != WindowKind::Rectangular && w != WindowKind::Hann) {
+        EXPECT_EQ(m.ThdDb.Is, Figure::Kind::Exact);
+        EXPECT_NEAR(m.ThdDb.Value, -40, 0.5);
+        EXPECT_EQ(m.SfdrDb.Is, Figure::Kind::Exact);
+        EXPECT_NEAR(m.SfdrDb.Value, 40, 0.5);
+      }
+    }
+  }
+}
+
+// A tone at a quarter of the sample rate: its 3rd harmonic lands on it, the
+// others on DC or Nyquist; the panel says why there is no THD.
 TEST(Measurements, AMissingThdIsExplained) {
   SoundSpectrum s;
   s.Window = WindowKind::Hann;
@@ -870,8 +925,7 @@ TEST(Measurements, AMissingThdIsExplained) {
   ASSERT_TRUE(m.Valid);
   EXPECT_EQ(m.ThdDb.Is, Figure::Kind::None);
   EXPECT_NE(MeasurementsReport("Channel 1", m, FigureHistory())
-                .find("\nTHD - (no harmonic 2..10 clear of the fundamental, DC and Nyquist to "
-                      "measure)\n"),
+                .find("\nTHD - (harmonic h3 folds onto the fundamental)\n"),
             std::string::npos);
 }
 

@@ -220,6 +220,14 @@
         <translation>eine langsamere Zeitbasis (mehr Perioden in der Aufzeichnung) würde helfen</translation>
     </message>
     <message>
+        <source>harmonic h%1 folds onto the fundamental</source>
+        <translation>Oberwelle h%1 fällt auf den Grundton</translation>
+    </message>
+    <message>
+        <source>harmonic h%1 folds onto the fundamental at %2: sampling puts it within this window&apos;s main lobes of the fundamental; THD, THD+N, SINAD, ENOB and SFDR not measured; another timebase would help</source>
+        <translation>Oberwelle h%1 fällt auf den Grundton bei %2: die Abtastung legt sie in die Hauptkeulen des Grundtons dieser Fensterfunktion; THD, THD+N, SINAD, ENOB und SFDR nicht gemessen; eine andere Zeitbasis würde helfen</translation>
+    </message>
+    <message>
         <source>the harmonics lie within this window&apos;s main lobes of each other</source>
         <translation>die Oberwellen liegen innerhalb der Hauptkeulen dieser Fensterfunktion</translation>
     </message>

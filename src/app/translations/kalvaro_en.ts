@@ -220,6 +220,14 @@
         <translation>a slower timebase (more periods in the record) would help</translation>
     </message>
     <message>
+        <source>harmonic h%1 folds onto the fundamental</source>
+        <translation>harmonic h%1 folds onto the fundamental</translation>
+    </message>
+    <message>
+        <source>harmonic h%1 folds onto the fundamental at %2: sampling puts it within this window&apos;s main lobes of the fundamental; THD, THD+N, SINAD, ENOB and SFDR not measured; another timebase would help</source>
+        <translation>harmonic h%1 folds onto the fundamental at %2: sampling puts it within this window&apos;s main lobes of the fundamental; THD, THD+N, SINAD, ENOB and SFDR not measured; another timebase would help</translation>
+    </message>
+    <message>
         <source>the harmonics lie within this window&apos;s main lobes of each other</source>
         <translation>the harmonics lie within this window&apos;s main lobes of each other</translation>
     </message>
