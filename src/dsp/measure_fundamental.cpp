@@ -67,6 +67,10 @@ void CheckNearDc(Work& w, Measurements& out) {
   w.NearDc = f1 < DcClearanceBins(w.S.Window);
   w.OffGrid = std::fabs(f1 - w.K1);
   if (w.NearDc) Warn(out, {WarningKind::NearDc, f1, out.Fundamental.Hz, w.OffGrid, {}});
+  // Its mirror image above Nyquist lies as close as the one below DC would.
+  w.AtNyquist = Nyquist - f1 < DcClearanceBins(w.S.Window);
+  if (w.AtNyquist)
+    Warn(out, {WarningKind::ToneAtNyquist, Nyquist - f1, out.Fundamental.Hz, w.OffGrid, {}});
 }
 
 void WarnLeakage(Work& w, Measurements& out) {
@@ -82,7 +86,7 @@ void WarnLeakage(Work& w, Measurements& out) {
     }
   }
   const double f1 = out.Fundamental.Bin;
-  if (!w.NearDc && w.OffGrid > w.Info.LeakageToleranceBins && skirtBins > 0 &&
+  if (!w.NearDc && !w.AtNyquist && w.OffGrid > w.Info.LeakageToleranceBins && skirtBins > 0 &&
       skirt > 2 * w.PerBin * skirtBins)
     Warn(out, {WarningKind::Leakage, f1, out.Fundamental.Hz, w.OffGrid,
                BetterWindow(f1, w.OffGrid)});

@@ -35,7 +35,7 @@ void PlaceHarmonics(Work& w, Measurements& out) {
 }
 
 void WithholdFoldedHarmonic(const Work& w, Measurements& out) {
-  if (w.FoldsOnto == 0 || out.TwoTones || w.NearDc) return;
+  if (w.FoldsOnto == 0 || out.TwoTones || w.NearDc || w.AtNyquist) return;
   MeasureWarning warning{WarningKind::FoldedHarmonic, out.Fundamental.Bin, out.Fundamental.Hz,
                          0, {}};
   warning.Order = w.FoldsOnto;

@@ -8,6 +8,39 @@
 
 namespace kalvaro::measure {
 
+bool FindsTone(Work& w, Measurements& out) {
+  // The strongest component's bins against the mean of all the others, as
+  // many bins of it: the highest of 1024 bins of noise alone stands about 9 dB
+  // above their mean, and its lobe's neighbours lower the sum's excess.
+  double tone = 0;
+  int toneBins = 0;
+  double rest = 0;
+  int restBins = 0;
+  for (int k = 1; k < Nyquist; ++k) {
+    const double p = BinPower(w.S, k, w.Enbw);
+    if (std::abs(k - w.K1) <= w.Lobe) {
+      tone += p;
+      ++toneBins;
+    } else if (k >= w.First) {
+      rest += p;
+      ++restBins;
+    }
+  }
+  // Against no less than what 8 bits resolve: a flat record leaves only the
+  // rounding of the arithmetic, which may gather next to DC.
+  const double perBin = std::max(restBins > 0 ? rest / restBins : 0, QuantisationNoisePerBin());
+  if (tone >= std::pow(10, ToneAboveNoiseDb / 10) * perBin * toneBins) return true;
+  // Noise alone: all of the band is noise.
+  const double noise = (tone + rest) / std::max(1, toneBins + restBins) * (SoundPoints / 2);
+  out.NoisePower = noise;
+  MeasureWarning warning{WarningKind::NoTone, 0, 0, 0, {}};
+  warning.NoiseDbfs = noise > 0 ? RatioDb(2 * noise, 1) : -200;
+  warning.NoiseDbfsPerHz =
+      warning.NoiseDbfs - (w.BinHz > 0 ? 10 * std::log10(Nyquist * w.BinHz) : 0);
+  Warn(out, warning);
+  return false;
+}
+
 void MeasureNoise(Work& w, Measurements& out) {
   // The mean power of the unclaimed bins between DC and Nyquist, over the
   // whole band (so the claimed bins count at the mean).

@@ -83,6 +83,7 @@ struct Work {
   int K1 = 1;
   bool HasFundamental = false;
   bool NearDc = false;
+  bool AtNyquist = false;
   double OffGrid = 0;
   double P1 = 0;  // its power
 
@@ -119,6 +120,9 @@ void FillPeakTable(Work& w, Measurements& out);
 // measure_fundamental.cpp
 void FindFundamental(Work& w, Measurements& out);
 void CheckNearDc(Work& w, Measurements& out);
+// measure_noise.cpp: false (and the noise said) where the strongest component
+// does not stand ToneAboveNoiseDb above the noise.
+bool FindsTone(Work& w, Measurements& out);
 void WarnLeakage(Work& w, Measurements& out);
 // measure_harmonics.cpp
 void PlaceHarmonics(Work& w, Measurements& out);

@@ -146,6 +146,21 @@ std::string WarningText(const MeasureWarning& w, double binHz, const Words& word
                            : Say(words, KALVARO_WORDS("kalvaro::Figures",
                                                       "a slower timebase (more periods in the "
                                                       "record) would help"))});
+    case WarningKind::ToneAtNyquist:
+      return Say(words,
+                 KALVARO_WORDS("kalvaro::Figures",
+                               "near Nyquist: the fundamental at %1 lies %2 bins below the Nyquist "
+                               "frequency, where this window mixes it with its mirror image; all "
+                               "figures invalid; a faster timebase (a higher sample rate) would "
+                               "help"),
+                 {FormatHz(w.Hz, binHz), Printf("%.2f", w.Bin)});
+    case WarningKind::NoTone:
+      return Say(words,
+                 KALVARO_WORDS("kalvaro::Figures",
+                               "no tone found: no component stands %1 dB above the noise; noise "
+                               "%2 dBFS RMS, %3 dBFS/Hz"),
+                 {Printf("%.0f", ToneAboveNoiseDb), Printf("%.1f", w.NoiseDbfs),
+                  Printf("%.1f", w.NoiseDbfsPerHz)});
     case WarningKind::FoldedHarmonic:
       return Say(words,
                  KALVARO_WORDS("kalvaro::Figures",
@@ -183,6 +198,10 @@ std::string MeasurementsReport(const std::string& channel, const Measurements& m
                ? Say(words, KALVARO_WORDS("kalvaro::Figures", ": INVALID (clipping)"))
            : m.Has(WarningKind::NearDc)
                ? Say(words, KALVARO_WORDS("kalvaro::Figures", ": INVALID (near DC)"))
+           : m.Has(WarningKind::ToneAtNyquist)
+               ? Say(words, KALVARO_WORDS("kalvaro::Figures", ": INVALID (near Nyquist)"))
+           : m.Has(WarningKind::NoTone)
+               ? Say(words, KALVARO_WORDS("kalvaro::Figures", ": no tone found"))
                : Say(words, KALVARO_WORDS("kalvaro::Figures", ": no figures"));
   }
   out += "\n";

@@ -73,6 +73,7 @@ void Measure(const SoundSpectrum& s, double binHz, const MeasureOptions& options
   FindMaxima(w);
   WarnContentAboveSpan(w, out);
   FindFundamental(w, out);
+  if (w.HasFundamental && !FindsTone(w, out)) w.HasFundamental = out.HasFundamental = false;
   if (w.HasFundamental) PlaceHarmonics(w, out);
   FillPeakTable(w, out);
   if (!w.HasFundamental) return;
@@ -88,7 +89,7 @@ void Measure(const SoundSpectrum& s, double binHz, const MeasureOptions& options
     ClaimHarmonics(w, out);
   MeasureNoise(w, out);
   WarnLeakage(w, out);
-  out.Valid = !options.Clipped && !w.NearDc;
+  out.Valid = !options.Clipped && !w.NearDc && !w.AtNyquist;
   const bool closeHarmonics = CheckCloseHarmonics(w, out);
 
   if (out.TwoTones) {

@@ -55,7 +55,9 @@ enum class WarningKind {
   NearDc,
   TwoTones,
   CloseHarmonics,
-  FoldedHarmonic
+  FoldedHarmonic,
+  ToneAtNyquist,
+  NoTone
 };
 struct MeasureWarning {
   WarningKind Kind = WarningKind::Clipping;
@@ -68,12 +70,21 @@ struct MeasureWarning {
   std::optional<WindowKind> Better;
   double Hz2 = 0;  // two tones: the upper one
   int Order = 0;   // folded harmonic: the lowest order that lands on the fundamental
+  // No tone: the noise over the band, in dBFS (RMS against a full-scale sine's)
+  // and in dBFS per Hz.
+  double NoiseDbfs = 0;
+  double NoiseDbfsPerHz = 0;
 };
 
 // A tone closer to DC than this (refined, in bins) is not measured right under
 // the window: its mirror image at the negative frequency and the removal of the
 // offset reach into the bins that measure it (by more than 0.1 dB or 0.05 bin).
+// The same holds below Nyquist, where its mirror image lies above Nyquist.
 double DcClearanceBins(WindowKind window);
+
+// A tone is found where the bins of the strongest component hold at least this
+// many dB more than the noise of as many bins; below, the record is noise.
+inline constexpr double ToneAboveNoiseDb = 10.0;
 
 // Two peaks within this many dB of each other that are not harmonics of one
 // another are two tones.
@@ -126,7 +137,7 @@ struct Measurements {
   // The noise over the band from DC to Nyquist (Pn), in the units in which a
   // full-scale sine has power 1/2.
   double NoisePower = 0;
-  std::array<MeasureWarning, 8> Warnings{};
+  std::array<MeasureWarning, 10> Warnings{};
   int WarningCount = 0;
   bool Has(WarningKind kind) const;
 };

@@ -222,12 +222,16 @@ TEST(AnalysisPipelineTest, IdenticalRecordsHaveNoSpread) {
   p.AddRecord(AnalysedChannel::Ch1, Noisy(2), BinHz());
   EXPECT_FALSE(Ch1(p).History().Of(FigureId::Snr).Identical);
 
-  // CH1 - 2 is the same record only when both channels are.
-  const SampleBlock other = Noisy(3);
+  // CH1 - 2 is the same record only when both channels are. (Channel 2 holds
+  // the tone at half the amplitude, so that the difference keeps a tone.)
+  const auto half = [](std::uint64_t seed) {
+    return Record("sine:" + std::to_string(50 * BinHz()) + ":50:-0.5,noise=2", seed);
+  };
+  const SampleBlock other = half(3);
   p.AddDifference(held, other, BinHz());
   p.AddDifference(held, other, BinHz());
   EXPECT_TRUE(p.Channel(AnalysedChannel::Difference).History().Of(FigureId::Snr).Identical);
-  p.AddDifference(held, Noisy(4), BinHz());
+  p.AddDifference(held, half(4), BinHz());
   EXPECT_FALSE(p.Channel(AnalysedChannel::Difference).History().Of(FigureId::Snr).Identical);
 }
 

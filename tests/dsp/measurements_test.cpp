@@ -912,6 +912,86 @@ TEST(Measurements, AHarmonicFoldedOntoTheFundamentalWithholdsItsFigures) {
   }
 }
 
+// Tones from 0.25 to 3 bins below Nyquist under every window, the mirror of
+// the tones near DC: each is measured right (level within 0.15 dB, frequency
+// within 0.06 bin) or marked invalid by a warning that names Nyquist; the
+// rectangular window may instead warn of its leakage.
+TEST(Measurements, TonesNearNyquistAreRightOrInvalid) {
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  for (WindowKind w : AllWindows) {
+    for (double below = 0.25; below <= 3; below += 0.125) {
+      for (double phase : {0.0, 1.1, 2.3}) {
+        const double bin = 1024 - below;
+        SCOPED_TRACE(std::string(InfoOf(w).Name) + " at bin " + std::to_string(bin));
+        analyser->Analyse(Synth({{bin, 100, phase}}), w, spectrum);
+        Measure(spectrum, BinHz(), false, m);
+        ASSERT_TRUE(m.HasFundamental);
+        if (m.Has(WarningKind::ToneAtNyquist)) {
+          EXPECT_FALSE(m.Valid);
+          // Invalid, or "-" where its harmonics fold onto DC and Nyquist.
+          for (FigureId id : AllFigures) {
+            const std::string text = FigureText(m, id);
+            EXPECT_TRUE(text == std::string(FigureName(id)) + " invalid" ||
+                        text == std::string(FigureName(id)) + " -")
+                << text;
+          }
+          const std::string report = MeasurementsReport("Channel 1", m, FigureHistory());
+          EXPECT_TRUE(report.starts_with("Channel 1: INVALID (near Nyquist)\n")) << report;
+          EXPECT_NE(report.find("below the Nyquist frequency"), std::string::npos) << report;
+          continue;
+        }
+        EXPECT_TRUE(m.Valid);
+        if (w == WindowKind::Rectangular && m.Has(WarningKind::Leakage)) continue;
+        EXPECT_NEAR(m.Fundamental.Bin, bin, 0.06);
+        EXPECT_NEAR(m.Fundamental.Dbfs, 20 * std::log10(100 / FullScaleAmplitude), 0.15);
+      }
+    }
+  }
+}
+
+// A record of noise alone, or a flat one, has no tone: no fundamental, no
+// harmonics to mark, no figures; the panel says "no tone found" with the
+// noise in dBFS RMS, which meets its construction (Gaussian noise of sigma
+// counts plus the rounding's 1/12, against a full-scale sine's 127.5^2 / 2).
+TEST(Measurements, NoiseAloneHasNoTone) {
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  for (WindowKind w : AllWindows) {
+    for (const double sigma : {5.0, 1.0}) {
+      for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE(std::string(InfoOf(w).Name) + " sigma " + std::to_string(sigma) + " seed " +
+                     std::to_string(seed));
+        analyser->Analyse(Synth({}, 128, sigma, seed), w, spectrum);
+        Measure(spectrum, BinHz(), false, m);
+        EXPECT_FALSE(m.HasFundamental);
+        EXPECT_FALSE(m.Valid);
+        EXPECT_EQ(m.HarmonicLines, 0);
+        ASSERT_TRUE(m.Has(WarningKind::NoTone));
+        const auto& warning = *std::find_if(m.Warnings.begin(), m.Warnings.end(),
+                                            [](auto& x) { return x.Kind == WarningKind::NoTone; });
+        const double truth =
+            10 * std::log10((sigma * sigma + 1.0 / 12) / (FullScaleAmplitude * FullScaleAmplitude / 2));
+        EXPECT_NEAR(warning.NoiseDbfs, truth, 0.5);
+        EXPECT_NEAR(warning.NoiseDbfsPerHz, truth - 10 * std::log10(1024 * BinHz()), 0.5);
+        const std::string report = MeasurementsReport("Channel 1", m, FigureHistory());
+        // Loud noise may also be strong content above the span and near Nyquist.
+        EXPECT_TRUE(report.starts_with("Channel 1: no tone found\n")) << report;
+        EXPECT_NE(report.find("\nwarning: no tone found: "), std::string::npos) << report;
+        EXPECT_EQ(report.find("fundamental"), std::string::npos) << report;
+      }
+    }
+    SampleBlock flat{};
+    flat.fill(127);
+    analyser->Analyse(flat, w, spectrum);
+    Measure(spectrum, BinHz(), false, m);
+    EXPECT_FALSE(m.HasFundamental);
+    EXPECT_FALSE(m.Has(WarningKind::NearDc));
+  }
+}
+
 // A tone at a quarter of the sample rate: its 3rd harmonic lands on it, the
 // others on DC or Nyquist; the panel says why there is no THD.
 TEST(Measurements, AMissingThdIsExplained) {
