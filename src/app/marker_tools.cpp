@@ -144,13 +144,8 @@ void MarkerTools::NextPeak(int direction) {
 std::vector<HarmonicMark> MarkerTools::Harmonics() const {
   if (!HarmonicMarkers1->isChecked()) return {};
   const std::optional<Source> s = source_();
-  if (!s || !s->Db || s->Sound == nullptr) return {};
-  // The fundamental: the highest bin above DC, refined.
-  const int dc = InfoOf(s->Sound->Window).MainLobeBins;
-  const int k = HighestBin(s->Sound->Magnitude, dc + 1, SoundBins - 1);
-  if (k < 0 || !(s->Sound->Magnitude[k] > 0)) return {};
-  const RefinedPeak f1 = RefinePeak(*s->Sound, k);
-  return FindHarmonics(*s->Sound, f1.Bin, Dbfs(f1.Magnitude));
+  if (!s || !s->Db || s->Figures == nullptr) return {};
+  return HarmonicMarksOf(*s->Figures);
 }
 
 void MarkerTools::DrawInto(Plot& plot) {

@@ -34,7 +34,8 @@ class MarkerTools : public QObject {
   struct Source {
     std::vector<double> Levels;
     bool Db = false;
-    const SoundSpectrum* Sound = nullptr;  // the dB view's spectrum, for harmonics
+    const SoundSpectrum* Sound = nullptr;  // the dB view's spectrum
+    const Measurements* Figures = nullptr;  // its figures, whose harmonics are marked
   };
   using SourceFn = std::function<std::optional<Source>()>;
   using PlaceFn = std::function<void(int column)>;

@@ -59,33 +59,12 @@ int NextPeak(std::span<const double> levels, int from, int direction, int lo, in
   return -1;
 }
 
-std::vector<HarmonicMark> FindHarmonics(const SoundSpectrum& s, double fundamentalBin,
-                                        double fundamentalDbfs) {
+std::vector<HarmonicMark> HarmonicMarksOf(const Measurements& m) {
   std::vector<HarmonicMark> marks;
-  if (!(fundamentalBin > 0)) return marks;
-  const int nyquist = SoundBins - 1;
-  const int dc = InfoOf(s.Window).MainLobeBins;
-  const int fundamental = static_cast<int>(std::lround(fundamentalBin));
-  for (int h = 2; h <= 10; ++h) {
-    double at = h * fundamentalBin;
-    bool aliased = false;
-    // Fold into 0..Nyquist: the sampled band repeats every 2 Nyquist and
-    // mirrors at Nyquist.
-    at = std::fmod(at, 2.0 * nyquist);
-    if (h * fundamentalBin > nyquist) aliased = true;
-    if (at > nyquist) at = 2.0 * nyquist - at;
-    const int centre = static_cast<int>(std::lround(at));
-    if (centre <= dc || std::abs(centre - fundamental) <= 1) continue;
-    int best = HighestBin(s.Magnitude, centre - 1, centre + 1);
-    if (best <= 0 || best >= nyquist) best = std::clamp(centre, 1, nyquist - 1);
-    const RefinedPeak peak = RefinePeak(s, best);
-    HarmonicMark mark;
-    mark.Order = h;
-    mark.Bin = peak.Bin;
-    mark.Dbfs = Dbfs(peak.Magnitude);
-    mark.Dbc = mark.Dbfs - fundamentalDbfs;
-    mark.Aliased = aliased;
-    marks.push_back(mark);
+  if (!m.HasFundamental) return marks;
+  for (int i = 0; i < m.HarmonicLines; ++i) {
+    const HarmonicLine& line = m.HarmonicTable[i];
+    marks.push_back({line.Order, line.Bin, line.Dbfs, line.Dbc, line.Aliased});
   }
   return marks;
 }

@@ -1,6 +1,6 @@
 // Markers that find things: the highest bin of a span, the next peak left or
-// right of a marker, and the harmonics 2..10 of a fundamental with their
-// levels relative to it, drawn into the picture.
+// right of a marker, and the harmonics 2..10 of the measured fundamental with
+// their levels relative to it, drawn into the picture.
 #pragma once
 
 #include <QString>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/plot.h"
+#include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
 
 namespace kalvaro {
@@ -38,12 +39,9 @@ struct HarmonicMark {
   bool Aliased = false; // h times the fundamental lies above Nyquist: folded back
 };
 
-// Harmonics 2..10 of a fundamental at the refined bin `fundamentalBin` of
-// level `fundamentalDbfs`: each the highest bin within 1 of round(h f1), h f1
-// folded back into 0..Nyquist (and marked aliased) where it lies above it.
-// Harmonics that fold onto DC or onto the fundamental itself are left out.
-std::vector<HarmonicMark> FindHarmonics(const SoundSpectrum& s, double fundamentalBin,
-                                        double fundamentalDbfs);
+// The harmonics of the measured fundamental: the lines of the table that THD
+// is formed from (Measurements::HarmonicTable), by order.
+std::vector<HarmonicMark> HarmonicMarksOf(const Measurements& m);
 
 inline constexpr TColor HarmonicColor = 0x800080;  // purple
 

@@ -97,6 +97,10 @@ void AnalysisPipeline::ClearAverage() {
     c.Averager_.Add(c.Record_, c.RecordClipped_, c.Shown_);
     c.Clipped_ = c.Averager_.Clipped();
     c.MeasureShown(BinHz_);
+    // The history restarts with the average: the spread after it is that of
+    // the signal measured from then on.
+    c.History_.Clear();
+    c.History_.Add(c.RecordFigures_);
   }
 }
 

@@ -104,8 +104,8 @@ class AnalysisPipeline {
   // loaded, a new timebase, window, averaging mode or channel mode).
   void Clear();
   // The averages restart from each channel's newest record at once: the shown
-  // spectrum and its figures are those of that record alone. The history of
-  // single-record figures stays.
+  // spectrum and its figures are those of that record alone, and so does the
+  // history of single-record figures ("Clear average").
   void ClearAverage();
 
   const ChannelAnalysis& Channel(AnalysedChannel channel) const {

@@ -33,8 +33,17 @@ std::string FigureCell(const Measurements& m, const Figure& f, int digits, bool 
   return sign + (percent ? Number(DbToPercent(f.Value), 4) : Number(f.Value, digits));
 }
 
+// Frequencies to a hundredth of a hertz, or to a hundredth of a bin (what the
+// refined frequency of a clean tone holds) where that is finer: from 0.2 s/div
+// on (a bin of 0.49 Hz there) two decimals would round it away.
+int HzDigits(double binHz) {
+  const double step = binHz / 100;
+  return step > 0 && step < 0.01 ? std::min(6, int(std::ceil(-std::log10(step)))) : 2;
+}
+
 std::string Warnings(const Measurements& m) {
   std::string out;
+  const int hz = HzDigits(m.BinHz);
   for (int i = 0; i < m.WarningCount; ++i) {
     const MeasureWarning& w = m.Warnings[i];
     if (!out.empty()) out += ';';
@@ -43,24 +52,34 @@ std::string Warnings(const Measurements& m) {
         out += "clipping";
         break;
       case WarningKind::Leakage:
-        out += "leakage at " + Number(w.Hz, 2) + " (better: " +
+        out += "leakage at " + Number(w.Hz, hz) + " (better: " +
                (w.Better ? InfoOf(*w.Better).Name : "slower timebase") + ")";
         break;
       case WarningKind::AboveSpan:
-        out += "above span at " + Number(w.Hz, 2);
+        out += "above span at " + Number(w.Hz, hz);
         break;
       case WarningKind::NearNyquist:
-        out += "near Nyquist at " + Number(w.Hz, 2);
+        out += "near Nyquist at " + Number(w.Hz, hz);
         break;
       case WarningKind::NearDc:
-        out += "near DC at " + Number(w.Hz, 2);
+        out += "near DC at " + Number(w.Hz, hz);
         break;
       case WarningKind::CloseHarmonics:
-        out += "close harmonics at " + Number(w.Hz, 2) + " (better: " +
+        out += "close harmonics at " + Number(w.Hz, hz) + " (better: " +
                (w.Better ? InfoOf(*w.Better).Name : "slower timebase") + ")";
         break;
+      case WarningKind::ToneAtNyquist:
+        out += "tone near Nyquist at " + Number(w.Hz, hz);
+        break;
+      case WarningKind::NoTone:
+        out += "no tone found (noise " + Number(w.NoiseDbfs, 2) + " dBFS)";
+        break;
+      case WarningKind::FoldedHarmonic:
+        out += "harmonic h" + std::to_string(w.Order) + " folds onto the fundamental at " +
+               Number(w.Hz, hz);
+        break;
       case WarningKind::TwoTones:
-        out += "two tones at " + Number(w.Hz, 2) + " and " + Number(w.Hz2, 2);
+        out += "two tones at " + Number(w.Hz, hz) + " and " + Number(w.Hz2, hz);
         break;
     }
   }
@@ -89,7 +108,7 @@ std::string MeasureCsvRow(std::string_view file, std::string_view channel,
                     std::to_string(timebaseCode) + "," + Number(m.BinHz, 6) + "," +
                     (m.Valid ? "1" : "0") + "," + Quoted(Warnings(m)) + ",";
   if (m.HasFundamental)
-    row += Number(m.Fundamental.Hz, 2) + "," + Number(m.Fundamental.Dbfs, 3);
+    row += Number(m.Fundamental.Hz, HzDigits(m.BinHz)) + "," + Number(m.Fundamental.Dbfs, 3);
   else
     row += ",";
   row += "," + FigureCell(m, m.ThdDb, 3) + "," + FigureCell(m, m.ThdDb, 4, true);
@@ -99,7 +118,7 @@ std::string MeasureCsvRow(std::string_view file, std::string_view channel,
   row += "," + FigureCell(m, m.Imd2Dbc, 3) + "," + FigureCell(m, m.Imd3Dbc, 3);
   for (int p = 0; p < 5; ++p) {
     if (p < m.PeakCount)
-      row += "," + Number(m.Peaks[p].Hz, 2) + "," + Number(m.Peaks[p].Dbfs, 3);
+      row += "," + Number(m.Peaks[p].Hz, HzDigits(m.BinHz)) + "," + Number(m.Peaks[p].Dbfs, 3);
     else
       row += ",,";
   }

@@ -47,7 +47,18 @@ struct Figure {
   double Value = 0;
 };
 
-enum class WarningKind { Clipping, Leakage, AboveSpan, NearNyquist, NearDc, TwoTones, CloseHarmonics };
+enum class WarningKind {
+  Clipping,
+  Leakage,
+  AboveSpan,
+  NearNyquist,
+  NearDc,
+  TwoTones,
+  CloseHarmonics,
+  FoldedHarmonic,
+  ToneAtNyquist,
+  NoTone
+};
 struct MeasureWarning {
   WarningKind Kind = WarningKind::Clipping;
   double Bin = 0;  // where it lies (refined); unused for clipping; two tones: the lower
@@ -58,12 +69,22 @@ struct MeasureWarning {
   // window whose main lobes keep them apart; none when no window does.
   std::optional<WindowKind> Better;
   double Hz2 = 0;  // two tones: the upper one
+  int Order = 0;   // folded harmonic: the lowest order that lands on the fundamental
+  // No tone: the noise over the band, in dBFS (RMS against a full-scale sine's)
+  // and in dBFS per Hz.
+  double NoiseDbfs = 0;
+  double NoiseDbfsPerHz = 0;
 };
 
 // A tone closer to DC than this (refined, in bins) is not measured right under
 // the window: its mirror image at the negative frequency and the removal of the
 // offset reach into the bins that measure it (by more than 0.1 dB or 0.05 bin).
+// The same holds below Nyquist, where its mirror image lies above Nyquist.
 double DcClearanceBins(WindowKind window);
+
+// A tone is found where the bins of the strongest component hold at least this
+// many dB more than the noise of as many bins; below, the record is noise.
+inline constexpr double ToneAboveNoiseDb = 10.0;
 
 // Two peaks within this many dB of each other that are not harmonics of one
 // another are two tones.
@@ -76,6 +97,17 @@ struct ImdProduct {
   double Bin = 0;  // where it falls (folded into 0..Nyquist)
   double Hz = 0;
   Figure Dbc;  // None where it falls on DC, Nyquist or a tone
+};
+
+// Harmonic h of the fundamental where sampling puts it (h f1 folded into
+// 0..Nyquist): the one table that THD sums and the harmonic markers show.
+struct HarmonicLine {
+  int Order = 0;       // 2..10
+  double Bin = 0;      // the refined peak of its bins
+  double Hz = 0;
+  double Dbfs = -200;  // its refined level
+  double Dbc = 0;      // relative to the fundamental
+  bool Aliased = false;  // h f1 lies above Nyquist and folded back
 };
 
 struct Measurements {
@@ -91,6 +123,10 @@ struct Measurements {
   std::array<SpectrumPeak, 5> Peaks{};  // by refined level, the highest first
   int PeakCount = 0;
   int HarmonicCount = 0;  // harmonics 2..10 that were summed, aliased ones included
+  // Harmonics 2..10 by order that fall clear of DC, Nyquist and the
+  // fundamental's main lobe (whether or not they stand above the noise).
+  std::array<HarmonicLine, 9> HarmonicTable{};
+  int HarmonicLines = 0;
   Figure ThdDb, ThdnDb, SnrDb, SinadDb, SfdrDb, EnobBits;
   // Two tones of comparable level: the lower and the upper, the products and
   // the stronger product of each order.
@@ -101,7 +137,7 @@ struct Measurements {
   // The noise over the band from DC to Nyquist (Pn), in the units in which a
   // full-scale sine has power 1/2.
   double NoisePower = 0;
-  std::array<MeasureWarning, 7> Warnings{};
+  std::array<MeasureWarning, 10> Warnings{};
   int WarningCount = 0;
   bool Has(WarningKind kind) const;
 };

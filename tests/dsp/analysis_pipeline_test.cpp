@@ -66,8 +66,8 @@ TEST(AnalysisPipelineTest, ShownSpectrumIsThePowerAverageOfTheRecords) {
   EXPECT_NEAR(Ch1(p).Figures().SnrDb.Value, Ch1(p).History().Of(FigureId::Snr).Mean, 0.5);
 }
 
-// "Clear average": the shown spectrum and its figures are the newest record's
-// at once; the history of single records stays.
+// "Clear average": the shown spectrum, its figures and the history are the
+// newest record's at once.
 TEST(AnalysisPipelineTest, ClearAverageRestartsFromTheNewestRecord) {
   for (AverageMode mode : {AverageMode::Linear16, AverageMode::Exponential, AverageMode::MaxHold}) {
     SCOPED_TRACE(AverageCaption(mode));
@@ -79,7 +79,7 @@ TEST(AnalysisPipelineTest, ClearAverageRestartsFromTheNewestRecord) {
       ASSERT_NEAR(Ch1(p).Shown().Magnitude[k], Ch1(p).Record().Magnitude[k],
                   1e-12 * (1 + Ch1(p).Record().Magnitude[k]));
     EXPECT_NEAR(Ch1(p).Figures().Fundamental.Dbfs, Ch1(p).RecordFigures().Fundamental.Dbfs, 1e-9);
-    EXPECT_EQ(Ch1(p).History().Of(FigureId::Thd).Count, 3);
+    EXPECT_EQ(Ch1(p).History().Of(FigureId::Thd).Count, 1);
     p.AddRecord(AnalysedChannel::Ch1, Noisy(7), BinHz());
     EXPECT_EQ(Ch1(p).Records(), 2);
   }
@@ -202,6 +202,29 @@ TEST(AnalysisPipelineTest, IntervalHoldsTheTruthInNineteenGroupsOfTwenty) {
 
 // The history keeps at most the last 16 records; one record sent again and
 // again has no spread to estimate, and says so instead of "+/- 0".
+// "Clear average" restarts the history with the average: records of a
+// second harmonic at -40 dBc, then at -30 dBc, then a clear, then four more:
+// the mean and spread are those of the -30 dBc records alone.
+TEST(AnalysisPipelineTest, ClearAverageRestartsTheHistory) {
+  AnalysisPipeline p({.Window = WindowKind::BlackmanHarris, .Average = AverageMode::Linear16});
+  const auto record = [](int h2, std::uint64_t seed) {
+    return Record("sine:" + std::to_string(50 * BinHz()) + ":100:-0.5,h2=" + std::to_string(h2) +
+                      ",noise=0.5",
+                  seed);
+  };
+  std::uint64_t seed = 1;
+  for (int r = 0; r < 16; ++r) p.AddRecord(AnalysedChannel::Ch1, record(-40, seed++), BinHz());
+  p.AddRecord(AnalysedChannel::Ch1, record(-30, seed++), BinHz());
+  p.ClearAverage();
+  EXPECT_EQ(Ch1(p).Records(), 1);
+  EXPECT_EQ(Ch1(p).History().Of(FigureId::Thd).Count, 1);
+  for (int r = 0; r < 4; ++r) p.AddRecord(AnalysedChannel::Ch1, record(-30, seed++), BinHz());
+  const FigureHistory::Spread s = Ch1(p).History().Of(FigureId::Thd);
+  EXPECT_EQ(s.Count, 5);
+  EXPECT_NEAR(s.Mean, -30, 0.3);
+  EXPECT_LT(s.HalfWidth, 0.3);
+}
+
 TEST(AnalysisPipelineTest, IdenticalRecordsHaveNoSpread) {
   AnalysisPipeline p;
   const SampleBlock held = Noisy(1);
@@ -222,12 +245,16 @@ TEST(AnalysisPipelineTest, IdenticalRecordsHaveNoSpread) {
   p.AddRecord(AnalysedChannel::Ch1, Noisy(2), BinHz());
   EXPECT_FALSE(Ch1(p).History().Of(FigureId::Snr).Identical);
 
-  // CH1 - 2 is the same record only when both channels are.
-  const SampleBlock other = Noisy(3);
+  // CH1 - 2 is the same record only when both channels are. (Channel 2 holds
+  // the tone at half the amplitude, so that the difference keeps a tone.)
+  const auto half = [](std::uint64_t seed) {
+    return Record("sine:" + std::to_string(50 * BinHz()) + ":50:-0.5,noise=2", seed);
+  };
+  const SampleBlock other = half(3);
   p.AddDifference(held, other, BinHz());
   p.AddDifference(held, other, BinHz());
   EXPECT_TRUE(p.Channel(AnalysedChannel::Difference).History().Of(FigureId::Snr).Identical);
-  p.AddDifference(held, Noisy(4), BinHz());
+  p.AddDifference(held, half(4), BinHz());
   EXPECT_FALSE(p.Channel(AnalysedChannel::Difference).History().Of(FigureId::Snr).Identical);
 }
 

@@ -857,8 +857,143 @@ TEST(Measurements, TheDifferenceOfTwoNoisyRecordsDoublesTheNoise) {
   }
 }
 
-// A tone at a quarter of the sample rate: every harmonic falls on the
-// fundamental, DC or Nyquist, so there is no THD, and the panel says why.
+// Near a third and a quarter of the sample rate the 2nd or 3rd harmonic folds
+// back to within two main lobes of the fundamental (worked out here from
+// h f1 folded at 2048 points): under every window THD, THD+N, SINAD, ENOB and
+// SFDR are withheld with the harmonic's order and the advice of another
+// timebase, never shown as a value or a bound. A harmonic that folds clear of
+// the fundamental is measured at its constructed -40 dBc.
+TEST(Measurements, AHarmonicFoldedOntoTheFundamentalWithholdsItsFigures) {
+  struct Case {
+    double f1;  // bins
+    int order;  // of the harmonic at -40 dBc
+  };
+  const Case cases[] = {{2048.0 / 3, 2}, {682.3, 2}, {683.3, 2}, {512, 3},
+                        {512.3, 3},      {511.4, 3}, {670.2, 2}, {520.2, 3}};
+  const auto fold = [](double bin) {
+    const double x = std::fmod(bin, 2048.0);
+    return x <= 1024 ? x : 2048 - x;
+  };
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  for (WindowKind w : AllWindows) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(InfoOf(w).Name) + " " + std::to_string(c.f1));
+      const SampleBlock record = Synth({{c.f1, 100, 0.4}, {c.order * c.f1, 1, 1.1}}, 128, 0.3);
+      analyser->Analyse(record, w, spectrum);
+      Measure(spectrum, BinHz(), false, m);
+      ASSERT_TRUE(m.Valid);
+      const bool folds = std::fabs(fold(c.order * c.f1) - c.f1) <= 2 * InfoOf(w).MainLobeBins;
+      EXPECT_EQ(m.Has(WarningKind::FoldedHarmonic), folds);
+      const std::string report = MeasurementsReport("Channel 1", m, FigureHistory());
+      if (folds) {
+        for (FigureId id : {FigureId::Thd, FigureId::Thdn, FigureId::Sinad, FigureId::Enob,
+                            FigureId::Sfdr}) {
+          EXPECT_EQ(FigureOf(m, id).Is, Figure::Kind::None) << FigureName(id);
+          EXPECT_EQ(FigureNote(m, id), "harmonic h" + std::to_string(c.order) +
+                                           " folds onto the fundamental");
+        }
+        EXPECT_EQ(m.SnrDb.Is, Figure::Kind::Exact);
+        EXPECT_NE(report.find("harmonic h" + std::to_string(c.order) +
+                              " folds onto the fundamental at " +
+                              FormatHz(m.Fundamental.Hz, BinHz())),
+                  std::string::npos)
+            << report;
+        EXPECT_NE(report.find("another timebase would help"), std::string::npos) << report;
+        for (int i = 0; i < m.HarmonicLines; ++i) EXPECT_NE(m.HarmonicTable[i].Order, c.order);
+      } else if (w != WindowKind::Rectangular && w != WindowKind::Hann) {
+        EXPECT_EQ(m.ThdDb.Is, Figure::Kind::Exact);
+        EXPECT_NEAR(m.ThdDb.Value, -40, 0.5);
+        EXPECT_EQ(m.SfdrDb.Is, Figure::Kind::Exact);
+        EXPECT_NEAR(m.SfdrDb.Value, 40, 0.5);
+      }
+    }
+  }
+}
+
+// Tones from 0.25 to 3 bins below Nyquist under every window, the mirror of
+// the tones near DC: each is measured right (level within 0.15 dB, frequency
+// within 0.06 bin) or marked invalid by a warning that names Nyquist; the
+// rectangular window may instead warn of its leakage.
+TEST(Measurements, TonesNearNyquistAreRightOrInvalid) {
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  for (WindowKind w : AllWindows) {
+    for (double below = 0.25; below <= 3; below += 0.125) {
+      for (double phase : {0.0, 1.1, 2.3}) {
+        const double bin = 1024 - below;
+        SCOPED_TRACE(std::string(InfoOf(w).Name) + " at bin " + std::to_string(bin));
+        analyser->Analyse(Synth({{bin, 100, phase}}), w, spectrum);
+        Measure(spectrum, BinHz(), false, m);
+        ASSERT_TRUE(m.HasFundamental);
+        if (m.Has(WarningKind::ToneAtNyquist)) {
+          EXPECT_FALSE(m.Valid);
+          // Invalid, or "-" where its harmonics fold onto DC and Nyquist.
+          for (FigureId id : AllFigures) {
+            const std::string text = FigureText(m, id);
+            EXPECT_TRUE(text == std::string(FigureName(id)) + " invalid" ||
+                        text == std::string(FigureName(id)) + " -")
+                << text;
+          }
+          const std::string report = MeasurementsReport("Channel 1", m, FigureHistory());
+          EXPECT_TRUE(report.starts_with("Channel 1: INVALID (near Nyquist)\n")) << report;
+          EXPECT_NE(report.find("below the Nyquist frequency"), std::string::npos) << report;
+          continue;
+        }
+        EXPECT_TRUE(m.Valid);
+        if (w == WindowKind::Rectangular && m.Has(WarningKind::Leakage)) continue;
+        EXPECT_NEAR(m.Fundamental.Bin, bin, 0.06);
+        EXPECT_NEAR(m.Fundamental.Dbfs, 20 * std::log10(100 / FullScaleAmplitude), 0.15);
+      }
+    }
+  }
+}
+
+// A record of noise alone, or a flat one, has no tone: no fundamental, no
+// harmonics to mark, no figures; the panel says "no tone found" with the
+// noise in dBFS RMS, which meets its construction (Gaussian noise of sigma
+// counts plus the rounding's 1/12, against a full-scale sine's 127.5^2 / 2).
+TEST(Measurements, NoiseAloneHasNoTone) {
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  for (WindowKind w : AllWindows) {
+    for (const double sigma : {5.0, 1.0}) {
+      for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+        SCOPED_TRACE(std::string(InfoOf(w).Name) + " sigma " + std::to_string(sigma) + " seed " +
+                     std::to_string(seed));
+        analyser->Analyse(Synth({}, 128, sigma, seed), w, spectrum);
+        Measure(spectrum, BinHz(), false, m);
+        EXPECT_FALSE(m.HasFundamental);
+        EXPECT_FALSE(m.Valid);
+        EXPECT_EQ(m.HarmonicLines, 0);
+        ASSERT_TRUE(m.Has(WarningKind::NoTone));
+        const auto& warning = *std::find_if(m.Warnings.begin(), m.Warnings.end(),
+                                            [](auto& x) { return x.Kind == WarningKind::NoTone; });
+        const double truth =
+            10 * std::log10((sigma * sigma + 1.0 / 12) / (FullScaleAmplitude * FullScaleAmplitude / 2));
+        EXPECT_NEAR(warning.NoiseDbfs, truth, 0.5);
+        EXPECT_NEAR(warning.NoiseDbfsPerHz, truth - 10 * std::log10(1024 * BinHz()), 0.5);
+        const std::string report = MeasurementsReport("Channel 1", m, FigureHistory());
+        // Loud noise may also be strong content above the span and near Nyquist.
+        EXPECT_TRUE(report.starts_with("Channel 1: no tone found\n")) << report;
+        EXPECT_NE(report.find("\nwarning: no tone found: "), std::string::npos) << report;
+        EXPECT_EQ(report.find("fundamental"), std::string::npos) << report;
+      }
+    }
+    SampleBlock flat{};
+    flat.fill(127);
+    analyser->Analyse(flat, w, spectrum);
+    Measure(spectrum, BinHz(), false, m);
+    EXPECT_FALSE(m.HasFundamental);
+    EXPECT_FALSE(m.Has(WarningKind::NearDc));
+  }
+}
+
+// A tone at a quarter of the sample rate: its 3rd harmonic lands on it, the
+// others on DC or Nyquist; the panel says why there is no THD.
 TEST(Measurements, AMissingThdIsExplained) {
   SoundSpectrum s;
   s.Window = WindowKind::Hann;
@@ -870,8 +1005,7 @@ TEST(Measurements, AMissingThdIsExplained) {
   ASSERT_TRUE(m.Valid);
   EXPECT_EQ(m.ThdDb.Is, Figure::Kind::None);
   EXPECT_NE(MeasurementsReport("Channel 1", m, FigureHistory())
-                .find("\nTHD - (no harmonic 2..10 clear of the fundamental, DC and Nyquist to "
-                      "measure)\n"),
+                .find("\nTHD - (harmonic h3 folds onto the fundamental)\n"),
             std::string::npos);
 }
 

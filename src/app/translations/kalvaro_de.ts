@@ -220,6 +220,30 @@
         <translation>eine langsamere Zeitbasis (mehr Perioden in der Aufzeichnung) würde helfen</translation>
     </message>
     <message>
+        <source>harmonic h%1 folds onto the fundamental</source>
+        <translation>Oberwelle h%1 fällt auf den Grundton</translation>
+    </message>
+    <message>
+        <source>harmonic h%1 folds onto the fundamental at %2: sampling puts it within this window&apos;s main lobes of the fundamental; THD, THD+N, SINAD, ENOB and SFDR not measured; another timebase would help</source>
+        <translation>Oberwelle h%1 fällt auf den Grundton bei %2: die Abtastung legt sie in die Hauptkeulen des Grundtons dieser Fensterfunktion; THD, THD+N, SINAD, ENOB und SFDR nicht gemessen; eine andere Zeitbasis würde helfen</translation>
+    </message>
+    <message>
+        <source>: INVALID (near Nyquist)</source>
+        <translation>: UNGÜLTIG (nahe Nyquist)</translation>
+    </message>
+    <message>
+        <source>: no tone found</source>
+        <translation>: kein Ton gefunden</translation>
+    </message>
+    <message>
+        <source>near Nyquist: the fundamental at %1 lies %2 bins below the Nyquist frequency, where this window mixes it with its mirror image; all figures invalid; a faster timebase (a higher sample rate) would help</source>
+        <translation>nahe Nyquist: der Grundton bei %1 liegt %2 Bins unter der Nyquist-Frequenz, wo diese Fensterfunktion ihn mit seinem Spiegelbild mischt; alle Werte ungültig; eine schnellere Zeitbasis (eine höhere Abtastrate) würde helfen</translation>
+    </message>
+    <message>
+        <source>no tone found: no component stands %1 dB above the noise; noise %2 dBFS RMS, %3 dBFS/Hz</source>
+        <translation>kein Ton gefunden: keine Komponente steht %1 dB über dem Rauschen; Rauschen %2 dBFS RMS, %3 dBFS/Hz</translation>
+    </message>
+    <message>
         <source>the harmonics lie within this window&apos;s main lobes of each other</source>
         <translation>die Oberwellen liegen innerhalb der Hauptkeulen dieser Fensterfunktion</translation>
     </message>

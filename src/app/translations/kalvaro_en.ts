@@ -220,6 +220,30 @@
         <translation>a slower timebase (more periods in the record) would help</translation>
     </message>
     <message>
+        <source>harmonic h%1 folds onto the fundamental</source>
+        <translation>harmonic h%1 folds onto the fundamental</translation>
+    </message>
+    <message>
+        <source>harmonic h%1 folds onto the fundamental at %2: sampling puts it within this window&apos;s main lobes of the fundamental; THD, THD+N, SINAD, ENOB and SFDR not measured; another timebase would help</source>
+        <translation>harmonic h%1 folds onto the fundamental at %2: sampling puts it within this window&apos;s main lobes of the fundamental; THD, THD+N, SINAD, ENOB and SFDR not measured; another timebase would help</translation>
+    </message>
+    <message>
+        <source>: INVALID (near Nyquist)</source>
+        <translation>: INVALID (near Nyquist)</translation>
+    </message>
+    <message>
+        <source>: no tone found</source>
+        <translation>: no tone found</translation>
+    </message>
+    <message>
+        <source>near Nyquist: the fundamental at %1 lies %2 bins below the Nyquist frequency, where this window mixes it with its mirror image; all figures invalid; a faster timebase (a higher sample rate) would help</source>
+        <translation>near Nyquist: the fundamental at %1 lies %2 bins below the Nyquist frequency, where this window mixes it with its mirror image; all figures invalid; a faster timebase (a higher sample rate) would help</translation>
+    </message>
+    <message>
+        <source>no tone found: no component stands %1 dB above the noise; noise %2 dBFS RMS, %3 dBFS/Hz</source>
+        <translation>no tone found: no component stands %1 dB above the noise; noise %2 dBFS RMS, %3 dBFS/Hz</translation>
+    </message>
+    <message>
         <source>the harmonics lie within this window&apos;s main lobes of each other</source>
         <translation>the harmonics lie within this window&apos;s main lobes of each other</translation>
     </message>
