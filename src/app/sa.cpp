@@ -352,7 +352,6 @@ void TSpec::FFTButtonClick() {
   if (measurement_->Busy()) return;
   // The plot and its frame are painted before the exchange starts.
   ScrollBox1->repaint();
-  ClearFileTexts();
   measurement_->Start(FetchedChannels[Mode()], ComPortSettings, false);
 }
 
@@ -370,14 +369,16 @@ void TSpec::RunButtonClick() {
   }
   if (measurement_->Busy()) return;
   ScrollBox1->repaint();
-  ClearFileTexts();
   measurement_->Start(FetchedChannels[Mode()], ComPortSettings, true);
 }
 
-void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool run) {
+void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
   // "Start" and the mode stay disabled until this returns.
+  // A failed exchange shows its message and nothing more: the picture, the
+  // panel, the averages, the history and the status bar keep the data shown.
   const int mode = Mode();
-  if (ReadHameg(exchange) && !(run && !exchange.Complete())) {
+  if (ReadHameg(exchange)) {
+    ClearFileTexts();
     Gitter();
     if (!IsDigitalMode(Status)) {
       dialogs_.ShowMessage(this, tr("Scope bitte im Digitalmode betreiben"),
@@ -902,9 +903,9 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
   }
   const std::string_view text = ResultText(exchange.result);
   dialogs_.ShowMessage(this, TranslatedMessage(text), TranslatedMessage(CommunicationErrorCaption));
-  // Without any status record there is no mode to test and no timebase to
-  // draw a grid for: the message stands alone and the plot stays as it was.
-  return StatusReceived;
+  // The samples held may pair records of different origins (a loaded file's
+  // channel 1 with an older measurement's channel 2): nothing is analysed again.
+  return false;
 }
 
 void TSpec::Gitter() {

@@ -112,10 +112,10 @@ class TSpec : public QMainWindow {
   // The operations of the measurement cycle. ReadHameg takes the outcome of
   // the worker's exchange (which opened a closed port first, and closed the
   // port after a serial error): it stores the data of a complete one and
-  // shows the message of a failed one. It is false when the cycle ends with
-  // its message: after an error of the serial port (the error box has been
-  // shown), and after a failed exchange while no status record has been
-  // received yet.
+  // shows the message of a failed one. It is true only for a complete
+  // exchange: after a failed one (an error of the serial port, no answer, an
+  // answer cut short) the cycle ends with its message and nothing is analysed
+  // or drawn again.
   bool ReadHameg(const AcquisitionResult& exchange);
   void Gitter();
   void Analyse(int channel);
@@ -222,8 +222,8 @@ class TSpec : public QMainWindow {
   void CycleEnded();
 
  private:
-  // The rest of the cycle once the exchange's outcome is in; within a run a
-  // failed exchange shows its one message and nothing more.
+  // The rest of the cycle once the exchange's outcome is in; a failed exchange
+  // shows its one message and nothing more.
   void ExchangeEnded(const AcquisitionResult& exchange, bool run);
   void BuildControls();
   void BuildMenus();

@@ -174,6 +174,74 @@ TEST_F(WindowCycleTest, NoAnswerAfterAGoodMeasurementDrawsTheOldSamplesAgain) {
   EXPECT_TRUE(spec->PlotImage() == good);
 }
 
+// A failed exchange after a Load analyses nothing: the samples held pair the
+// file's channel 1 with an older measurement's channel 2, and the picture, the
+// panel, the averages, the history and the status bar stay those of the file.
+TEST_F(WindowCycleTest, FailedStartAfterLoadLeavesEverythingAsItWas) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> fault;  // empty: the device disappears (no port)
+    QString message;                 // empty: the error box of the serial port
+  };
+  const Case cases[] = {{"silent", {"--fault", "silent"}, NoAnswer},
+                        {"hang-up", {"--fault", "hangup:40"}, {}},
+                        {"no port", {}, {}}};
+  QTemporaryDir files;
+  const QString file = files.filePath("sine3k.hmg");
+  ASSERT_EQ(RunScopeSim({"--ch1", "sine:3000:60", "--timebase", "13", "--write-file",
+                         file.toStdString()}),
+            0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSimulator({"--ch2", "square:1000:40"});
+    Recreate();
+    spec->Analysis1->Measurements1->trigger();
+    ChooseMode(ModeBoth);
+    PressStart();
+    ASSERT_TRUE(dialogs.boxes.empty());
+    dialogs.fileAnswers = {file};
+    spec->Load1->trigger();
+    ASSERT_TRUE(dialogs.boxes.empty());
+
+    const QImage plot = spec->PlotImage();
+    const QString panel = spec->MeasurementsText();
+    const QString status = spec->StatusText();
+    const QString average = spec->AverageText();
+    const QString readout = spec->ReadoutText();
+    ASSERT_EQ(status, file);
+    ASSERT_FALSE(panel.contains("Channel 2")) << "the file holds channel 1 alone";
+    const int history1 = spec->Pipeline.Channel(AnalysedChannel::Ch1).History().Of(FigureId::Snr).Count;
+    const int records2 = spec->Pipeline.Channel(AnalysedChannel::Ch2).Records();
+
+    ScopeSimProcess other(c.fault.empty() ? std::vector<std::string>{} : c.fault);
+    ASSERT_TRUE(other.ok()) << other.error();
+    dialogs.portAnswer = [&](PortSettings& settings) {
+      settings.Port = other.device();
+      return true;
+    };
+    spec->Port1->trigger();
+    ASSERT_TRUE(dialogs.boxes.empty());
+    if (c.fault.empty()) other.stop();
+    QTest::keyClick(spec.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitUntilIdle(*spec));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(dialogs.boxes[0].error) << dialogs.boxes[0].text.toStdString();
+    } else {
+      EXPECT_EQ(dialogs.boxes[0].text, c.message);
+    }
+    EXPECT_TRUE(spec->PlotImage() == plot);
+    EXPECT_EQ(spec->MeasurementsText(), panel);
+    EXPECT_EQ(spec->StatusText(), status);
+    EXPECT_EQ(spec->AverageText(), average);
+    EXPECT_EQ(spec->ReadoutText(), readout);
+    EXPECT_EQ(spec->Pipeline.Channel(AnalysedChannel::Ch1).History().Of(FigureId::Snr).Count,
+              history1);
+    EXPECT_EQ(spec->Pipeline.Channel(AnalysedChannel::Ch2).Records(), records2);
+    EXPECT_TRUE(spec->FFTButton->isEnabled());
+  }
+}
+
 // What the screen shows where the plot is: the window's background until
 // something is drawn, then the plot's picture pixel for pixel, after every cycle.
 TEST_F(WindowCycleTest, ScreenShowsThePlotOnceDrawn) {
