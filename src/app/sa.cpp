@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
+#include <QDateTime>
 #include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -62,9 +63,6 @@ constexpr int StatusBarTop = 335;
 constexpr int StatusBarHeight = 17;
 
 const char* const WaveformPattern = "*.hmg";
-
-// The channels that ReadHameg fetches in each mode.
-constexpr int FetchedChannels[] = {1, 2, 3, 3};
 
 QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect geometry,
                         const QString& tip) {
@@ -169,7 +167,7 @@ void TSpec::BuildControls() {
   const char* const items[] = {"CH 1", "CH 2", "CH1 u 2", "CH1 - 2"};
   for (int i = 0; i < 4; ++i) {
     auto* item = new QRadioButton(items[i], ModeRadioGroup);
-    if (i == ModeDifference) {
+    if (i == static_cast<int>(ChannelMode::Difference)) {
       item->setToolTip(
           "Linear view: channel 1's spectrum less channel 2's, bin by bin (below the zero "
           "line where channel 2 is stronger). dB view: the spectrum of the difference "
@@ -178,7 +176,7 @@ void TSpec::BuildControls() {
     modeButtons_->addButton(item, i);
     modeLayout->addWidget(item);
   }
-  modeButtons_->button(ModeCh1)->setChecked(true);
+  modeButtons_->button(static_cast<int>(ChannelMode::Ch1))->setChecked(true);
 
   FFTButton = MakeButton(client, "Start", {640, 24, 33, 89}, "Start der FFT");
   FFTButton->setObjectName("FFTButton");
@@ -311,7 +309,6 @@ void TSpec::BuildMenus() {
 }
 
 void TSpec::FormCreate() {
-  Engine.FFTinit(FFTorder);
   Plot1.Markers = {};
   ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -336,8 +333,8 @@ void TSpec::FormDestroy() {
   }
 }
 
-int TSpec::Mode() const {
-  return modeButtons_->checkedId();
+ChannelMode TSpec::Mode() const {
+  return static_cast<ChannelMode>(modeButtons_->checkedId());
 }
 
 bool TSpec::Measuring() const {
@@ -352,7 +349,7 @@ void TSpec::FFTButtonClick() {
   if (measurement_->Busy()) return;
   // The plot and its frame are painted before the exchange starts.
   ScrollBox1->repaint();
-  measurement_->Start(FetchedChannels[Mode()], ComPortSettings, false);
+  measurement_->Start(FetchedChannels(Mode()), ComPortSettings, false);
 }
 
 void TSpec::ClearFileTexts() {
@@ -369,41 +366,34 @@ void TSpec::RunButtonClick() {
   }
   if (measurement_->Busy()) return;
   ScrollBox1->repaint();
-  measurement_->Start(FetchedChannels[Mode()], ComPortSettings, true);
+  measurement_->Start(FetchedChannels(Mode()), ComPortSettings, true);
 }
 
 void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
   // "Start" and the mode stay disabled until this returns.
   // A failed exchange shows its message and nothing more: the picture, the
   // panel, the averages, the history and the status bar keep the data shown.
-  const int mode = Mode();
+  const ChannelMode mode = Mode();
   if (ReadHameg(exchange)) {
     ClearFileTexts();
     Gitter();
-    if (!IsDigitalMode(Status)) {
+    if (!IsDigitalMode(exchange.Status)) {
       dialogs_.ShowMessage(this, tr("Scope bitte im Digitalmode betreiben"),
                            tr("Falscher Scope-Mode"));
     } else {
+      Analyse(mode);
       switch (mode) {
-        case ModeCh1:
-          Analyse(1);
+        case ChannelMode::Ch1:
           Grafik(1);
           break;
-        case ModeCh2:
-          Analyse(2);
+        case ChannelMode::Ch2:
           Grafik(2);
           break;
-        case ModeBoth:
-          Analyse(1);
-          Analyse(2);
+        case ChannelMode::Both:
           Grafik(1);
           Grafik(2);
           break;
-        case ModeDifference:
-          Analyse(1);
-          Analyse(2);
-          kalvaro::Difference(Spectrum1, Spectrum2, DifferenceSpectrum);
-          AnalyseSound(3);
+        case ChannelMode::Difference:
           GrafikDifference();
           break;
       }
@@ -417,16 +407,16 @@ void TSpec::TrackBar1Change() {
   if (AvrCheckBox->isChecked()) return;
   Gitter();
   switch (Mode()) {
-    case ModeCh1:
+    case ChannelMode::Ch1:
       Grafik(1);
       break;
-    case ModeDifference:
+    case ChannelMode::Difference:
       GrafikDifference();
       break;
-    case ModeCh2:
+    case ChannelMode::Ch2:
       Grafik(2);
       break;
-    case ModeBoth:
+    case ChannelMode::Both:
       Grafik(1);
       Grafik(2);
       break;
@@ -489,19 +479,29 @@ void TSpec::Save1Click() {
   QString path = *name;
   if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir()) path += WaveformPattern + 1;
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(path).toStdString(), Samples1Timebase, Samples1);
+      SaveWaveformFile(QFile::encodeName(path).toStdString(), Newest1.TimebaseCode, Newest1.Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
     return;
   }
   SetStatusText(path);
   // The file holds channel 1 only: say which record that is.
-  QString note = samples1Origin_.isEmpty() ? tr("no channel 1 captured yet: the file holds zeros")
-                                           : samples1Origin_;
+  const RecordSource& source = Newest1.Source;
+  QString note = !Newest1.Has1 ? tr("no channel 1 captured yet: the file holds zeros")
+                 : source.From == RecordSource::Kind::File
+                     ? tr("channel 1 loaded from %1")
+                           .arg(QFileInfo(QFile::decodeName(source.Name.c_str())).fileName())
+                     : tr("channel 1 of the measurement at %1")
+                           .arg(QDateTime::fromMSecsSinceEpoch(
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        source.At.time_since_epoch())
+                                        .count())
+                                    .time()
+                                    .toString("HH:mm:ss"));
   const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](int channel) {
                                return channel != 2;
                              }) != drawn_.end();
-  if (!drawn_.empty() && !channel1Shown && !samples1Origin_.isEmpty()) {
+  if (!drawn_.empty() && !channel1Shown && Newest1.Has1) {
     note += tr(" (the last channel 1 record, not the channel 2 record shown)");
   }
   status_->Set(StatusSection::Note, note);
@@ -511,8 +511,8 @@ void TSpec::Load1Click() {
   const std::optional<QString> name =
       dialogs_.GetOpenFileName(this, {WaveformPattern, WaveformPattern, tr("Oszi file")});
   if (!name) return;
-  const FileResult result =
-      LoadWaveformFile(QFile::encodeName(*name).toStdString(), Status[TimebaseByte], Samples1);
+  SampleRecord loaded;
+  const FileResult result = LoadWaveformFile(QFile::encodeName(*name).toStdString(), loaded);
   if (result.status == FileStatus::CannotOpen) {
     SetStatusText(tr("!! file load ERROR !!"));
     return;
@@ -521,14 +521,13 @@ void TSpec::Load1Click() {
     dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
     return;
   }
-  Samples1Timebase = Status[TimebaseByte];
-  samples1Origin_ = tr("channel 1 loaded from %1").arg(QFileInfo(*name).fileName());
+  TakeRecord(loaded);
   dataSource_ = tr("file %1").arg(*name);
   status_->Set(StatusSection::Note, {});
   // Another file's records say nothing about this one's.
   Pipeline.Clear();
   Gitter();
-  Analyse(1);
+  Analyse(ChannelMode::Ch1);
   Grafik(1);
   SetStatusText(*name);
 }
@@ -564,11 +563,9 @@ void TSpec::ExportSpectrumClick() {
 
   SoundCsvSetup setup;
   setup.Window = Analysis1->Window();
-  setup.Options = {.InputAVR = InputAVR1->isChecked(),
-                   .HighPass = Highpassfilter1->isChecked(),
-                   .RemoveDC = removeDC1->isChecked()};
-  setup.TimebaseCode = Status[TimebaseByte];
-  setup.BinWidth = Plot1.BinWidth;
+  setup.Options = SetupOptions();
+  setup.TimebaseCode = Record.TimebaseCode;
+  setup.BinWidth = Record.BinWidth();
   setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
                                    : "linear";
   const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
@@ -709,7 +706,14 @@ void TSpec::UpdateAnalysisSettings() {
   Pipeline.SetSettings({.Window = Analysis1->Window(), .Average = Analysis1->Average()});
 }
 
-void TSpec::AnalyseSound(int channel) {
+AnalyseOptions TSpec::SetupOptions() const {
+  // The Setup menu's check marks are the only store of the three options.
+  return {.InputAVR = InputAVR1->isChecked(),
+          .HighPass = Highpassfilter1->isChecked(),
+          .RemoveDC = removeDC1->isChecked()};
+}
+
+void TSpec::Analyse(ChannelMode mode) {
   UpdateAnalysisSettings();
   // A new channel mode starts the analysis afresh (the pipeline sees a new
   // timebase by its bin width).
@@ -717,12 +721,7 @@ void TSpec::AnalyseSound(int channel) {
     Pipeline.Clear();
     measuredMode_ = Mode();
   }
-  const double binHz = BinWidthForCode(Status[TimebaseByte]);
-  if (channel == 3) {
-    Pipeline.AddDifference(Samples1, Samples2, binHz);
-  } else {
-    Pipeline.AddRecord(ChannelOf(channel), channel == 1 ? Samples1 : Samples2, binHz);
-  }
+  Pipeline.Analyse(Record, {.Mode = mode, .Needs = AnalysisNeeds::All(), .Options = SetupOptions()});
   UpdateAverageText();
 }
 
@@ -739,7 +738,7 @@ void TSpec::UpdateAverageText() {
   const AverageMode mode = Analysis1->Average();
   QString text;
   if (mode != AverageMode::Off) {
-    const int channel = drawn_.empty() ? (Mode() == ModeCh2 ? 2 : 1) : drawn_.front();
+    const int channel = drawn_.empty() ? (Mode() == ChannelMode::Ch2 ? 2 : 1) : drawn_.front();
     const int count = Pipeline.Channel(ChannelOf(channel)).Records();
     text = (count == 1 ? tr("%1: %2 record") : tr("%1: %2 records"))
                .arg(TranslatedCaption(AverageCaption(mode)))
@@ -804,13 +803,20 @@ void TSpec::AnalysisViewChange() {
 }
 
 void TSpec::AnalysisWindowChange() {
-  // The channels analysed so far, analysed again alone with the new window.
-  std::array<bool, 4> had{};
-  for (const int channel : {1, 2, 3})
-    had[channel] = Pipeline.Channel(ChannelOf(channel)).HasRecord();
+  // The channels analysed so far, analysed again alone with the new window
+  // (the linear spectra do not depend on it).
+  const auto had = [&](AnalysedChannel c) { return Pipeline.Channel(c).HasRecord(); };
+  const bool ch1 = had(AnalysedChannel::Ch1);
+  const bool ch2 = had(AnalysedChannel::Ch2);
+  const ChannelMode mode = had(AnalysedChannel::Difference) ? ChannelMode::Difference
+                           : ch1 && ch2                     ? ChannelMode::Both
+                           : ch2                            ? ChannelMode::Ch2
+                                                            : ChannelMode::Ch1;
   UpdateAnalysisSettings();
-  for (const int channel : {1, 2, 3})
-    if (had[channel]) AnalyseSound(channel);
+  if (ch1 || ch2) {
+    Pipeline.Analyse(Record, {.Mode = mode, .Needs = {.Figures = true}});
+    UpdateAverageText();
+  }
   Redraw();
 }
 
@@ -880,25 +886,10 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
     return false;
   }
   if (exchange.result == HamegResult::Ok) {
-    // Indices 0..2047 of the fetched channels, and the status, together.
-    const auto store = [](const SampleBlock& from, SampleBlock& to) {
-      std::copy_n(from.begin(), SampleCount, to.begin());
-    };
-    if (FetchesChannel1(exchange.channels)) store(exchange.Samples1, Samples1);
-    if (exchange.channels > 1) {
-      store(exchange.Samples2, Samples2);
-      Samples2Received = true;
-    }
-    Status = exchange.Status;
-    StatusReceived = true;
+    TakeRecord(exchange.Record);
     dataSource_ = tr("port %1, %2 baud")
                       .arg(QString::fromStdString(ComPortSettings.Port))
                       .arg(LineSpeed(ComPortSettings));
-    if (FetchesChannel1(exchange.channels)) {
-      Samples1Timebase = Status[TimebaseByte];
-      samples1Origin_ =
-          tr("channel 1 of the measurement at %1").arg(QTime::currentTime().toString("HH:mm:ss"));
-    }
     return true;
   }
   const std::string_view text = ResultText(exchange.result);
@@ -908,17 +899,32 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
   return false;
 }
 
+void TSpec::TakeRecord(const SampleRecord& record) {
+  // Indices 0..2047 of the channels it brought, with its timebase and source.
+  const auto store = [](const SampleBlock& from, SampleBlock& to) {
+    std::copy_n(from.begin(), SampleCount, to.begin());
+  };
+  if (record.Has1) store(record.Samples1, Record.Samples1);
+  if (record.Has2) store(record.Samples2, Record.Samples2);
+  Record.Has1 = record.Has1;
+  Record.Has2 = record.Has2;
+  Record.TimebaseCode = record.TimebaseCode;
+  Record.Source = record.Source;
+  if (record.Has1) Newest1 = record;
+  if (record.Has2) Newest2 = record;
+}
+
 void TSpec::Gitter() {
   drawn_.clear();
   gridDrawn_ = true;
-  const std::uint8_t code = Status[TimebaseByte];
+  const std::uint8_t code = Record.TimebaseCode;
   const bool db = Analysis1->DbView();
   const ViewSpan span = Span1->Current(db, BinWidthForCode(code), Image1->width(),
                                        Image1->height(), Analysis1->DbPerDivision());
   Span1->RememberMarkers();
   if (db) {
     // The level labels name the levels of the channel drawn first.
-    axisChannel_ = redrawAxis_ != 0 ? redrawAxis_ : Mode() == ModeCh2 ? 2 : 1;
+    axisChannel_ = redrawAxis_ != 0 ? redrawAxis_ : Mode() == ChannelMode::Ch2 ? 2 : 1;
     redrawAxis_ = 0;
     ApplyLevelUnit();
     SpanDbGitter(Plot1, code, span, Analysis1->DbPerDivision());
@@ -931,21 +937,12 @@ void TSpec::Gitter() {
   PlotChanged();
 }
 
-void TSpec::Analyse(int channel) {
-  // The Setup menu's check marks are the only store of the three options.
-  const AnalyseOptions options{.InputAVR = InputAVR1->isChecked(),
-                               .HighPass = Highpassfilter1->isChecked(),
-                               .RemoveDC = removeDC1->isChecked()};
-  kalvaro::Analyse(Engine, channel == 1 ? Samples1 : Samples2, options,
-                   channel == 1 ? Spectrum1 : Spectrum2);
-  AnalyseSound(channel);
-}
-
 void TSpec::Grafik(int channel) {
   if (Analysis1->DbView()) {
     DbGrafikOf(channel);
   } else {
-    kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
+    kalvaro::Grafik(Plot1, channel, Pipeline.Linear(AnalysedChannel::Ch1),
+                    Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
                     AvrCheckBox->isChecked());
   }
   drawn_.push_back(channel);
@@ -956,7 +953,8 @@ void TSpec::GrafikDifference() {
   if (Analysis1->DbView()) {
     DbGrafikOf(3);
   } else {
-    kalvaro::Grafik(Plot1, 1, DifferenceSpectrum, Spectrum2, Engine.WorkData, trackBar_,
+    kalvaro::Grafik(Plot1, 1, Pipeline.Linear(AnalysedChannel::Difference),
+                    Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
                     AvrCheckBox->isChecked());
   }
   drawn_.push_back(3);
@@ -989,9 +987,7 @@ std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
 }
 
 const ComplexBuffer& TSpec::LinearOf(int channel) const {
-  if (channel == 2) return Spectrum2;
-  if (channel == 3) return DifferenceSpectrum;
-  return Spectrum1;
+  return Pipeline.Linear(ChannelOf(channel));
 }
 
 void TSpec::PlotChanged() {

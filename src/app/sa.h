@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,9 +17,9 @@
 #include "display/markers.h"
 #include "display/plot.h"
 #include "dsp/analysis_pipeline.h"
-#include "dsp/fft_engine.h"
 #include "dsp/sound_spectrum.h"
 #include "dsp/volts.h"
+#include "kalvaro/record.h"
 #include "kalvaro/types.h"
 #include "scope/acquisition_worker.h"
 #include "scope/port_settings.h"
@@ -50,9 +51,6 @@ class WindowKeys;
 class ReferenceMenu;
 class SpanControl;
 struct LevelFormat;
-
-// The channel modes, in the order of the mode group's items.
-enum ChannelMode { ModeCh1 = 0, ModeCh2 = 1, ModeBoth = 2, ModeDifference = 3 };
 
 class TSpec : public QMainWindow {
   Q_OBJECT
@@ -118,12 +116,13 @@ class TSpec : public QMainWindow {
   // or drawn again.
   bool ReadHameg(const AcquisitionResult& exchange);
   void Gitter();
-  void Analyse(int channel);
+  // The record's channels that `mode` analyses, through the pipeline's front.
+  void Analyse(ChannelMode mode);
   void Grafik(int channel);
   // Grafik of "CH1 - 2": the difference in channel 1's place and colour.
   void GrafikDifference();
 
-  int Mode() const;
+  ChannelMode Mode() const;
   // True while an exchange or a continuous run is under way.
   bool Measuring() const;
   // Measurements drawn by the current or the last continuous run.
@@ -147,28 +146,22 @@ class TSpec : public QMainWindow {
   QPrinter& Printer();
 
   // The measurement state, kept for the whole run.
-  SampleBlock Samples1{};
-  // The timebase code Samples1 was captured or loaded with: Save writes the
-  // two together, whatever later exchanges did to Status.
-  std::uint8_t Samples1Timebase = 0;
-  SampleBlock Samples2{};
-  ScopeStatus Status{};
-  // Whether a status record has come from the oscilloscope in this run; until
-  // then Status says nothing about its mode or timebase.
-  bool StatusReceived = false;
-  // Whether a measurement has brought a record of channel 2.
-  bool Samples2Received = false;
-  ComplexBuffer Spectrum1{};
-  ComplexBuffer Spectrum2{};
-  // "CH1 - 2": channel 1's spectrum less channel 2's, kept apart from both.
-  ComplexBuffer DifferenceSpectrum{};
-  FftEngine Engine;  // the FFT tables and the buffers WorkData and ScratchData
+  // The record in: the newest complete exchange or loaded file, with its
+  // timebase and source. The samples of a channel it did not bring are those
+  // of the last record that did (the linear view redraws their spectrum).
+  SampleRecord Record;
+  // The newest record that brought channel 1 (what Save writes, with its own
+  // timebase code and source), and the newest that brought channel 2 (what
+  // the vertical settings calibrate channel 2 on); empty until one came.
+  SampleRecord Newest1;
+  SampleRecord Newest2;
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
   PortSettings ComPortSettings;
   AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
-  // The sound analysis of the same records (channels 1, 2 and 1 - 2): the
-  // spectra shown in the dB view, read by the markers and the export, their
-  // averages, figures and history.
+  // The analysis of the records (channels 1, 2 and 1 - 2), reached by one call
+  // (Analyse): the linear view's spectra, the sound spectra shown in the dB
+  // view, read by the markers and the export, their averages, figures and
+  // history.
   AnalysisPipeline Pipeline;
 
   // Controls, in their declaration order.
@@ -233,8 +226,8 @@ class TSpec : public QMainWindow {
   ShowSetupDialog SetupDialog();
   // Marks the plot as drawn so that it shows from now on.
   void PlotChanged();
-  // Sound analysis of a channel's samples (3: the difference of the two).
-  void AnalyseSound(int channel);
+  // The Setup menu's three options.
+  AnalyseOptions SetupOptions() const;
   // The settings of the Analysis menu, into the pipeline.
   void UpdateAnalysisSettings();
   // The picture of the last drawing again, in the view chosen now.
@@ -258,9 +251,10 @@ class TSpec : public QMainWindow {
   std::unique_ptr<QPrinter> printer_;
   MeasurementControl* measurement_ = nullptr;
   SliderTrackBar trackBar_{TrackBar1};
+  ComplexBuffer workData_{};  // where the linear trace is regulated and drawn
   QString aboveBand_;
   MeasurementsPanel* measurementsPanel_ = nullptr;
-  int measuredMode_ = -1;
+  std::optional<ChannelMode> measuredMode_;
   void UpdateAverageText();
   bool plotShown_ = false;
   bool gridDrawn_ = false;
@@ -304,9 +298,8 @@ class TSpec : public QMainWindow {
   QString dataSource_;
   // The measurements of the channels shown, as the panel shows them.
   std::string MeasurementsBody() const;
-  // What Samples1 holds, for what Save says it wrote: empty before any
-  // channel 1 record came in.
-  QString samples1Origin_;
+  // A record in: the channels it brought replace those held.
+  void TakeRecord(const SampleRecord& record);
 };
 
 }  // namespace kalvaro

@@ -52,7 +52,7 @@ ReportContent TSpec::Report() const {
   r.Db = Analysis1->DbView();
   r.DbPerDivision = Analysis1->DbPerDivision();
   const QString& separator = Plot1.DecimalSeparator;
-  const int code = Status[TimebaseByte];
+  const int code = Record.TimebaseCode;
   r.Settings << tr("Timebase: code %1, %2; bin width %3")
                     .arg(code & 0x1F)
                     .arg(TimePerDivision(Plot1.BinWidth),
@@ -64,7 +64,7 @@ ReportContent TSpec::Report() const {
   };
   r.Settings << tr("Mode: %1; Setup: Input-AVR %2, remove DC %3, high pass filter %4")
                     // The mode as its item reads ("&&" shows as "&").
-                    .arg(tr(Modes[Mode()]).replace("&&", "&"), onOff(InputAVR1), onOff(removeDC1),
+                    .arg(tr(Modes[static_cast<int>(Mode())]).replace("&&", "&"), onOff(InputAVR1), onOff(removeDC1),
                          onOff(Highpassfilter1));
   r.Settings << tr("Window: %1").arg(TranslatedCaption(InfoOf(Analysis1->Window()).Caption));
   const QString average = AverageText();

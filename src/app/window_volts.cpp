@@ -73,8 +73,8 @@ void TSpec::VerticalSettingsClick() {
   // The records to calibrate on: channel 1's last (measured or loaded), and
   // channel 2's once the oscilloscope has sent one (a measurement of
   // channel 1 alone leaves it zeros, which is no record to calibrate on).
-  if (!samples1Origin_.isEmpty()) choice.Records[0] = &Samples1;
-  if (Samples2Received) choice.Records[1] = &Samples2;
+  if (Newest1.Has1) choice.Records[0] = &Newest1.Samples1;
+  if (Newest2.Has2) choice.Records[1] = &Newest2.Samples2;
   if (!dialogs_.ExecVerticalSettings(this, choice)) return;
   vertical_ = choice.Channels;
   Redraw();
@@ -145,7 +145,7 @@ std::string TSpec::VoltsLines(int channel) const {
   }
   // The DC level of the last record, which AC coupling has taken away.
   if (v.Couple == Coupling::Dc && channel != 3) {
-    const SampleBlock& samples = channel == 1 ? Samples1 : Samples2;
+    const SampleBlock& samples = Record.Samples(channel);
     const double mean =
         std::accumulate(samples.begin(), samples.begin() + SampleCount, 0.0) / SampleCount;
     text += "\n" + tr("DC %1").arg(QString::fromStdString(FormatVolts(DcVolts(mean, v)) + uncal))

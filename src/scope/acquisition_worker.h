@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kalvaro/record.h"
 #include "kalvaro/types.h"
 #include "scope/protocol.h"
 #include "scope/serial_link.h"
@@ -57,9 +58,9 @@ struct AcquisitionResult {
   bool cancelled = false;  // cancelled by the window: nothing of it is to be used
   std::string error;       // a failure's message (the port has been closed), or WorkerEndedText
   bool last = true;        // no further exchange of this id follows
-  // The fetched channels' indices 0..2047 and the status, valid when Complete().
-  SampleBlock Samples1{};
-  SampleBlock Samples2{};
+  // The record (the fetched channels, the status's timebase code, the port and
+  // the time) and the status it came with, valid when Complete().
+  SampleRecord Record;
   ScopeStatus Status{};
 
   bool Complete() const { return !cancelled && error.empty() && result == HamegResult::Ok; }

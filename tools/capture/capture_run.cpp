@@ -7,7 +7,6 @@
 #include <cmath>
 #include <optional>
 
-#include "display/grid.h"
 #include "dsp/analysis_pipeline.h"
 #include "dsp/measurement_csv.h"
 #include "dsp/measurement_summary.h"
@@ -28,15 +27,15 @@ struct RowChannel {
   const char* Name;
   int Number;
 };
-std::vector<RowChannel> RowChannels(CaptureMode mode) {
+std::vector<RowChannel> RowChannels(ChannelMode mode) {
   switch (mode) {
-    case CaptureMode::Ch1:
+    case ChannelMode::Ch1:
       return {{"ch1", 1}};
-    case CaptureMode::Ch2:
+    case ChannelMode::Ch2:
       return {{"ch2", 2}};
-    case CaptureMode::Both:
+    case ChannelMode::Both:
       return {{"ch1", 1}, {"ch2", 2}};
-    case CaptureMode::Diff:
+    case ChannelMode::Difference:
       break;
   }
   return {{"ch1-ch2", 3}};
@@ -46,27 +45,20 @@ std::vector<RowChannel> RowChannels(CaptureMode mode) {
 // of records, of each analysed channel, from the analysis pipeline.
 class RecordAnalysis {
  public:
-  RecordAnalysis(WindowKind window, int average)
+  RecordAnalysis(WindowKind window, int average, ChannelMode mode)
       : pipeline_(AnalysisSettings{window, average > 1 ? AverageMode::Linear64 : AverageMode::Off}),
-        average_(average) {}
+        average_(average),
+        mode_(mode) {}
 
   // Adds a record; true once the block is complete, and then Figures() holds
   // its measurements. Each block starts the pipeline afresh, so that its
   // average holds the block's records alone; a new timebase within a block
   // starts it afresh too.
-  bool Add(const SampleBlock& samples1, const SampleBlock& samples2, std::uint8_t code,
-           const std::vector<RowChannel>& channels) {
+  bool Add(const SampleRecord& record) {
     if (count_ == 0) pipeline_.Clear();
-    const double binHz = BinWidthForCode(code);
-    if (count_ > 0 && binHz != pipeline_.BinHz()) count_ = 0;
-    for (const RowChannel& channel : channels) {
-      if (channel.Number == 3) {
-        pipeline_.AddDifference(samples1, samples2, binHz);
-      } else {
-        pipeline_.AddRecord(channel.Number == 1 ? AnalysedChannel::Ch1 : AnalysedChannel::Ch2,
-                            channel.Number == 1 ? samples1 : samples2, binHz);
-      }
-    }
+    if (count_ > 0 && record.BinWidth() != pipeline_.BinHz()) count_ = 0;
+    // Figures alone: no linear spectra.
+    pipeline_.Analyse(record, {.Mode = mode_, .Needs = {.Figures = true}});
     if (++count_ < average_) return false;
     count_ = 0;
     return true;
@@ -81,6 +73,7 @@ class RecordAnalysis {
  private:
   AnalysisPipeline pipeline_;
   int average_;
+  ChannelMode mode_;
   int count_ = 0;
 };
 
@@ -143,7 +136,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
                SerialLink& port, const std::string& device, const CaptureOutput& out,
                const std::atomic<int>& stop) {
   Messages messages(out);
-  const int channels = ExchangeChannels(options.Mode);
+  const int channels = FetchedChannels(options.Mode);
   const std::vector<RowChannel> rowChannels = RowChannels(options.Mode);
   const bool measuring = options.Measure || !rules.empty();
   const int perMeasurement = measuring ? options.Average : 1;
@@ -154,7 +147,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
   const std::array<VerticalSettings, 2> vertical = VerticalOf(options.Vertical);
   MeasureTable table(true, volts);
   std::optional<RecordAnalysis> analysis;
-  if (measuring) analysis.emplace(options.Window, perMeasurement);
+  if (measuring) analysis.emplace(options.Window, perMeasurement, options.Mode);
   auto print = [&](const std::vector<std::string>& fields) {
     const std::string text =
         options.Format == RowFormat::Json ? table.JsonLine(fields) : JoinCsvFields(fields);
@@ -166,8 +159,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     std::fflush(out.Rows);
   }
 
-  SampleBlock samples1{};
-  SampleBlock samples2{};
+  SampleRecord record;
   ScopeStatus status{};
   bool failed = false;
   bool fault = false;
@@ -192,7 +184,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
 
     HamegResult result = HamegResult::Ok;
     try {
-      result = ReadHameg(port, channels, samples1, samples2, status);
+      result = FetchRecord(port, channels, device, record, status);
     } catch (const EComPort& e) {
       messages.Line(std::string("serial port error: ") + e.what());
       fault = true;
@@ -216,14 +208,14 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     }
     ++taken;
     const auto now = std::chrono::system_clock::now();
-    const std::uint8_t code = TimebaseCode(status);
+    const std::uint8_t code = record.TimebaseCode;
 
     std::string names[3];
     for (const int channel : {1, 2}) {
-      if (channel == 1 ? !FetchesChannel1(channels) : !FetchesChannel2(channels)) continue;
+      if (!record.Has(channel)) continue;
       names[channel] = Joined(options.OutDir, RecordFileName(taken, channel, now));
       if (options.OutDir.empty()) continue;
-      const WaveformBytes bytes = EncodeWaveform(code, channel == 1 ? samples1 : samples2);
+      const WaveformBytes bytes = EncodeWaveform(code, record.Samples(channel));
       const WriteResult written = WriteOutputFile(
           names[channel],
           std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
@@ -239,7 +231,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     if (fault) break;
 
     if (!analysis) continue;
-    if (!analysis->Add(samples1, samples2, code, rowChannels)) continue;
+    if (!analysis->Add(record)) continue;
     for (const RowChannel& channel : rowChannels) {
       const std::string& file = names[channel.Number == 2 ? 2 : 1];
       const VerticalSettings* settings = volts ? &vertical[channel.Number == 2 ? 1 : 0] : nullptr;
