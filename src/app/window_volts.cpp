@@ -15,6 +15,7 @@
 #include "app/view_settings.h"
 #include "display/db_grid.h"
 #include "display/marker_readout.h"
+#include "display/number_text.h"
 
 namespace kalvaro {
 namespace {
@@ -99,9 +100,7 @@ void TSpec::ApplyLevelUnit() {
     if (unit == LevelUnit::Volts) {
       return QString::fromStdString(FormatVolts(Vrms(MagnitudeOfDbfs(dbfs), v)));
     }
-    QString number = QString::number(dbfs + DbOffset(unit, v), 'f', 1);
-    number.replace('.', separator);
-    return number + " " + UnitSymbol(unit);
+    return NumberText(dbfs + DbOffset(unit, v), 1, UnitSymbol(unit), separator);
   };
   Plot1.LevelMark = Uncalibrated(unit, v) ? QString(UncalMark) : QString();
 }
