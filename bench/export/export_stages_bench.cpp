@@ -79,7 +79,6 @@ int main(int argc, char** argv) {
   ExportPlot plot({}, QStringLiteral("."));
   // What kalvaro-export asks of the analysis for the linear CSV and PNG.
   const auto analyse = [&](const Input& in) {
-    pipeline.Clear();
     pipeline.Analyse(in.record, {.Mode = ChannelMode::Ch1, .Needs = {.Linear = true}});
   };
   const auto spectrum = [&]() -> const ComplexBuffer& { return pipeline.Linear(AnalysedChannel::Ch1); };

@@ -269,9 +269,9 @@ void TSpec::BuildMenus() {
       dialogs_, this,
       [this] {
         std::vector<ReferenceMenu::Live> live;
-        const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
-        for (const int channel : drawn_) {
-          live.push_back({names[channel], channel == 2 ? Channel2Color : Channel1Color,
+        for (const AnalysedChannel channel : drawn_) {
+          live.push_back({ChannelName(channel),
+                          channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color,
                           &SoundOf(channel)});
         }
         return live;
@@ -498,8 +498,8 @@ void TSpec::Save1Click() {
                                         .count())
                                     .time()
                                     .toString("HH:mm:ss"));
-  const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](int channel) {
-                               return channel != 2;
+  const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](AnalysedChannel channel) {
+                               return channel != AnalysedChannel::Ch2;
                              }) != drawn_.end();
   if (!drawn_.empty() && !channel1Shown && Newest1.Has1) {
     note += tr(" (the last channel 1 record, not the channel 2 record shown)");
@@ -568,11 +568,10 @@ void TSpec::ExportSpectrumClick() {
   setup.BinWidth = Record.BinWidth();
   setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
                                    : "linear";
-  const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
   const bool volts = Analysis1->Unit() != LevelUnit::Dbfs;
-  for (const int channel : drawn_) {
+  for (const AnalysedChannel channel : drawn_) {
     setup.Channels.push_back(
-        {names[channel], &SoundOf(channel), volts ? &VerticalOf(channel) : nullptr});
+        {ChannelName(channel), &SoundOf(channel), volts ? &VerticalOf(channel) : nullptr});
   }
   if (volts) setup.Unit = Analysis1->Unit();
   if (Analysis1->DbView() && (Span1->StartBin() != 0 || Span1->StopBin() != SpecifiedStopBin)) {
@@ -615,7 +614,7 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
   }
   if (Analysis1->Snap() && !drawn_.empty()) {
     // The highest bin of the first channel shown within 3 bins of the click.
-    const int channel = drawn_.front();
+    const AnalysedChannel channel = drawn_.front();
     const bool db = Analysis1->DbView();
     const SoundSpectrum& sound = SoundOf(channel);
     const ComplexBuffer& linear = LinearOf(channel);
@@ -690,16 +689,8 @@ void TSpec::RemoveMarkersClick() {
   PlotChanged();
 }
 
-namespace {
-
-AnalysedChannel ChannelOf(int channel) {
-  return static_cast<AnalysedChannel>(channel - 1);  // 1, 2, 3: CH1, CH2, CH1 - 2
-}
-
-}  // namespace
-
-const SoundSpectrum& TSpec::SoundOf(int channel) const {
-  return Pipeline.Channel(ChannelOf(channel)).Shown();
+const SoundSpectrum& TSpec::SoundOf(AnalysedChannel channel) const {
+  return Pipeline.Channel(channel).Shown();
 }
 
 void TSpec::UpdateAnalysisSettings() {
@@ -738,8 +729,8 @@ void TSpec::UpdateAverageText() {
   const AverageMode mode = Analysis1->Average();
   QString text;
   if (mode != AverageMode::Off) {
-    const int channel = drawn_.empty() ? (Mode() == ChannelMode::Ch2 ? 2 : 1) : drawn_.front();
-    const int count = Pipeline.Channel(ChannelOf(channel)).Records();
+    const AnalysedChannel channel = drawn_.empty() ? FirstChannel(Mode()) : drawn_.front();
+    const int count = Pipeline.Channel(channel).Records();
     text = (count == 1 ? tr("%1: %2 record") : tr("%1: %2 records"))
                .arg(TranslatedCaption(AverageCaption(mode)))
                .arg(count);
@@ -767,15 +758,15 @@ void TSpec::UpdateMeasurements() {
 
 std::string TSpec::MeasurementsBody() const {
   std::string text;
-  std::vector<int> shown;
-  for (const int channel : drawn_) {
+  std::vector<AnalysedChannel> shown;
+  for (const AnalysedChannel channel : drawn_) {
     if (std::find(shown.begin(), shown.end(), channel) != shown.end()) continue;
     shown.push_back(channel);
-    static const char* const Names[] = {"", QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
+    static const char* const Names[] = {QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
                                         QT_TR_NOOP("Channel 1 - 2")};
     if (!text.empty()) text += "\n";
-    const ChannelAnalysis& analysis = Pipeline.Channel(ChannelOf(channel));
-    text += MeasurementsReport(tr(Names[channel]).toStdString(), analysis.Figures(),
+    const ChannelAnalysis& analysis = Pipeline.Channel(channel);
+    text += MeasurementsReport(tr(Names[static_cast<int>(channel)]).toStdString(), analysis.Figures(),
                                analysis.History(), FigureWords);
     text += VoltsLines(channel);
   }
@@ -784,14 +775,14 @@ std::string TSpec::MeasurementsBody() const {
 
 void TSpec::Redraw() {
   if (!gridDrawn_) return;  // nothing drawn yet but markers
-  const std::vector<int> channels = drawn_;
+  const std::vector<AnalysedChannel> channels = drawn_;
   if (!channels.empty()) redrawAxis_ = channels.front();
   Gitter();
-  for (const int channel : channels) {
-    if (channel == 3) {
+  for (const AnalysedChannel channel : channels) {
+    if (channel == AnalysedChannel::Difference) {
       GrafikDifference();
     } else {
-      Grafik(channel);
+      Grafik(channel == AnalysedChannel::Ch2 ? 2 : 1);
     }
   }
 }
@@ -822,7 +813,7 @@ void TSpec::AnalysisWindowChange() {
 
 void TSpec::UpdateReadouts() {
   const bool db = Analysis1->DbView();
-  const int channel = drawn_.empty() ? 1 : drawn_.front();
+  const AnalysedChannel channel = drawn_.empty() ? AnalysedChannel::Ch1 : drawn_.front();
   const ReadingSource source{.Sound = &SoundOf(channel),
                              .Linear = &LinearOf(channel),
                              .BinWidth = Plot1.BinWidth,
@@ -869,7 +860,7 @@ void TSpec::UpdateAboveBand() {
   // the plot as a false peak.
   aboveBand_.clear();
   const bool db = Analysis1->DbView();
-  for (const int channel : drawn_) {
+  for (const AnalysedChannel channel : drawn_) {
     aboveBand_ = db ? AboveSpanNotice(SoundOf(channel), Plot1.Span, Plot1.BinWidth,
                                       Plot1.DecimalSeparator)
            : FoldedNotice1->isChecked()
@@ -924,8 +915,8 @@ void TSpec::Gitter() {
   Span1->RememberMarkers();
   if (db) {
     // The level labels name the levels of the channel drawn first.
-    axisChannel_ = redrawAxis_ != 0 ? redrawAxis_ : Mode() == ChannelMode::Ch2 ? 2 : 1;
-    redrawAxis_ = 0;
+    axisChannel_ = redrawAxis_.value_or(FirstChannel(Mode()));
+    redrawAxis_.reset();
     ApplyLevelUnit();
     SpanDbGitter(Plot1, code, span, Analysis1->DbPerDivision());
     // The references under the live traces.
@@ -938,40 +929,42 @@ void TSpec::Gitter() {
 }
 
 void TSpec::Grafik(int channel) {
+  const AnalysedChannel drawn = channel == 2 ? AnalysedChannel::Ch2 : AnalysedChannel::Ch1;
   if (Analysis1->DbView()) {
-    DbGrafikOf(channel);
+    DbGrafikOf(drawn);
   } else {
     kalvaro::Grafik(Plot1, channel, Pipeline.Linear(AnalysedChannel::Ch1),
                     Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
                     AvrCheckBox->isChecked());
   }
-  drawn_.push_back(channel);
+  drawn_.push_back(drawn);
   PlotChanged();
 }
 
 void TSpec::GrafikDifference() {
   if (Analysis1->DbView()) {
-    DbGrafikOf(3);
+    DbGrafikOf(AnalysedChannel::Difference);
   } else {
     kalvaro::Grafik(Plot1, 1, Pipeline.Linear(AnalysedChannel::Difference),
                     Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
                     AvrCheckBox->isChecked());
   }
-  drawn_.push_back(3);
+  drawn_.push_back(AnalysedChannel::Difference);
   PlotChanged();
 }
 
-void TSpec::DbGrafikOf(int channel) {
+void TSpec::DbGrafikOf(AnalysedChannel channel) {
   std::array<double, SoundBins> levels;
   const SoundSpectrum& sound = SoundOf(channel);
   const double shift = TraceShiftDb(channel);
   for (int k = 0; k < SoundBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]) + shift;
-  SpanDbGrafik(Plot1, Plot1.Span, levels, channel == 2 ? Channel2Color : Channel1Color);
+  SpanDbGrafik(Plot1, Plot1.Span, levels,
+               channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color);
 }
 
 std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
   if (drawn_.empty()) return std::nullopt;
-  const int channel = drawn_.front();
+  const AnalysedChannel channel = drawn_.front();
   MarkerTools::Source source;
   source.Db = Analysis1->DbView();
   if (source.Db) {
@@ -986,8 +979,8 @@ std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
   return source;
 }
 
-const ComplexBuffer& TSpec::LinearOf(int channel) const {
-  return Pipeline.Linear(ChannelOf(channel));
+const ComplexBuffer& TSpec::LinearOf(AnalysedChannel channel) const {
+  return Pipeline.Linear(channel);
 }
 
 void TSpec::PlotChanged() {

@@ -118,6 +118,7 @@ class TSpec : public QMainWindow {
   void Gitter();
   // The record's channels that `mode` analyses, through the pipeline's front.
   void Analyse(ChannelMode mode);
+  // Grafik of channel 1 or 2 (the specification's argument).
   void Grafik(int channel);
   // Grafik of "CH1 - 2": the difference in channel 1's place and colour.
   void GrafikDifference();
@@ -236,12 +237,12 @@ class TSpec : public QMainWindow {
   void UpdateReadouts();
   void UpdateAboveBand();
   void UpdateMeasurements();
-  const SoundSpectrum& SoundOf(int channel) const;
-  const ComplexBuffer& LinearOf(int channel) const;
+  const SoundSpectrum& SoundOf(AnalysedChannel channel) const;
+  const ComplexBuffer& LinearOf(AnalysedChannel channel) const;
   // What the marker tools search: the first channel drawn.
   std::optional<MarkerTools::Source> MarkerSource() const;
   // The dB trace of a channel's sound analysis (3: the difference).
-  void DbGrafikOf(int channel);
+  void DbGrafikOf(AnalysedChannel channel);
   void UpdateAmplitudeControls();
 
   DialogHost& dialogs_;
@@ -258,8 +259,8 @@ class TSpec : public QMainWindow {
   void UpdateAverageText();
   bool plotShown_ = false;
   bool gridDrawn_ = false;
-  // The channels drawn since the last Gitter, in order (3: the difference).
-  std::vector<int> drawn_;
+  // The channels drawn since the last Gitter, in order.
+  std::vector<AnalysedChannel> drawn_;
   bool destroyed_ = false;
   WindowKeys* keys_ = nullptr;
   // The marker the keys move: the one placed or moved last.
@@ -283,16 +284,17 @@ class TSpec : public QMainWindow {
   // The oscilloscope's vertical settings of channel 1 and 2; the unit's axis
   // belongs to one channel (window_volts.cpp).
   std::array<VerticalSettings, 2> vertical_{};
-  int axisChannel_ = 1;
-  int redrawAxis_ = 0;  // the channel Redraw draws first, for its Gitter
-  const VerticalSettings& VerticalOf(int channel) const;
+  AnalysedChannel axisChannel_ = AnalysedChannel::Ch1;
+  // The channel Redraw draws first, for its Gitter.
+  std::optional<AnalysedChannel> redrawAxis_;
+  const VerticalSettings& VerticalOf(AnalysedChannel channel) const;
   // The plot's level labels in the unit chosen, for the axis channel.
   void ApplyLevelUnit();
   // What a channel's trace is lifted by to lie on the axis channel's scale.
-  double TraceShiftDb(int channel) const;
-  LevelFormat ReadingFormat(int channel) const;
+  double TraceShiftDb(AnalysedChannel channel) const;
+  LevelFormat ReadingFormat(AnalysedChannel channel) const;
   // The measurements panel's levels in volts of a channel; empty in dBFS.
-  std::string VoltsLines(int channel) const;
+  std::string VoltsLines(AnalysedChannel channel) const;
   void AddVoltsViewKeys();
   // Where the data shown came from: "file ..." or "port ..., ... baud".
   QString dataSource_;

@@ -84,16 +84,16 @@ ReportContent TSpec::Report() const {
                              ? tr("linear, automatic amplitude (AAR)")
                              : tr("linear, amplitude %1").arg(TrackBar1->value()));
 
-  for (const int channel : drawn_) {
+  for (const AnalysedChannel channel : drawn_) {
     ReportTrace trace;
-    trace.Colour = ColourOf(channel == 2 ? Channel2Color : Channel1Color);
+    trace.Colour = ColourOf(channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color);
     for (int k = r.FirstBin; k < r.FirstBin + bins && k < (r.Db ? SoundBins : TraceBins); ++k) {
       trace.Values.push_back(r.Db ? Dbfs(SoundOf(channel).Magnitude[k]) : LinearOf(channel)[k].re);
     }
     r.Traces.push_back(std::move(trace));
   }
 
-  const int channel = drawn_.empty() ? 1 : drawn_.front();
+  const AnalysedChannel channel = drawn_.empty() ? AnalysedChannel::Ch1 : drawn_.front();
   const ReadingSource source{.Sound = &SoundOf(channel),
                              .Linear = &LinearOf(channel),
                              .BinWidth = Plot1.BinWidth,

@@ -63,9 +63,9 @@ std::optional<VerticalSettings> VerticalFromKey(const QString& text) {
 
 }  // namespace
 
-const VerticalSettings& TSpec::VerticalOf(int channel) const {
+const VerticalSettings& TSpec::VerticalOf(AnalysedChannel channel) const {
   // "CH1 - 2" is read on channel 1's scale.
-  return vertical_[channel == 2 ? 1 : 0];
+  return vertical_[channel == AnalysedChannel::Ch2 ? 1 : 0];
 }
 
 void TSpec::VerticalSettingsClick() {
@@ -105,13 +105,13 @@ void TSpec::ApplyLevelUnit() {
   Plot1.LevelMark = Uncalibrated(unit, v) ? QString(UncalMark) : QString();
 }
 
-double TSpec::TraceShiftDb(int channel) const {
+double TSpec::TraceShiftDb(AnalysedChannel channel) const {
   const LevelUnit unit = Analysis1->Unit();
   if (unit == LevelUnit::Dbfs) return 0;
   return DbOffset(unit, VerticalOf(channel)) - DbOffset(unit, VerticalOf(axisChannel_));
 }
 
-LevelFormat TSpec::ReadingFormat(int channel) const {
+LevelFormat TSpec::ReadingFormat(AnalysedChannel channel) const {
   const LevelUnit unit = Analysis1->Unit();
   if (unit == LevelUnit::Dbfs) return {};
   const VerticalSettings v = VerticalOf(channel);
@@ -124,11 +124,11 @@ LevelFormat TSpec::ReadingFormat(int channel) const {
           }};
 }
 
-std::string TSpec::VoltsLines(int channel) const {
+std::string TSpec::VoltsLines(AnalysedChannel channel) const {
   const LevelUnit unit = Analysis1->Unit();
   if (unit == LevelUnit::Dbfs) return {};
   const VerticalSettings& v = VerticalOf(channel);
-  const Measurements& m = Pipeline.Channel(static_cast<AnalysedChannel>(channel - 1)).Figures();
+  const Measurements& m = Pipeline.Channel(channel).Figures();
   const std::string uncal = v.Calibrated() ? "" : std::string(" ") + UncalMark;
   std::string text = "\n" + tr("Vertical: %1").arg(QString::fromStdString(VerticalText(v)))
                                 .toStdString();
@@ -143,7 +143,7 @@ std::string TSpec::VoltsLines(int channel) const {
     }
   }
   // The DC level of the last record, which AC coupling has taken away.
-  if (v.Couple == Coupling::Dc && channel != 3) {
+  if (v.Couple == Coupling::Dc && channel != AnalysedChannel::Difference) {
     const SampleBlock& samples = Record.Samples(channel);
     const double mean =
         std::accumulate(samples.begin(), samples.begin() + SampleCount, 0.0) / SampleCount;

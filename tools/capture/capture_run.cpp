@@ -21,24 +21,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The analysed channels of a mode, by their column name and number (3: the
-// difference of channel 1 and channel 2).
-struct RowChannel {
-  const char* Name;
-  int Number;
-};
-std::vector<RowChannel> RowChannels(ChannelMode mode) {
+// The channels of a mode that have rows: CH1 - 2 alone in "diff".
+std::vector<AnalysedChannel> RowChannels(ChannelMode mode) {
   switch (mode) {
     case ChannelMode::Ch1:
-      return {{"ch1", 1}};
+      return {AnalysedChannel::Ch1};
     case ChannelMode::Ch2:
-      return {{"ch2", 2}};
+      return {AnalysedChannel::Ch2};
     case ChannelMode::Both:
-      return {{"ch1", 1}, {"ch2", 2}};
+      return {AnalysedChannel::Ch1, AnalysedChannel::Ch2};
     case ChannelMode::Difference:
       break;
   }
-  return {{"ch1-ch2", 3}};
+  return {AnalysedChannel::Difference};
 }
 
 // The figures of one measurement: a record, or the power average of a block
@@ -64,8 +59,8 @@ class RecordAnalysis {
     return true;
   }
 
-  const Measurements& Figures(int channel) const {
-    return pipeline_.Channel(static_cast<AnalysedChannel>(channel - 1)).Figures();
+  const Measurements& Figures(AnalysedChannel channel) const {
+    return pipeline_.Channel(channel).Figures();
   }
   // Records of the block begun so far.
   int Pending() const { return count_; }
@@ -137,7 +132,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
                const std::atomic<int>& stop) {
   Messages messages(out);
   const int channels = FetchedChannels(options.Mode);
-  const std::vector<RowChannel> rowChannels = RowChannels(options.Mode);
+  const std::vector<AnalysedChannel> rowChannels = RowChannels(options.Mode);
   const bool measuring = options.Measure || !rules.empty();
   const int perMeasurement = measuring ? options.Average : 1;
   const long long records =
@@ -232,14 +227,15 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
 
     if (!analysis) continue;
     if (!analysis->Add(record)) continue;
-    for (const RowChannel& channel : rowChannels) {
-      const std::string& file = names[channel.Number == 2 ? 2 : 1];
-      const VerticalSettings* settings = volts ? &vertical[channel.Number == 2 ? 1 : 0] : nullptr;
+    for (const AnalysedChannel channel : rowChannels) {
+      const bool ch2 = channel == AnalysedChannel::Ch2;
+      const std::string& file = names[ch2 ? 2 : 1];
+      const VerticalSettings* settings = volts ? &vertical[ch2 ? 1 : 0] : nullptr;
       const std::vector<std::string> fields = table.Add(
-          MeasureCsvRow(file, channel.Name, code, analysis->Figures(channel.Number), settings));
+          MeasureCsvRow(file, ChannelName(channel), code, analysis->Figures(channel), settings));
       if (options.Measure) print(fields);
       for (const std::string& why : FailedRules(rules, table, fields)) {
-        messages.Line(file + " " + channel.Name + ": " + why);
+        messages.Line(file + " " + ChannelName(channel) + ": " + why);
         failed = true;
       }
     }

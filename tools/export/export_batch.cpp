@@ -392,7 +392,8 @@ class Worker {
         .Linear = (wantPng && !settings_.Db) || (wantCsv && !settings_.SoundColumns()),
         .Sound = (wantPng && settings_.Db) || (wantCsv && settings_.SoundColumns()),
         .Figures = options_.Measure};
-    pipeline_->Clear();
+    // No file's figures depend on another's (spectra are made afresh anyway).
+    if (needs.Figures) pipeline_->Clear();
     pipeline_->Analyse(record_,
                        {.Mode = ChannelMode::Ch1, .Needs = needs, .Options = settings_.Options});
 

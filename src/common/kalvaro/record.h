@@ -39,6 +39,13 @@ enum class AnalysedChannel { Ch1 = 0, Ch2 = 1, Difference = 2 };
 inline constexpr std::array<AnalysedChannel, 3> AllAnalysedChannels{
     AnalysedChannel::Ch1, AnalysedChannel::Ch2, AnalysedChannel::Difference};
 
+// A channel's name in the CSV files and the references: "ch1", "ch2", "ch1-ch2".
+inline constexpr const char* ChannelName(AnalysedChannel channel) {
+  return channel == AnalysedChannel::Ch1   ? "ch1"
+         : channel == AnalysedChannel::Ch2 ? "ch2"
+                                           : "ch1-ch2";
+}
+
 // The exchange's channel argument of a mode: 1, 2 or 3 (both).
 inline constexpr int FetchedChannels(ChannelMode mode) {
   return mode == ChannelMode::Ch1 ? 1 : mode == ChannelMode::Ch2 ? 2 : 3;
@@ -55,6 +62,11 @@ inline constexpr bool ModeAnalyses(ChannelMode mode, AnalysedChannel channel) {
       return mode == ChannelMode::Difference;
   }
   return false;
+}
+
+// The channel a mode shows first: CH2 in "CH 2", CH1 otherwise.
+inline constexpr AnalysedChannel FirstChannel(ChannelMode mode) {
+  return mode == ChannelMode::Ch2 ? AnalysedChannel::Ch2 : AnalysedChannel::Ch1;
 }
 
 // Where a record came from.
@@ -81,6 +93,10 @@ struct SampleRecord {
   double BinWidth() const { return BinWidthForCode(TimebaseCode); }
   bool Has(int channel) const { return channel == 1 ? Has1 : Has2; }
   const SampleBlock& Samples(int channel) const { return channel == 1 ? Samples1 : Samples2; }
+  // The samples of CH1 or CH2 (CH1 - 2 has none of its own: channel 1's).
+  const SampleBlock& Samples(AnalysedChannel channel) const {
+    return channel == AnalysedChannel::Ch2 ? Samples2 : Samples1;
+  }
   bool Empty() const { return !Has1 && !Has2; }
 };
 
