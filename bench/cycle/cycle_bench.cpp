@@ -120,7 +120,7 @@ class Window {
     for (QRadioButton* item : spec_->ModeRadioGroup->findChildren<QRadioButton*>()) {
       if (item->text() == "CH1 u 2") item->click();
     }
-    if (spec_->Mode() != ModeBoth) Fail("the mode \"CH1 u 2\" was not found");
+    if (spec_->Mode() != ChannelMode::Both) Fail("the mode \"CH1 u 2\" was not found");
     spec_->show();
     const auto until = Clock::now() + std::chrono::seconds(10);
     while (!(spec_->windowHandle() && spec_->windowHandle()->isExposed())) {

@@ -140,16 +140,24 @@ void BM_Measure(benchmark::State& st) {
   }
 }
 
-// One record of each of two channels through the pipeline with averaging and
-// measurements on: the sound analysis, the average, the figures of the record
-// and of the average, the history.
+// One record of two channels ("CH1 u 2") through the analysis front with
+// averaging and measurements on, as kalvaro-capture asks for it: the sound
+// analysis, the average, the figures of the record and of the average, the
+// history (no linear spectra).
 void BM_Pipeline(benchmark::State& st) {
   BenchState& s = State();
   static AnalysisPipeline pipeline(
       {.Window = WindowKind::BlackmanHarris, .Average = AverageMode::Linear16});
+  static const SampleRecord record = [&] {
+    SampleRecord r;
+    r.Has1 = r.Has2 = true;
+    r.Samples1 = s.channels[0];
+    r.Samples2 = s.channels[1];
+    r.TimebaseCode = 13;
+    return r;
+  }();
   for (auto _ : st) {
-    pipeline.AddRecord(AnalysedChannel::Ch1, s.channels[0], 1953.125);
-    pipeline.AddRecord(AnalysedChannel::Ch2, s.channels[1], 1953.125);
+    pipeline.Analyse(record, {.Mode = ChannelMode::Both, .Needs = {.Figures = true}});
     benchmark::DoNotOptimize(&pipeline.Channel(AnalysedChannel::Ch2).Figures());
     benchmark::ClobberMemory();
   }

@@ -21,7 +21,8 @@
 #include "dsp/spectrum_csv.h"
 #include "files/output_file.h"
 #include "files/waveform_file.h"
-#include "load_road.h"
+#include "dsp/analysis_pipeline.h"
+#include "export_plot.h"
 #include "sim_signal.h"
 
 namespace {
@@ -37,8 +38,7 @@ double CpuSeconds() {
 
 struct Input {
   std::string path;
-  std::uint8_t code = 0;
-  SampleBlock samples{};
+  SampleRecord record;
 };
 
 }  // namespace
@@ -67,41 +67,47 @@ int main(int argc, char** argv) {
     s.frequency = (3 + 297 * random.Uniform()) / (sim::TimePerDivision(code) * 2048 / 200);
     s.amplitude = 20 + 100 * random.Uniform();
     const sim::SampleRecord record = sim::GenerateSamples(s, code, random.Next());
-    std::copy(record.begin(), record.end(), in.samples.begin());
-    const WaveformBytes bytes = EncodeWaveform(static_cast<std::uint8_t>(code), in.samples);
+    std::copy(record.begin(), record.end(), in.record.Samples1.begin());
+    const WaveformBytes bytes = EncodeWaveform(static_cast<std::uint8_t>(code), in.record.Samples1);
     in.path = (root / "in" / ("w" + std::to_string(i) + ".hmg")).string();
     std::ofstream(in.path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
 
   const auto perFile = [&](double seconds) { return seconds / files * 1e6; };
-  LoadRoad road({}, QStringLiteral("."));
+  AnalysisPipeline pipeline;
+  ExportPlot plot({}, QStringLiteral("."));
+  // What kalvaro-export asks of the analysis for the linear CSV and PNG.
+  const auto analyse = [&](const Input& in) {
+    pipeline.Analyse(in.record, {.Mode = ChannelMode::Ch1, .Needs = {.Linear = true}});
+  };
+  const auto spectrum = [&]() -> const ComplexBuffer& { return pipeline.Linear(AnalysedChannel::Ch1); };
   SpectrumCsvWriter csv;
   PlotPngEncoder png;
   std::size_t sink = 0;
 
   double t = CpuSeconds();
   for (Input& in : inputs) {
-    if (!LoadWaveformFile(in.path, in.code, in.samples).ok()) return 1;
+    if (!LoadWaveformFile(in.path, in.record).ok()) return 1;
   }
   const double read = perFile(CpuSeconds() - t);
 
   t = CpuSeconds();
-  for (const Input& in : inputs) road.LoadSpectrum(in.code, in.samples);
+  for (const Input& in : inputs) analyse(in);
   const double analysis = perFile(CpuSeconds() - t);
 
   t = CpuSeconds();
   for (const Input& in : inputs) {
-    road.LoadSpectrum(in.code, in.samples);
-    sink += csv.Format(road.Spectrum1(), road.BinWidth()).size();
+    analyse(in);
+    sink += csv.Format(spectrum(), in.record.BinWidth()).size();
   }
   const double csvText = perFile(CpuSeconds() - t) - analysis;
 
   std::vector<std::string> texts;
   texts.reserve(inputs.size());
   for (const Input& in : inputs) {
-    road.LoadSpectrum(in.code, in.samples);
-    texts.emplace_back(csv.Format(road.Spectrum1(), road.BinWidth()));
+    analyse(in);
+    texts.emplace_back(csv.Format(spectrum(), in.record.BinWidth()));
   }
   fs::create_directories(root / "out");
   t = CpuSeconds();
@@ -112,15 +118,19 @@ int main(int argc, char** argv) {
   const double output = perFile(CpuSeconds() - t);
 
   t = CpuSeconds();
-  for (const Input& in : inputs) road.Load(in.code, in.samples);
-  const double plot = perFile(CpuSeconds() - t);
+  for (const Input& in : inputs) {
+    analyse(in);
+    plot.Draw(in.record, pipeline);
+  }
+  const double plotTime = perFile(CpuSeconds() - t);
 
   t = CpuSeconds();
   for (const Input& in : inputs) {
-    road.Load(in.code, in.samples);
-    sink += static_cast<std::size_t>(png.Encode(road.Image()).size());
+    analyse(in);
+    plot.Draw(in.record, pipeline);
+    sink += static_cast<std::size_t>(png.Encode(plot.Image()).size());
   }
-  const double pngCode = perFile(CpuSeconds() - t) - plot;
+  const double pngCode = perFile(CpuSeconds() - t) - plotTime;
 
   std::error_code ec;
   fs::remove_all(root, ec);
@@ -129,7 +139,7 @@ int main(int argc, char** argv) {
   std::printf("  analysis                      %6.1f\n", analysis);
   std::printf("  CSV text                      %6.1f\n", csvText);
   std::printf("  output file, made and linked  %6.1f\n", output);
-  std::printf("  plot (grid and trace)         %6.1f\n", plot);
+  std::printf("  plot (grid and trace)         %6.1f\n", plotTime);
   std::printf("  PNG encoding                  %6.1f\n", pngCode);
   return sink > 0 ? 0 : 1;
 }

@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
   CountingDialogs dialogs;
   TSpec spec(dialogs);
   spec.show();
-  spec.ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->setChecked(true);
+  spec.ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Both)]->setChecked(true);
   QApplication::processEvents();
   if (dialogs.boxes != 0) {
     std::fprintf(stderr, "start-up: %s\n", qPrintable(dialogs.last));
@@ -110,9 +110,9 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (long cycle = 1; cycle <= cycles; ++cycle) {
     // Marks the data so that a cycle that does not replace them shows.
-    spec.Samples1.fill(0);
-    spec.Samples2.fill(0);
-    spec.Status.fill(0);
+    spec.Record.Samples1.fill(0);
+    spec.Record.Samples2.fill(0);
+    spec.Record.TimebaseCode = 0;
     const int boxesBefore = dialogs.boxes;
     spec.FFTButtonClick();
     // The user waits for the outcome; then the event loop paints, tidies up.
@@ -123,9 +123,9 @@ int main(int argc, char** argv) {
     }
     QApplication::processEvents();
     const bool ok = dialogs.boxes == boxesBefore && spec.FFTButton->isEnabled() &&
-                    std::equal(ch1.begin(), ch1.end(), spec.Samples1.begin()) &&
-                    std::equal(ch2.begin(), ch2.end(), spec.Samples2.begin()) &&
-                    spec.Status == status;
+                    std::equal(ch1.begin(), ch1.end(), spec.Record.Samples1.begin()) &&
+                    std::equal(ch2.begin(), ch2.end(), spec.Record.Samples2.begin()) &&
+                    spec.Record.TimebaseCode == TimebaseCode(status);
     if (!ok) {
       if (errors == 0 && dialogs.boxes != boxesBefore) {
         std::fprintf(stderr, "cycle %ld: %s\n", cycle, qPrintable(dialogs.last));
@@ -144,9 +144,9 @@ int main(int argc, char** argv) {
   long runErrors = 0;
   long runRssAfter100 = 0;
   const int boxesBeforeRun = dialogs.boxes;
-  spec.Samples1.fill(0);
-  spec.Samples2.fill(0);
-  spec.Status.fill(0);
+  spec.Record.Samples1.fill(0);
+  spec.Record.Samples2.fill(0);
+  spec.Record.TimebaseCode = 0;
   QEventLoop run;
   QObject::connect(&spec, &TSpec::CycleEnded, [&] {
     if (!spec.Measuring()) {
@@ -154,13 +154,13 @@ int main(int argc, char** argv) {
       return;
     }
     ++measured;
-    const bool ok = std::equal(ch1.begin(), ch1.end(), spec.Samples1.begin()) &&
-                    std::equal(ch2.begin(), ch2.end(), spec.Samples2.begin()) &&
-                    spec.Status == status;
+    const bool ok = std::equal(ch1.begin(), ch1.end(), spec.Record.Samples1.begin()) &&
+                    std::equal(ch2.begin(), ch2.end(), spec.Record.Samples2.begin()) &&
+                    spec.Record.TimebaseCode == TimebaseCode(status);
     runErrors += !ok;
-    spec.Samples1.fill(0);
-    spec.Samples2.fill(0);
-    spec.Status.fill(0);
+    spec.Record.Samples1.fill(0);
+    spec.Record.Samples2.fill(0);
+    spec.Record.TimebaseCode = 0;
     if (measured == 100) runRssAfter100 = ResidentKb();
     if (measured == cycles) spec.RunButtonClick();  // stop
   });

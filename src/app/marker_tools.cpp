@@ -14,19 +14,11 @@
 #include "app/plot_layout.h"
 #include "display/db_grid.h"
 #include "display/frequency_label.h"
+#include "display/number_text.h"
 #include "display/plot.h"
 #include "dsp/window_function.h"
 
 namespace kalvaro {
-namespace {
-
-QString Number(double v, int decimals, const QString& separator) {
-  QString text = QString::number(v, 'f', decimals);
-  text.replace('.', separator);
-  return text;
-}
-
-}  // namespace
 
 MarkerTools::MarkerTools(QMenu* menu, QAction* before, QMainWindow* window, Plot& plot,
                          SourceFn source, PlaceFn placeLeft)
@@ -181,9 +173,9 @@ void MarkerTools::UpdateTable(const std::optional<MarkerReading>& left,
                       FrequencyLabel(std::fabs(df), JustifiedDigits(std::fabs(df), std::max(left->Resolution, right->Resolution)), separator).ToQString();
     QString dl = "-";
     if (left->Db) {
-      dl = Number(right->Level - left->Level, 1, separator) + " dB";
+      dl = NumberText(right->Level - left->Level, 1, "dB", separator);
     } else if (left->Level > 0 && right->Level > 0) {
-      dl = Number(20 * std::log10(right->Level / left->Level), 1, separator) + " dB";
+      dl = NumberText(20 * std::log10(right->Level / left->Level), 1, "dB", separator);
     }
     rows.push_back({QString::fromUtf8("\u0394 R - L"), f, dl});
   }
@@ -196,14 +188,14 @@ void MarkerTools::UpdateTable(const std::optional<MarkerReading>& left,
       const std::optional<double> level = ref.DbfsAt((*reading)->Frequency);
       rows.push_back({QString::fromUtf8("\u0394 %1 - %2").arg(name, ref.Name),
                       ReadingFrequencyText(**reading, separator),
-                      level ? Number((*reading)->Level - *level, 1, separator) + " dB"
+                      level ? NumberText((*reading)->Level - *level, 1, "dB", separator)
                             : tr("outside the reference")});
     }
   }
   for (const HarmonicMark& h : Harmonics()) {
     rows.push_back({(h.Aliased ? tr("H%1 alias") : QString("H%1")).arg(h.Order),
                     FrequencyLabel(h.Bin * plot_.BinWidth, 4, separator).ToQString(),
-                    Number(h.Dbc, 1, separator) + " dBc"});
+                    NumberText(h.Dbc, 1, "dBc", separator)});
   }
   table_->setRowCount(static_cast<int>(rows.size()));
   for (int r = 0; r < static_cast<int>(rows.size()); ++r) {

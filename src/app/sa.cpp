@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
+#include <QDateTime>
 #include <QTime>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -64,9 +65,6 @@ constexpr int StatusBarTop = 335;
 constexpr int StatusBarHeight = 17;
 
 const char* const WaveformPattern = "*.hmg";
-
-// The channels that ReadHameg fetches in each mode.
-constexpr int FetchedChannels[] = {1, 2, 3, 3};
 
 QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect geometry,
                         const QString& tip) {
@@ -179,7 +177,7 @@ void TSpec::BuildControls() {
   const char* const items[] = {"CH 1", "CH 2", "CH1 u 2", "CH1 - 2"};
   for (int i = 0; i < 4; ++i) {
     auto* item = new QRadioButton(items[i], ModeRadioGroup);
-    if (i == ModeDifference) {
+    if (i == static_cast<int>(ChannelMode::Difference)) {
       item->setToolTip(
           "Linear view: channel 1's spectrum less channel 2's, bin by bin (below the zero "
           "line where channel 2 is stronger). dB view: the spectrum of the difference "
@@ -188,7 +186,7 @@ void TSpec::BuildControls() {
     modeButtons_->addButton(item, i);
     modeLayout->addWidget(item);
   }
-  modeButtons_->button(ModeCh1)->setChecked(true);
+  modeButtons_->button(static_cast<int>(ChannelMode::Ch1))->setChecked(true);
 
   FFTButton = MakeButton(client, "Start", {640, 24, 33, 89}, "Start der FFT");
   FFTButton->setObjectName("FFTButton");
@@ -279,9 +277,9 @@ void TSpec::BuildMenus() {
       dialogs_, this,
       [this] {
         std::vector<ReferenceMenu::Live> live;
-        const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
-        for (const int channel : drawn_) {
-          live.push_back({names[channel], channel == 2 ? Channel2Color : Channel1Color,
+        for (const AnalysedChannel channel : drawn_) {
+          live.push_back({ChannelName(channel),
+                          channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color,
                           &SoundOf(channel)});
         }
         return live;
@@ -319,7 +317,6 @@ void TSpec::BuildMenus() {
 }
 
 void TSpec::FormCreate() {
-  Engine.FFTinit(FFTorder);
   Plot1.Markers = {};
   ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -344,8 +341,8 @@ void TSpec::FormDestroy() {
   }
 }
 
-int TSpec::Mode() const {
-  return modeButtons_->checkedId();
+ChannelMode TSpec::Mode() const {
+  return static_cast<ChannelMode>(modeButtons_->checkedId());
 }
 
 bool TSpec::Measuring() const {
@@ -360,8 +357,7 @@ void TSpec::FFTButtonClick() {
   if (measurement_->Busy()) return;
   // The plot and its frame are painted before the exchange starts.
   ScrollBox1->repaint();
-  ClearFileTexts();
-  measurement_->Start(FetchedChannels[Mode()], ComPortSettings, false);
+  measurement_->Start(FetchedChannels(Mode()), ComPortSettings, false);
 }
 
 void TSpec::ClearFileTexts() {
@@ -378,39 +374,34 @@ void TSpec::RunButtonClick() {
   }
   if (measurement_->Busy()) return;
   ScrollBox1->repaint();
-  ClearFileTexts();
-  measurement_->Start(FetchedChannels[Mode()], ComPortSettings, true);
+  measurement_->Start(FetchedChannels(Mode()), ComPortSettings, true);
 }
 
-void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool run) {
+void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
   // "Start" and the mode stay disabled until this returns.
-  const int mode = Mode();
-  if (ReadHameg(exchange) && !(run && !exchange.Complete())) {
+  // A failed exchange shows its message and nothing more: the picture, the
+  // panel, the averages, the history and the status bar keep the data shown.
+  const ChannelMode mode = Mode();
+  if (ReadHameg(exchange)) {
+    ClearFileTexts();
     Gitter();
-    if (!IsDigitalMode(Status)) {
+    if (!IsDigitalMode(exchange.Status)) {
       dialogs_.ShowMessage(this, tr("Scope bitte im Digitalmode betreiben"),
                            tr("Falscher Scope-Mode"));
     } else {
+      Analyse(mode);
       switch (mode) {
-        case ModeCh1:
-          Analyse(1);
+        case ChannelMode::Ch1:
           Grafik(1);
           break;
-        case ModeCh2:
-          Analyse(2);
+        case ChannelMode::Ch2:
           Grafik(2);
           break;
-        case ModeBoth:
-          Analyse(1);
-          Analyse(2);
+        case ChannelMode::Both:
           Grafik(1);
           Grafik(2);
           break;
-        case ModeDifference:
-          Analyse(1);
-          Analyse(2);
-          kalvaro::Difference(Spectrum1, Spectrum2, DifferenceSpectrum);
-          AnalyseSound(3);
+        case ChannelMode::Difference:
           GrafikDifference();
           break;
       }
@@ -424,16 +415,16 @@ void TSpec::TrackBar1Change() {
   if (AvrCheckBox->isChecked()) return;
   Gitter();
   switch (Mode()) {
-    case ModeCh1:
+    case ChannelMode::Ch1:
       Grafik(1);
       break;
-    case ModeDifference:
+    case ChannelMode::Difference:
       GrafikDifference();
       break;
-    case ModeCh2:
+    case ChannelMode::Ch2:
       Grafik(2);
       break;
-    case ModeBoth:
+    case ChannelMode::Both:
       Grafik(1);
       Grafik(2);
       break;
@@ -496,19 +487,29 @@ void TSpec::Save1Click() {
   QString path = *name;
   if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir()) path += WaveformPattern + 1;
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(path).toStdString(), Samples1Timebase, Samples1);
+      SaveWaveformFile(QFile::encodeName(path).toStdString(), Newest1.TimebaseCode, Newest1.Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
     return;
   }
   SetStatusText(path);
   // The file holds channel 1 only: say which record that is.
-  QString note = samples1Origin_.isEmpty() ? tr("no channel 1 captured yet: the file holds zeros")
-                                           : samples1Origin_;
-  const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](int channel) {
-                               return channel != 2;
+  const RecordSource& source = Newest1.Source;
+  QString note = !Newest1.Has1 ? tr("no channel 1 captured yet: the file holds zeros")
+                 : source.From == RecordSource::Kind::File
+                     ? tr("channel 1 loaded from %1")
+                           .arg(QFileInfo(QFile::decodeName(source.Name.c_str())).fileName())
+                     : tr("channel 1 of the measurement at %1")
+                           .arg(QDateTime::fromMSecsSinceEpoch(
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        source.At.time_since_epoch())
+                                        .count())
+                                    .time()
+                                    .toString("HH:mm:ss"));
+  const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](AnalysedChannel channel) {
+                               return channel != AnalysedChannel::Ch2;
                              }) != drawn_.end();
-  if (!drawn_.empty() && !channel1Shown && !samples1Origin_.isEmpty()) {
+  if (!drawn_.empty() && !channel1Shown && Newest1.Has1) {
     note += tr(" (the last channel 1 record, not the channel 2 record shown)");
   }
   status_->Set(StatusSection::Note, note);
@@ -518,8 +519,8 @@ void TSpec::Load1Click() {
   const std::optional<QString> name =
       dialogs_.GetOpenFileName(this, {WaveformPattern, WaveformPattern, tr("Oszi file")});
   if (!name) return;
-  const FileResult result =
-      LoadWaveformFile(QFile::encodeName(*name).toStdString(), Status[TimebaseByte], Samples1);
+  SampleRecord loaded;
+  const FileResult result = LoadWaveformFile(QFile::encodeName(*name).toStdString(), loaded);
   if (result.status == FileStatus::CannotOpen) {
     SetStatusText(tr("!! file load ERROR !!"));
     return;
@@ -528,8 +529,7 @@ void TSpec::Load1Click() {
     dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
     return;
   }
-  Samples1Timebase = Status[TimebaseByte];
-  samples1Origin_ = tr("channel 1 loaded from %1").arg(QFileInfo(*name).fileName());
+  TakeRecord(loaded);
   dataSource_ = tr("file %1").arg(*name);
   // A longer file is taken as ever, from its first bytes; the user is told.
   status_->Set(StatusSection::Note,
@@ -542,7 +542,7 @@ void TSpec::Load1Click() {
   // Another file's records say nothing about this one's.
   Pipeline.Clear();
   Gitter();
-  Analyse(1);
+  Analyse(ChannelMode::Ch1);
   Grafik(1);
   SetStatusText(*name);
 }
@@ -578,18 +578,15 @@ void TSpec::ExportSpectrumClick() {
 
   SoundCsvSetup setup;
   setup.Window = Analysis1->Window();
-  setup.Options = {.InputAVR = InputAVR1->isChecked(),
-                   .HighPass = Highpassfilter1->isChecked(),
-                   .RemoveDC = removeDC1->isChecked()};
-  setup.TimebaseCode = Status[TimebaseByte];
-  setup.BinWidth = Plot1.BinWidth;
+  setup.Options = SetupOptions();
+  setup.TimebaseCode = Record.TimebaseCode;
+  setup.BinWidth = Record.BinWidth();
   setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
                                    : "linear";
-  const char* const names[] = {"", "ch1", "ch2", "ch1-ch2"};
   const bool volts = Analysis1->Unit() != LevelUnit::Dbfs;
-  for (const int channel : drawn_) {
+  for (const AnalysedChannel channel : drawn_) {
     setup.Channels.push_back(
-        {names[channel], &SoundOf(channel), volts ? &VerticalOf(channel) : nullptr});
+        {ChannelName(channel), &SoundOf(channel), volts ? &VerticalOf(channel) : nullptr});
   }
   if (volts) setup.Unit = Analysis1->Unit();
   if (Analysis1->DbView() && (Span1->StartBin() != 0 || Span1->StopBin() != SpecifiedStopBin)) {
@@ -633,7 +630,7 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
   }
   if (Analysis1->Snap() && !drawn_.empty()) {
     // The highest bin of the first channel shown within 3 bins of the click.
-    const int channel = drawn_.front();
+    const AnalysedChannel channel = drawn_.front();
     const bool db = Analysis1->DbView();
     const SoundSpectrum& sound = SoundOf(channel);
     const ComplexBuffer& linear = LinearOf(channel);
@@ -708,23 +705,22 @@ void TSpec::RemoveMarkersClick() {
   PlotChanged();
 }
 
-namespace {
-
-AnalysedChannel ChannelOf(int channel) {
-  return static_cast<AnalysedChannel>(channel - 1);  // 1, 2, 3: CH1, CH2, CH1 - 2
-}
-
-}  // namespace
-
-const SoundSpectrum& TSpec::SoundOf(int channel) const {
-  return Pipeline.Channel(ChannelOf(channel)).Shown();
+const SoundSpectrum& TSpec::SoundOf(AnalysedChannel channel) const {
+  return Pipeline.Channel(channel).Shown();
 }
 
 void TSpec::UpdateAnalysisSettings() {
   Pipeline.SetSettings({.Window = Analysis1->Window(), .Average = Analysis1->Average()});
 }
 
-void TSpec::AnalyseSound(int channel) {
+AnalyseOptions TSpec::SetupOptions() const {
+  // The Setup menu's check marks are the only store of the three options.
+  return {.InputAVR = InputAVR1->isChecked(),
+          .HighPass = Highpassfilter1->isChecked(),
+          .RemoveDC = removeDC1->isChecked()};
+}
+
+void TSpec::Analyse(ChannelMode mode) {
   UpdateAnalysisSettings();
   // A new channel mode starts the analysis afresh (the pipeline sees a new
   // timebase by its bin width).
@@ -732,12 +728,7 @@ void TSpec::AnalyseSound(int channel) {
     Pipeline.Clear();
     measuredMode_ = Mode();
   }
-  const double binHz = BinWidthForCode(Status[TimebaseByte]);
-  if (channel == 3) {
-    Pipeline.AddDifference(Samples1, Samples2, binHz);
-  } else {
-    Pipeline.AddRecord(ChannelOf(channel), channel == 1 ? Samples1 : Samples2, binHz);
-  }
+  Pipeline.Analyse(Record, {.Mode = mode, .Needs = AnalysisNeeds::All(), .Options = SetupOptions()});
   UpdateAverageText();
 }
 
@@ -754,8 +745,8 @@ void TSpec::UpdateAverageText() {
   const AverageMode mode = Analysis1->Average();
   QString text;
   if (mode != AverageMode::Off) {
-    const int channel = drawn_.empty() ? (Mode() == ModeCh2 ? 2 : 1) : drawn_.front();
-    const int count = Pipeline.Channel(ChannelOf(channel)).Records();
+    const AnalysedChannel channel = drawn_.empty() ? FirstChannel(Mode()) : drawn_.front();
+    const int count = Pipeline.Channel(channel).Records();
     text = (count == 1 ? tr("%1: %2 record") : tr("%1: %2 records"))
                .arg(TranslatedCaption(AverageCaption(mode)))
                .arg(count);
@@ -783,15 +774,15 @@ void TSpec::UpdateMeasurements() {
 
 std::string TSpec::MeasurementsBody() const {
   std::string text;
-  std::vector<int> shown;
-  for (const int channel : drawn_) {
+  std::vector<AnalysedChannel> shown;
+  for (const AnalysedChannel channel : drawn_) {
     if (std::find(shown.begin(), shown.end(), channel) != shown.end()) continue;
     shown.push_back(channel);
-    static const char* const Names[] = {"", QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
+    static const char* const Names[] = {QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
                                         QT_TR_NOOP("Channel 1 - 2")};
     if (!text.empty()) text += "\n";
-    const ChannelAnalysis& analysis = Pipeline.Channel(ChannelOf(channel));
-    text += MeasurementsReport(tr(Names[channel]).toStdString(), analysis.Figures(),
+    const ChannelAnalysis& analysis = Pipeline.Channel(channel);
+    text += MeasurementsReport(tr(Names[static_cast<int>(channel)]).toStdString(), analysis.Figures(),
                                analysis.History(), FigureWords);
     text += VoltsLines(channel);
   }
@@ -800,14 +791,14 @@ std::string TSpec::MeasurementsBody() const {
 
 void TSpec::Redraw() {
   if (!gridDrawn_) return;  // nothing drawn yet but markers
-  const std::vector<int> channels = drawn_;
+  const std::vector<AnalysedChannel> channels = drawn_;
   if (!channels.empty()) redrawAxis_ = channels.front();
   Gitter();
-  for (const int channel : channels) {
-    if (channel == 3) {
+  for (const AnalysedChannel channel : channels) {
+    if (channel == AnalysedChannel::Difference) {
       GrafikDifference();
     } else {
-      Grafik(channel);
+      Grafik(channel == AnalysedChannel::Ch2 ? 2 : 1);
     }
   }
 }
@@ -819,19 +810,26 @@ void TSpec::AnalysisViewChange() {
 }
 
 void TSpec::AnalysisWindowChange() {
-  // The channels analysed so far, analysed again alone with the new window.
-  std::array<bool, 4> had{};
-  for (const int channel : {1, 2, 3})
-    had[channel] = Pipeline.Channel(ChannelOf(channel)).HasRecord();
+  // The channels analysed so far, analysed again alone with the new window
+  // (the linear spectra do not depend on it).
+  const auto had = [&](AnalysedChannel c) { return Pipeline.Channel(c).HasRecord(); };
+  const bool ch1 = had(AnalysedChannel::Ch1);
+  const bool ch2 = had(AnalysedChannel::Ch2);
+  const ChannelMode mode = had(AnalysedChannel::Difference) ? ChannelMode::Difference
+                           : ch1 && ch2                     ? ChannelMode::Both
+                           : ch2                            ? ChannelMode::Ch2
+                                                            : ChannelMode::Ch1;
   UpdateAnalysisSettings();
-  for (const int channel : {1, 2, 3})
-    if (had[channel]) AnalyseSound(channel);
+  if (ch1 || ch2) {
+    Pipeline.Analyse(Record, {.Mode = mode, .Needs = {.Figures = true}});
+    UpdateAverageText();
+  }
   Redraw();
 }
 
 void TSpec::UpdateReadouts() {
   const bool db = Analysis1->DbView();
-  const int channel = drawn_.empty() ? 1 : drawn_.front();
+  const AnalysedChannel channel = drawn_.empty() ? AnalysedChannel::Ch1 : drawn_.front();
   const ReadingSource source{.Sound = &SoundOf(channel),
                              .Linear = &LinearOf(channel),
                              .BinWidth = Plot1.BinWidth,
@@ -878,7 +876,7 @@ void TSpec::UpdateAboveBand() {
   // the plot as a false peak.
   aboveBand_.clear();
   const bool db = Analysis1->DbView();
-  for (const int channel : drawn_) {
+  for (const AnalysedChannel channel : drawn_) {
     aboveBand_ = db ? AboveSpanNotice(SoundOf(channel), Plot1.Span, Plot1.BinWidth,
                                       Plot1.DecimalSeparator)
            : FoldedNotice1->isChecked()
@@ -895,25 +893,10 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
     return false;
   }
   if (exchange.result == HamegResult::Ok) {
-    // Indices 0..2047 of the fetched channels, and the status, together.
-    const auto store = [](const SampleBlock& from, SampleBlock& to) {
-      std::copy_n(from.begin(), SampleCount, to.begin());
-    };
-    if (FetchesChannel1(exchange.channels)) store(exchange.Samples1, Samples1);
-    if (exchange.channels > 1) {
-      store(exchange.Samples2, Samples2);
-      Samples2Received = true;
-    }
-    Status = exchange.Status;
-    StatusReceived = true;
+    TakeRecord(exchange.Record);
     dataSource_ = tr("port %1, %2 baud")
                       .arg(QString::fromStdString(ComPortSettings.Port))
                       .arg(LineSpeed(ComPortSettings));
-    if (FetchesChannel1(exchange.channels)) {
-      Samples1Timebase = Status[TimebaseByte];
-      samples1Origin_ =
-          tr("channel 1 of the measurement at %1").arg(QTime::currentTime().toString("HH:mm:ss"));
-    }
     return true;
   }
   const QString text = exchange.result == HamegResult::NoAnswer
@@ -921,23 +904,38 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
                                              LineSpeed(ComPortSettings), exchange.wakeUp)
                            : TranslatedMessage(ResultText(exchange.result));
   dialogs_.ShowMessage(this, text, TranslatedMessage(CommunicationErrorCaption));
-  // Without any status record there is no mode to test and no timebase to
-  // draw a grid for: the message stands alone and the plot stays as it was.
-  return StatusReceived;
+  // The samples held may pair records of different origins (a loaded file's
+  // channel 1 with an older measurement's channel 2): nothing is analysed again.
+  return false;
+}
+
+void TSpec::TakeRecord(const SampleRecord& record) {
+  // Indices 0..2047 of the channels it brought, with its timebase and source.
+  const auto store = [](const SampleBlock& from, SampleBlock& to) {
+    std::copy_n(from.begin(), SampleCount, to.begin());
+  };
+  if (record.Has1) store(record.Samples1, Record.Samples1);
+  if (record.Has2) store(record.Samples2, Record.Samples2);
+  Record.Has1 = record.Has1;
+  Record.Has2 = record.Has2;
+  Record.TimebaseCode = record.TimebaseCode;
+  Record.Source = record.Source;
+  if (record.Has1) Newest1 = record;
+  if (record.Has2) Newest2 = record;
 }
 
 void TSpec::Gitter() {
   drawn_.clear();
   gridDrawn_ = true;
-  const std::uint8_t code = Status[TimebaseByte];
+  const std::uint8_t code = Record.TimebaseCode;
   const bool db = Analysis1->DbView();
   const ViewSpan span = Span1->Current(db, BinWidthForCode(code), Image1->width(),
                                        Image1->height(), Analysis1->DbPerDivision());
   Span1->RememberMarkers();
   if (db) {
     // The level labels name the levels of the channel drawn first.
-    axisChannel_ = redrawAxis_ != 0 ? redrawAxis_ : Mode() == ModeCh2 ? 2 : 1;
-    redrawAxis_ = 0;
+    axisChannel_ = redrawAxis_.value_or(FirstChannel(Mode()));
+    redrawAxis_.reset();
     ApplyLevelUnit();
     SpanDbGitter(Plot1, code, span, Analysis1->DbPerDivision());
     // The references under the live traces.
@@ -949,49 +947,43 @@ void TSpec::Gitter() {
   PlotChanged();
 }
 
-void TSpec::Analyse(int channel) {
-  // The Setup menu's check marks are the only store of the three options.
-  const AnalyseOptions options{.InputAVR = InputAVR1->isChecked(),
-                               .HighPass = Highpassfilter1->isChecked(),
-                               .RemoveDC = removeDC1->isChecked()};
-  kalvaro::Analyse(Engine, channel == 1 ? Samples1 : Samples2, options,
-                   channel == 1 ? Spectrum1 : Spectrum2);
-  AnalyseSound(channel);
-}
-
 void TSpec::Grafik(int channel) {
+  const AnalysedChannel drawn = channel == 2 ? AnalysedChannel::Ch2 : AnalysedChannel::Ch1;
   if (Analysis1->DbView()) {
-    DbGrafikOf(channel);
+    DbGrafikOf(drawn);
   } else {
-    kalvaro::Grafik(Plot1, channel, Spectrum1, Spectrum2, Engine.WorkData, trackBar_,
+    kalvaro::Grafik(Plot1, channel, Pipeline.Linear(AnalysedChannel::Ch1),
+                    Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
                     AvrCheckBox->isChecked());
   }
-  drawn_.push_back(channel);
+  drawn_.push_back(drawn);
   PlotChanged();
 }
 
 void TSpec::GrafikDifference() {
   if (Analysis1->DbView()) {
-    DbGrafikOf(3);
+    DbGrafikOf(AnalysedChannel::Difference);
   } else {
-    kalvaro::Grafik(Plot1, 1, DifferenceSpectrum, Spectrum2, Engine.WorkData, trackBar_,
+    kalvaro::Grafik(Plot1, 1, Pipeline.Linear(AnalysedChannel::Difference),
+                    Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
                     AvrCheckBox->isChecked());
   }
-  drawn_.push_back(3);
+  drawn_.push_back(AnalysedChannel::Difference);
   PlotChanged();
 }
 
-void TSpec::DbGrafikOf(int channel) {
+void TSpec::DbGrafikOf(AnalysedChannel channel) {
   std::array<double, SoundBins> levels;
   const SoundSpectrum& sound = SoundOf(channel);
   const double shift = TraceShiftDb(channel);
   for (int k = 0; k < SoundBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]) + shift;
-  SpanDbGrafik(Plot1, Plot1.Span, levels, channel == 2 ? Channel2Color : Channel1Color);
+  SpanDbGrafik(Plot1, Plot1.Span, levels,
+               channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color);
 }
 
 std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
   if (drawn_.empty()) return std::nullopt;
-  const int channel = drawn_.front();
+  const AnalysedChannel channel = drawn_.front();
   MarkerTools::Source source;
   source.Db = Analysis1->DbView();
   if (source.Db) {
@@ -1007,10 +999,8 @@ std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
   return source;
 }
 
-const ComplexBuffer& TSpec::LinearOf(int channel) const {
-  if (channel == 2) return Spectrum2;
-  if (channel == 3) return DifferenceSpectrum;
-  return Spectrum1;
+const ComplexBuffer& TSpec::LinearOf(AnalysedChannel channel) const {
+  return Pipeline.Linear(channel);
 }
 
 void TSpec::PlotChanged() {

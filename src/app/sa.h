@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <array>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -16,9 +17,9 @@
 #include "display/markers.h"
 #include "display/plot.h"
 #include "dsp/analysis_pipeline.h"
-#include "dsp/fft_engine.h"
 #include "dsp/sound_spectrum.h"
 #include "dsp/volts.h"
+#include "kalvaro/record.h"
 #include "kalvaro/types.h"
 #include "scope/acquisition_worker.h"
 #include "scope/port_settings.h"
@@ -50,9 +51,6 @@ class WindowKeys;
 class ReferenceMenu;
 class SpanControl;
 struct LevelFormat;
-
-// The channel modes, in the order of the mode group's items.
-enum ChannelMode { ModeCh1 = 0, ModeCh2 = 1, ModeBoth = 2, ModeDifference = 3 };
 
 class TSpec : public QMainWindow {
   Q_OBJECT
@@ -112,18 +110,20 @@ class TSpec : public QMainWindow {
   // The operations of the measurement cycle. ReadHameg takes the outcome of
   // the worker's exchange (which opened a closed port first, and closed the
   // port after a serial error): it stores the data of a complete one and
-  // shows the message of a failed one. It is false when the cycle ends with
-  // its message: after an error of the serial port (the error box has been
-  // shown), and after a failed exchange while no status record has been
-  // received yet.
+  // shows the message of a failed one. It is true only for a complete
+  // exchange: after a failed one (an error of the serial port, no answer, an
+  // answer cut short) the cycle ends with its message and nothing is analysed
+  // or drawn again.
   bool ReadHameg(const AcquisitionResult& exchange);
   void Gitter();
-  void Analyse(int channel);
+  // The record's channels that `mode` analyses, through the pipeline's front.
+  void Analyse(ChannelMode mode);
+  // Grafik of channel 1 or 2 (the specification's argument).
   void Grafik(int channel);
   // Grafik of "CH1 - 2": the difference in channel 1's place and colour.
   void GrafikDifference();
 
-  int Mode() const;
+  ChannelMode Mode() const;
   // True while an exchange or a continuous run is under way.
   bool Measuring() const;
   // Measurements drawn by the current or the last continuous run.
@@ -147,28 +147,22 @@ class TSpec : public QMainWindow {
   QPrinter& Printer();
 
   // The measurement state, kept for the whole run.
-  SampleBlock Samples1{};
-  // The timebase code Samples1 was captured or loaded with: Save writes the
-  // two together, whatever later exchanges did to Status.
-  std::uint8_t Samples1Timebase = 0;
-  SampleBlock Samples2{};
-  ScopeStatus Status{};
-  // Whether a status record has come from the oscilloscope in this run; until
-  // then Status says nothing about its mode or timebase.
-  bool StatusReceived = false;
-  // Whether a measurement has brought a record of channel 2.
-  bool Samples2Received = false;
-  ComplexBuffer Spectrum1{};
-  ComplexBuffer Spectrum2{};
-  // "CH1 - 2": channel 1's spectrum less channel 2's, kept apart from both.
-  ComplexBuffer DifferenceSpectrum{};
-  FftEngine Engine;  // the FFT tables and the buffers WorkData and ScratchData
+  // The record in: the newest complete exchange or loaded file, with its
+  // timebase and source. The samples of a channel it did not bring are those
+  // of the last record that did (the linear view redraws their spectrum).
+  SampleRecord Record;
+  // The newest record that brought channel 1 (what Save writes, with its own
+  // timebase code and source), and the newest that brought channel 2 (what
+  // the vertical settings calibrate channel 2 on); empty until one came.
+  SampleRecord Newest1;
+  SampleRecord Newest2;
   Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
   PortSettings ComPortSettings;
   AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
-  // The sound analysis of the same records (channels 1, 2 and 1 - 2): the
-  // spectra shown in the dB view, read by the markers and the export, their
-  // averages, figures and history.
+  // The analysis of the records (channels 1, 2 and 1 - 2), reached by one call
+  // (Analyse): the linear view's spectra, the sound spectra shown in the dB
+  // view, read by the markers and the export, their averages, figures and
+  // history.
   AnalysisPipeline Pipeline;
 
   // Controls, in their declaration order.
@@ -222,8 +216,8 @@ class TSpec : public QMainWindow {
   void CycleEnded();
 
  private:
-  // The rest of the cycle once the exchange's outcome is in; within a run a
-  // failed exchange shows its one message and nothing more.
+  // The rest of the cycle once the exchange's outcome is in; a failed exchange
+  // shows its one message and nothing more.
   void ExchangeEnded(const AcquisitionResult& exchange, bool run);
   void BuildControls();
   void BuildMenus();
@@ -233,8 +227,8 @@ class TSpec : public QMainWindow {
   ShowSetupDialog SetupDialog();
   // Marks the plot as drawn so that it shows from now on.
   void PlotChanged();
-  // Sound analysis of a channel's samples (3: the difference of the two).
-  void AnalyseSound(int channel);
+  // The Setup menu's three options.
+  AnalyseOptions SetupOptions() const;
   // The settings of the Analysis menu, into the pipeline.
   void UpdateAnalysisSettings();
   // The picture of the last drawing again, in the view chosen now.
@@ -243,12 +237,12 @@ class TSpec : public QMainWindow {
   void UpdateReadouts();
   void UpdateAboveBand();
   void UpdateMeasurements();
-  const SoundSpectrum& SoundOf(int channel) const;
-  const ComplexBuffer& LinearOf(int channel) const;
+  const SoundSpectrum& SoundOf(AnalysedChannel channel) const;
+  const ComplexBuffer& LinearOf(AnalysedChannel channel) const;
   // What the marker tools search: the first channel drawn.
   std::optional<MarkerTools::Source> MarkerSource() const;
   // The dB trace of a channel's sound analysis (3: the difference).
-  void DbGrafikOf(int channel);
+  void DbGrafikOf(AnalysedChannel channel);
   void UpdateAmplitudeControls();
 
   DialogHost& dialogs_;
@@ -258,14 +252,15 @@ class TSpec : public QMainWindow {
   std::unique_ptr<QPrinter> printer_;
   MeasurementControl* measurement_ = nullptr;
   SliderTrackBar trackBar_{TrackBar1};
+  ComplexBuffer workData_{};  // where the linear trace is regulated and drawn
   QString aboveBand_;
   MeasurementsPanel* measurementsPanel_ = nullptr;
-  int measuredMode_ = -1;
+  std::optional<ChannelMode> measuredMode_;
   void UpdateAverageText();
   bool plotShown_ = false;
   bool gridDrawn_ = false;
-  // The channels drawn since the last Gitter, in order (3: the difference).
-  std::vector<int> drawn_;
+  // The channels drawn since the last Gitter, in order.
+  std::vector<AnalysedChannel> drawn_;
   bool destroyed_ = false;
   WindowKeys* keys_ = nullptr;
   // The marker the keys move: the one placed or moved last.
@@ -289,24 +284,24 @@ class TSpec : public QMainWindow {
   // The oscilloscope's vertical settings of channel 1 and 2; the unit's axis
   // belongs to one channel (window_volts.cpp).
   std::array<VerticalSettings, 2> vertical_{};
-  int axisChannel_ = 1;
-  int redrawAxis_ = 0;  // the channel Redraw draws first, for its Gitter
-  const VerticalSettings& VerticalOf(int channel) const;
+  AnalysedChannel axisChannel_ = AnalysedChannel::Ch1;
+  // The channel Redraw draws first, for its Gitter.
+  std::optional<AnalysedChannel> redrawAxis_;
+  const VerticalSettings& VerticalOf(AnalysedChannel channel) const;
   // The plot's level labels in the unit chosen, for the axis channel.
   void ApplyLevelUnit();
   // What a channel's trace is lifted by to lie on the axis channel's scale.
-  double TraceShiftDb(int channel) const;
-  LevelFormat ReadingFormat(int channel) const;
+  double TraceShiftDb(AnalysedChannel channel) const;
+  LevelFormat ReadingFormat(AnalysedChannel channel) const;
   // The measurements panel's levels in volts of a channel; empty in dBFS.
-  std::string VoltsLines(int channel) const;
+  std::string VoltsLines(AnalysedChannel channel) const;
   void AddVoltsViewKeys();
   // Where the data shown came from: "file ..." or "port ..., ... baud".
   QString dataSource_;
   // The measurements of the channels shown, as the panel shows them.
   std::string MeasurementsBody() const;
-  // What Samples1 holds, for what Save says it wrote: empty before any
-  // channel 1 record came in.
-  QString samples1Origin_;
+  // A record in: the channels it brought replace those held.
+  void TakeRecord(const SampleRecord& record);
 };
 
 }  // namespace kalvaro

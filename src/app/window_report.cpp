@@ -52,7 +52,7 @@ ReportContent TSpec::Report() const {
   r.Db = Analysis1->DbView();
   r.DbPerDivision = Analysis1->DbPerDivision();
   const QString& separator = Plot1.DecimalSeparator;
-  const int code = Status[TimebaseByte];
+  const int code = Record.TimebaseCode;
   r.Settings << tr("Timebase: code %1, %2; bin width %3")
                     .arg(code & 0x1F)
                     .arg(TimePerDivision(Plot1.BinWidth),
@@ -64,7 +64,7 @@ ReportContent TSpec::Report() const {
   };
   r.Settings << tr("Mode: %1; Setup: Input-AVR %2, remove DC %3, high pass filter %4")
                     // The mode as its item reads ("&&" shows as "&").
-                    .arg(tr(Modes[Mode()]).replace("&&", "&"), onOff(InputAVR1), onOff(removeDC1),
+                    .arg(tr(Modes[static_cast<int>(Mode())]).replace("&&", "&"), onOff(InputAVR1), onOff(removeDC1),
                          onOff(Highpassfilter1));
   r.Settings << tr("Window: %1").arg(TranslatedCaption(InfoOf(Analysis1->Window()).Caption));
   const QString average = AverageText();
@@ -84,16 +84,16 @@ ReportContent TSpec::Report() const {
                              ? tr("linear, automatic amplitude (AAR)")
                              : tr("linear, amplitude %1").arg(TrackBar1->value()));
 
-  for (const int channel : drawn_) {
+  for (const AnalysedChannel channel : drawn_) {
     ReportTrace trace;
-    trace.Colour = ColourOf(channel == 2 ? Channel2Color : Channel1Color);
+    trace.Colour = ColourOf(channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color);
     for (int k = r.FirstBin; k < r.FirstBin + bins && k < (r.Db ? SoundBins : TraceBins); ++k) {
       trace.Values.push_back(r.Db ? Dbfs(SoundOf(channel).Magnitude[k]) : LinearOf(channel)[k].re);
     }
     r.Traces.push_back(std::move(trace));
   }
 
-  const int channel = drawn_.empty() ? 1 : drawn_.front();
+  const AnalysedChannel channel = drawn_.empty() ? AnalysedChannel::Ch1 : drawn_.front();
   const ReadingSource source{.Sound = &SoundOf(channel),
                              .Linear = &LinearOf(channel),
                              .BinWidth = Plot1.BinWidth,

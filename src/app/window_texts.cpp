@@ -72,7 +72,7 @@ void TSpec::RetranslateUi() {
   const char* const modes[] = {QT_TR_NOOP("CH 1"), QT_TR_NOOP("CH 2"), QT_TR_NOOP("CH1 u 2"),
                                QT_TR_NOOP("CH1 - 2")};
   for (int i = 0; i < 4; ++i) modeButtons_->button(i)->setText(tr(modes[i]));
-  modeButtons_->button(ModeDifference)
+  modeButtons_->button(static_cast<int>(ChannelMode::Difference))
       ->setToolTip(tr("Linear view: channel 1's spectrum less channel 2's, bin by bin (below "
                       "the zero line where channel 2 is stronger). dB view: the spectrum of "
                       "the difference signal, channel 1 minus channel 2, sample by sample."));

@@ -15,6 +15,7 @@
 #include "app/view_settings.h"
 #include "display/db_grid.h"
 #include "display/marker_readout.h"
+#include "display/number_text.h"
 
 namespace kalvaro {
 namespace {
@@ -62,9 +63,9 @@ std::optional<VerticalSettings> VerticalFromKey(const QString& text) {
 
 }  // namespace
 
-const VerticalSettings& TSpec::VerticalOf(int channel) const {
+const VerticalSettings& TSpec::VerticalOf(AnalysedChannel channel) const {
   // "CH1 - 2" is read on channel 1's scale.
-  return vertical_[channel == 2 ? 1 : 0];
+  return vertical_[channel == AnalysedChannel::Ch2 ? 1 : 0];
 }
 
 void TSpec::VerticalSettingsClick() {
@@ -73,8 +74,8 @@ void TSpec::VerticalSettingsClick() {
   // The records to calibrate on: channel 1's last (measured or loaded), and
   // channel 2's once the oscilloscope has sent one (a measurement of
   // channel 1 alone leaves it zeros, which is no record to calibrate on).
-  if (!samples1Origin_.isEmpty()) choice.Records[0] = &Samples1;
-  if (Samples2Received) choice.Records[1] = &Samples2;
+  if (Newest1.Has1) choice.Records[0] = &Newest1.Samples1;
+  if (Newest2.Has2) choice.Records[1] = &Newest2.Samples2;
   if (!dialogs_.ExecVerticalSettings(this, choice)) return;
   vertical_ = choice.Channels;
   Redraw();
@@ -99,20 +100,18 @@ void TSpec::ApplyLevelUnit() {
     if (unit == LevelUnit::Volts) {
       return QString::fromStdString(FormatVolts(Vrms(MagnitudeOfDbfs(dbfs), v)));
     }
-    QString number = QString::number(dbfs + DbOffset(unit, v), 'f', 1);
-    number.replace('.', separator);
-    return number + " " + UnitSymbol(unit);
+    return NumberText(dbfs + DbOffset(unit, v), 1, UnitSymbol(unit), separator);
   };
   Plot1.LevelMark = Uncalibrated(unit, v) ? QString(UncalMark) : QString();
 }
 
-double TSpec::TraceShiftDb(int channel) const {
+double TSpec::TraceShiftDb(AnalysedChannel channel) const {
   const LevelUnit unit = Analysis1->Unit();
   if (unit == LevelUnit::Dbfs) return 0;
   return DbOffset(unit, VerticalOf(channel)) - DbOffset(unit, VerticalOf(axisChannel_));
 }
 
-LevelFormat TSpec::ReadingFormat(int channel) const {
+LevelFormat TSpec::ReadingFormat(AnalysedChannel channel) const {
   const LevelUnit unit = Analysis1->Unit();
   if (unit == LevelUnit::Dbfs) return {};
   const VerticalSettings v = VerticalOf(channel);
@@ -125,11 +124,11 @@ LevelFormat TSpec::ReadingFormat(int channel) const {
           }};
 }
 
-std::string TSpec::VoltsLines(int channel) const {
+std::string TSpec::VoltsLines(AnalysedChannel channel) const {
   const LevelUnit unit = Analysis1->Unit();
   if (unit == LevelUnit::Dbfs) return {};
   const VerticalSettings& v = VerticalOf(channel);
-  const Measurements& m = Pipeline.Channel(static_cast<AnalysedChannel>(channel - 1)).Figures();
+  const Measurements& m = Pipeline.Channel(channel).Figures();
   const std::string uncal = v.Calibrated() ? "" : std::string(" ") + UncalMark;
   std::string text = "\n" + tr("Vertical: %1").arg(QString::fromStdString(VerticalText(v)))
                                 .toStdString();
@@ -144,8 +143,8 @@ std::string TSpec::VoltsLines(int channel) const {
     }
   }
   // The DC level of the last record, which AC coupling has taken away.
-  if (v.Couple == Coupling::Dc && channel != 3) {
-    const SampleBlock& samples = channel == 1 ? Samples1 : Samples2;
+  if (v.Couple == Coupling::Dc && channel != AnalysedChannel::Difference) {
+    const SampleBlock& samples = Record.Samples(channel);
     const double mean =
         std::accumulate(samples.begin(), samples.begin() + SampleCount, 0.0) / SampleCount;
     text += "\n" + tr("DC %1").arg(QString::fromStdString(FormatVolts(DcVolts(mean, v)) + uncal))

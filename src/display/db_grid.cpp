@@ -6,6 +6,7 @@
 
 #include "display/frequency_label.h"
 #include "display/grid.h"
+#include "display/number_text.h"
 #include "display/trace.h"
 
 namespace kalvaro {
@@ -88,10 +89,7 @@ QString PlotLevelText(const Plot& plot, double dbfs) {
 
 QString DbfsText(double dbfs, const QString& decimalSeparator) {
   if (!(dbfs >= -199.0)) return QStringLiteral("-inf dBFS");
-  QString number = QString::number(dbfs, 'f', 1);
-  if (number == "-0.0") number = "0.0";
-  number.replace('.', decimalSeparator);
-  return number + " dBFS";
+  return NumberText(dbfs, 1, "dBFS", decimalSeparator);
 }
 
 }  // namespace kalvaro

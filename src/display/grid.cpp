@@ -10,19 +10,6 @@ double GridStep(int code) {
   return code >= 0 && code < static_cast<int>(GridStepTable.size()) ? GridStepTable[code] : 1.0;
 }
 
-double BinWidthForCode(std::uint8_t timebaseCode) {
-  const int code = timebaseCode & 31;
-  const int k = code / 3;
-  const int r = code % 3;
-  double t = 1.0;
-  for (int i = 0; i < k; ++i) t *= 10.0;
-  t *= r == 0 ? 50.0 : r == 1 ? 100.0 : 200.0;  // nanoseconds per division
-  // Kept in this order of operations: the exact rounding of the result
-  // (1953124.9999999998 for code 0) follows from it.
-  const double dt = t / 200 * 4 / 1000000000;
-  return 1 / (512 * dt);
-}
-
 void Gitter(Plot& plot, std::uint8_t timebaseCode) {
   Canvas& canvas = plot.Image1;
   const int width = canvas.Width();

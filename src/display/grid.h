@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "display/plot.h"
+#include "kalvaro/record.h"  // BinWidthForCode
 
 namespace kalvaro {
 
@@ -16,10 +17,6 @@ inline constexpr std::array<double, 29> GridStepTable = {
     50,        20,        10,       5,        2,        1,       0.5,     0.2,     0.1};
 
 double GridStep(int code);
-
-// Hz per FFT bin for a timebase code (low five bits used), from the time per
-// division T: 200 samples a division, FFT points 4 samples apart, 512 points.
-double BinWidthForCode(std::uint8_t timebaseCode);
 
 // Clears the plot, sets plot.BinWidth and draws the grid with its labels.
 // Leaves the canvas with a solid GridColor pen, LabelColor font and

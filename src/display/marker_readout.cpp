@@ -6,16 +6,11 @@
 
 #include "display/db_grid.h"
 #include "display/frequency_label.h"
+#include "display/number_text.h"
 #include "display/trace.h"
 
 namespace kalvaro {
 namespace {
-
-QString Number(double v, int decimals, const QString& separator) {
-  QString text = QString::number(v, 'f', decimals);
-  text.replace('.', separator);
-  return text;
-}
 
 // A frequency difference with its sign and unit.
 QString SignedFrequency(double df, int digits, const QString& separator) {
@@ -99,7 +94,7 @@ QString ReadingLevelText(const MarkerReading& r, const QString& separator,
   if (r.Db) return format.Level ? format.Level(r.Level) : DbfsText(r.Level, separator);
   // In the language of the window's texts, when it has chosen one.
   return QCoreApplication::translate("kalvaro::Display", "bin value %1")
-      .arg(Number(r.Level, 1, separator));
+      .arg(NumberText(r.Level, 1, separator));
 }
 
 QString ReadoutText(const std::optional<MarkerReading>& left,
@@ -122,9 +117,9 @@ QString ReadoutText(const std::optional<MarkerReading>& left,
     if (left->Db && format.Delta) {
       dl = format.Delta(left->Level, right->Level);
     } else if (left->Db) {
-      dl = Number(right->Level - left->Level, 1, separator) + " dB";
+      dl = NumberText(right->Level - left->Level, 1, "dB", separator);
     } else if (left->Level > 0 && right->Level > 0) {
-      dl = Number(20 * std::log10(right->Level / left->Level), 1, separator) + " dB";
+      dl = NumberText(20 * std::log10(right->Level / left->Level), 1, "dB", separator);
     } else {
       dl = "-";
     }

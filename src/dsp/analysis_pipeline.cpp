@@ -90,6 +90,55 @@ void AnalysisPipeline::AddDifference(const SampleBlock& samples1, const SampleBl
   c.Take(TouchesRail(samples1) || TouchesRail(samples2), BinHz_, same1 && same2 && c.HasRecord_);
 }
 
+void AnalysisPipeline::Analyse(const SampleRecord& record, const AnalysisRequest& request) {
+  const ChannelMode mode = request.Mode;
+  const bool ch1 = ModeAnalyses(mode, AnalysedChannel::Ch1);
+  const bool ch2 = ModeAnalyses(mode, AnalysedChannel::Ch2);
+  if (request.Needs.Linear) {
+    if (!Linear_) {
+      Linear_ = std::make_unique<LinearAnalysis>();
+      Linear_->Engine.FFTinit(FFTorder);
+    }
+    auto& spectra = Linear_->Spectra;
+    if (ch1) kalvaro::Analyse(Linear_->Engine, record.Samples1, request.Options, spectra[0]);
+    if (ch2) kalvaro::Analyse(Linear_->Engine, record.Samples2, request.Options, spectra[1]);
+    if (mode == ChannelMode::Difference) Difference(spectra[0], spectra[1], spectra[2]);
+  }
+  const double binHz = record.BinWidth();
+  if (request.Needs.Figures) {
+    if (ch1) AddRecord(AnalysedChannel::Ch1, record.Samples1, binHz);
+    if (ch2) AddRecord(AnalysedChannel::Ch2, record.Samples2, binHz);
+    if (mode == ChannelMode::Difference) AddDifference(record.Samples1, record.Samples2, binHz);
+  } else if (request.Needs.Sound) {
+    StartRecord(binHz);
+    if (ch1) SoundOnly(AnalysedChannel::Ch1, record);
+    if (ch2) SoundOnly(AnalysedChannel::Ch2, record);
+    if (mode == ChannelMode::Difference) SoundOnly(AnalysedChannel::Difference, record);
+  }
+}
+
+void AnalysisPipeline::SoundOnly(AnalysedChannel channel, const SampleRecord& record) {
+  ChannelAnalysis& c = Slot(channel);
+  if (channel == AnalysedChannel::Difference) {
+    for (int i = 0; i < SoundPoints; ++i) {
+      Difference_[i] =
+          static_cast<double>(record.Samples1[i]) - static_cast<double>(record.Samples2[i]);
+    }
+    Analyser_->Analyse(Difference_, Settings_.Window, c.Record_);
+    c.RecordClipped_ = TouchesRail(record.Samples1) || TouchesRail(record.Samples2);
+  } else {
+    const SampleBlock& samples = record.Samples(channel == AnalysedChannel::Ch1 ? 1 : 2);
+    Analyser_->Analyse(samples, Settings_.Window, c.Record_);
+    c.RecordClipped_ = TouchesRail(samples);
+  }
+  c.HasRecord_ = true;
+}
+
+const ComplexBuffer& AnalysisPipeline::Linear(AnalysedChannel channel) const {
+  static const ComplexBuffer None{};
+  return Linear_ ? Linear_->Spectra[static_cast<int>(channel)] : None;
+}
+
 void AnalysisPipeline::ClearAverage() {
   for (ChannelAnalysis& c : Channels_) {
     if (!c.HasRecord_) continue;

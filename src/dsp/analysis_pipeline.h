@@ -1,8 +1,11 @@
-// The one analysis of the records, whoever shows it (the window, kalvaro-export):
-// for each analysed channel (CH1, CH2 and their difference) the record's own
-// sound spectrum, the spectrum shown (the power average of the records, or the
-// record itself while averaging is off), the figures of the shown spectrum and
-// the history of each record's own figures, from which their spread is taken.
+// The one analysis of the records, whoever shows them (the window,
+// kalvaro-export, kalvaro-capture), reached through one call, Analyse(record,
+// request): for each channel the mode analyses (CH1, CH2 and their difference)
+// the linear view's spectrum, the record's own sound spectrum, the spectrum
+// shown (the power average of the records, or the record itself while
+// averaging is off), the figures of the shown spectrum and the history of each
+// record's own figures, from which their spread is taken. The caller says
+// which of these it needs and pays for nothing else.
 // Qt-free; nothing is allocated per record.
 #pragma once
 
@@ -10,8 +13,11 @@
 #include <cstdint>
 #include <memory>
 
+#include "dsp/analyse.h"
+#include "dsp/fft_engine.h"
 #include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
+#include "kalvaro/record.h"
 #include "kalvaro/types.h"
 
 namespace kalvaro {
@@ -23,10 +29,28 @@ struct AnalysisSettings {
   friend bool operator==(const AnalysisSettings&, const AnalysisSettings&) = default;
 };
 
-// The channels analysed: CH1, CH2 and CH1 - 2.
-enum class AnalysedChannel { Ch1 = 0, Ch2 = 1, Difference = 2 };
-inline constexpr std::array<AnalysedChannel, 3> AllAnalysedChannels{
-    AnalysedChannel::Ch1, AnalysedChannel::Ch2, AnalysedChannel::Difference};
+// What a caller needs of the analysis of a record.
+struct AnalysisNeeds {
+  // The linear view's spectra (Parts 3.1 and 3.2 of the specification), the
+  // difference of "CH1 - 2" included: Linear(channel).
+  bool Linear = false;
+  // The record's own sound spectrum: Channel(c).Record().
+  bool Sound = false;
+  // The averages, the figures and their history (which the 95 % interval
+  // needs), with the sound spectra they are made of: Channel(c).Shown(),
+  // .Figures(), .History().
+  bool Figures = false;
+  static constexpr AnalysisNeeds All() { return {.Linear = true, .Sound = true, .Figures = true}; }
+};
+
+// One call's request: the channel mode (which channels of the record are
+// analysed), what is needed, and the linear view's conditioning (the Setup
+// menu's options).
+struct AnalysisRequest {
+  ChannelMode Mode = ChannelMode::Ch1;
+  AnalysisNeeds Needs = AnalysisNeeds::All();
+  AnalyseOptions Options{};
+};
 
 // One channel's state, read through the pipeline.
 class ChannelAnalysis {
@@ -88,6 +112,18 @@ class AnalysisPipeline {
   AnalysisPipeline& operator=(const AnalysisPipeline&) = delete;
   ~AnalysisPipeline();
 
+  // The front: analyses the channels of `record` that the request's mode
+  // analyses (a channel the record does not hold is analysed from the samples
+  // it holds: zeros, or what the caller kept there), as far as the request
+  // needs: the linear spectra, the sound spectra, the averages, figures and
+  // history. The record's bin width follows from its timebase code.
+  void Analyse(const SampleRecord& record, const AnalysisRequest& request);
+
+  // The linear view's spectrum of a channel (the difference: channel 1's
+  // spectrum less channel 2's, bin by bin) as the last analysis that needed it
+  // left it; all zeros before.
+  const ComplexBuffer& Linear(AnalysedChannel channel) const;
+
   const AnalysisSettings& Settings() const { return Settings_; }
   // New settings start every channel afresh (Clear); the same ones change nothing.
   void SetSettings(AnalysisSettings settings);
@@ -122,6 +158,15 @@ class AnalysisPipeline {
   std::unique_ptr<SoundAnalyser> Analyser_;  // large: on the heap
   std::array<ChannelAnalysis, 3> Channels_;
   std::array<double, SoundPoints> Difference_{};
+  // The linear view's analysis, made at its first use: the FFT engine and the
+  // spectra of CH1, CH2 and CH1 - 2.
+  struct LinearAnalysis {
+    FftEngine Engine;
+    std::array<ComplexBuffer, 3> Spectra{};
+  };
+  std::unique_ptr<LinearAnalysis> Linear_;
+  // Only the record's sound spectrum of a channel (no average, figures or history).
+  void SoundOnly(AnalysedChannel channel, const SampleRecord& record);
 };
 
 }  // namespace kalvaro

@@ -3,14 +3,14 @@
 #include <charconv>
 #include <cmath>
 
+#include "dsp/number_format.h"
+
 namespace kalvaro {
 namespace {
 
-// Fixed notation with `digits` decimals, independent of the locale.
+// Fixed notation with `digits` decimals, "." whatever the locale.
 std::string Number(double v, int digits) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, digits);
-  return std::string(buffer, r.ptr);
+  return FixedText(v, digits);
 }
 
 std::string Quoted(std::string_view field) {

@@ -9,6 +9,7 @@
 
 #include "dsp/measurement_csv.h"
 #include "dsp/measurements.h"
+#include "dsp/number_format.h"
 
 namespace kalvaro {
 namespace {
@@ -85,10 +86,7 @@ int Decimals(std::string_view cell) {
 }
 
 std::string Fixed(double v, int decimals) {
-  char buffer[64];
-  const auto r =
-      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
-  return std::string(buffer, r.ptr);
+  return FixedText(v, decimals);
 }
 
 // A figure cell: nothing, a value, or a bound ("<x": the figure lies below x).

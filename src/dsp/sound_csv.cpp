@@ -1,5 +1,7 @@
 #include "dsp/sound_csv.h"
 
+#include "dsp/number_format.h"
+
 #include <algorithm>
 #include <charconv>
 
@@ -7,9 +9,7 @@ namespace kalvaro {
 namespace {
 
 void AppendNumber(std::string& out, double v) {
-  char buffer[32];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
-  out.append(buffer, r.ptr);
+  AppendShortest(out, v);
 }
 
 const char* OnOff(bool on) {

@@ -10,23 +10,16 @@
 #include <vector>
 
 #include "dsp/measurements.h"
+#include "dsp/number_format.h"
 #include "dsp/sound_spectrum.h"
 
 namespace kalvaro {
 namespace {
 
-std::string Printf(const char* format, double value) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-
 // Up to six significant digits, no trailing zeros: "0.05", "25", "10"; "."
 // whatever the locale, as the exports need it.
 std::string Plain(double value) {
-  char buffer[64];
-  const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-  return std::string(buffer, r.ptr);
+  return SignificantText(value, 6);
 }
 
 // Marks the English texts that Words may put in another language, for the
@@ -159,15 +152,14 @@ std::string FormatVolts(double volts, int digits) {
   const int decade = volts == 0 ? 0 : std::atoi(std::strchr(buffer, 'e') + 1);
   const int group = std::clamp(decade >= 0 ? decade / 3 : -((2 - decade) / 3), -3, 1);
   const int whole = decade - 3 * group + 1;  // digits before the point; under 1 only below 1 nV
-  std::snprintf(buffer, sizeof buffer, "%.*f %s", std::max(0, digits - whole),
-                volts / std::pow(1000.0, group), Symbols[group + 3]);
-  return buffer;
+  return FixedText(volts / std::pow(1000.0, group), std::max(0, digits - whole), Symbols[group + 3],
+                   CsvSeparator);
 }
 
 std::string LevelText(LevelUnit unit, double magnitude, const VerticalSettings& v) {
   std::string text = unit == LevelUnit::Volts
                          ? FormatVolts(Vrms(magnitude, v))
-                         : Printf("%.2f", LevelOf(unit, magnitude, v)) + " " + UnitSymbol(unit);
+                         : FixedText(LevelOf(unit, magnitude, v), 2, UnitSymbol(unit), CsvSeparator);
   if (Uncalibrated(unit, v)) text += std::string(" ") + UncalMark;
   return text;
 }
@@ -181,7 +173,7 @@ std::string DeltaText(LevelUnit unit, double fromMagnitude, double toMagnitude,
     return text;
   }
   // A difference of dB levels is the same in every dB unit.
-  return Printf("%.2f", Dbfs(toMagnitude) - Dbfs(fromMagnitude)) + " dB";
+  return FixedText(Dbfs(toMagnitude) - Dbfs(fromMagnitude), 2, "dB", CsvSeparator);
 }
 
 double BinNoiseDensity(double magnitude, WindowKind window, double binHz) {
@@ -268,7 +260,7 @@ Calibration Calibrate(const SampleBlock& record, KnownShape shape, KnownMeasure 
     c.Reason = Say(words,
                    KALVARO_WORDS("kalvaro::Volts", "the signal spans %1 codes peak to peak, under "
                                                    "the 20 needed: choose a smaller volts/div"),
-                   Printf("%.1f", c.CodesPeakToPeak));
+                   FixedText(c.CodesPeakToPeak, 1));
     return c;
   }
   // Peak to peak of the stated value: a sine's is 2 sqrt(2) times its RMS, a

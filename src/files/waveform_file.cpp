@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "files/save_file.h"
 
@@ -90,6 +91,38 @@ FileResult LoadWaveformFile(const std::string& path, std::uint8_t& timebaseCode,
   if (::close(fd) != 0) return Failure(FileStatus::Failed, "Could not read", path, errno);
   return DecodeWaveform(std::span(bytes.data(), static_cast<std::size_t>(got)), path, timebaseCode,
                         samples);
+}
+
+namespace {
+
+FileResult IntoRecord(std::string_view fileName, SampleRecord& record,
+                      const std::function<FileResult(std::uint8_t&, SampleBlock&)>& read) {
+  std::uint8_t code = 0;
+  SampleBlock samples{};
+  FileResult result = read(code, samples);
+  if (!result.ok()) return result;
+  record = {};
+  record.Has1 = true;
+  record.Samples1 = samples;
+  record.TimebaseCode = code;
+  record.Source = {RecordSource::Kind::File, std::string(fileName),
+                   std::chrono::system_clock::now()};
+  return result;
+}
+
+}  // namespace
+
+FileResult DecodeWaveform(std::span<const std::uint8_t> bytes, std::string_view fileName,
+                          SampleRecord& record) {
+  return IntoRecord(fileName, record, [&](std::uint8_t& code, SampleBlock& samples) {
+    return DecodeWaveform(bytes, fileName, code, samples);
+  });
+}
+
+FileResult LoadWaveformFile(const std::string& path, SampleRecord& record) {
+  return IntoRecord(path, record, [&](std::uint8_t& code, SampleBlock& samples) {
+    return LoadWaveformFile(path, code, samples);
+  });
 }
 
 }  // namespace kalvaro

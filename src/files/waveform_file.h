@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "kalvaro/record.h"
 #include "kalvaro/types.h"
 
 namespace kalvaro {
@@ -46,5 +47,12 @@ FileResult SaveWaveformFile(const std::string& path, std::uint8_t timebaseCode,
 // Reads the whole record before anything is changed.
 FileResult LoadWaveformFile(const std::string& path, std::uint8_t& timebaseCode,
                             SampleBlock& samples);
+
+// The same as one record: channel 1 alone, the file's timebase code, and the
+// file (`fileName`, `path`) as its source, read now. On failure the record is
+// left as it was.
+FileResult DecodeWaveform(std::span<const std::uint8_t> bytes, std::string_view fileName,
+                          SampleRecord& record);
+FileResult LoadWaveformFile(const std::string& path, SampleRecord& record);
 
 }  // namespace kalvaro

@@ -408,8 +408,8 @@ AcquisitionResult AcquisitionWorker::Exchange(const Job& job) {
       return result;
     }
     ObservedLink link(*this, *link_, job);
-    result.result = ReadHameg(link, job.channels, result.Samples1, result.Samples2, result.Status,
-                              &result.wakeUp);
+    result.result = FetchRecord(link, job.channels, job.settings.Port, result.Record, result.Status,
+                                &result.wakeUp);
     if (Cancelled(job.id)) {
       result.cancelled = true;
       // After an unanswered wake-up the protocol sends nothing more; a

@@ -28,6 +28,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kalvaro/record.h"
 #include "kalvaro/types.h"
 #include "scope/com_port_error.h"
 #include "scope/protocol.h"
@@ -60,9 +61,9 @@ struct AcquisitionResult {
   std::optional<SerialFailure> failure;  // the port's failure behind `error`, if it was one
   WakeUpAnswer wakeUp;                   // what came back to the wake-up, when it was sent
   bool last = true;        // no further exchange of this id follows
-  // The fetched channels' indices 0..2047 and the status, valid when Complete().
-  SampleBlock Samples1{};
-  SampleBlock Samples2{};
+  // The record (the fetched channels, the status's timebase code, the port and
+  // the time) and the status it came with, valid when Complete().
+  SampleRecord Record;
   ScopeStatus Status{};
 
   bool Complete() const { return !cancelled && error.empty() && result == HamegResult::Ok; }

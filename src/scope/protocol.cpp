@@ -81,4 +81,20 @@ HamegResult ReadHameg(SerialLink& link, int channels, SampleBlock& Samples1, Sam
   return HamegResult::Ok;
 }
 
+HamegResult FetchRecord(SerialLink& link, int channels, const std::string& port,
+                        SampleRecord& record, ScopeStatus& status, WakeUpAnswer* wakeUp) {
+  SampleRecord fetched;
+  ScopeStatus fetchedStatus{};
+  const HamegResult result =
+      ReadHameg(link, channels, fetched.Samples1, fetched.Samples2, fetchedStatus, wakeUp);
+  if (result != HamegResult::Ok) return result;
+  fetched.Has1 = FetchesChannel1(channels);
+  fetched.Has2 = FetchesChannel2(channels);
+  fetched.TimebaseCode = TimebaseCode(fetchedStatus);
+  fetched.Source = {RecordSource::Kind::Oscilloscope, port, std::chrono::system_clock::now()};
+  record = fetched;
+  status = fetchedStatus;
+  return result;
+}
+
 }  // namespace kalvaro

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "kalvaro/record.h"
 #include "kalvaro/types.h"
 #include "scope/serial_link.h"
 
@@ -68,6 +70,15 @@ struct WakeUpAnswer {
 // `wakeUp`, when given, receives the wake-up's answer.
 HamegResult ReadHameg(SerialLink& link, int channels, SampleBlock& Samples1, SampleBlock& Samples2,
                       ScopeStatus& status, WakeUpAnswer* wakeUp = nullptr);
+
+// The same exchange as one record: after Ok, `record` holds the fetched
+// channels (the others zeros), the status's timebase code and the
+// oscilloscope on `port` at this time as its source, and `status` the status
+// it came with; otherwise both are as they were. `wakeUp`, when given,
+// receives the wake-up's answer.
+HamegResult FetchRecord(SerialLink& link, int channels, const std::string& port,
+                        SampleRecord& record, ScopeStatus& status,
+                        WakeUpAnswer* wakeUp = nullptr);
 
 // The status query; true when all 4 + 13 bytes arrived. `status` holds the
 // bytes that did arrive from its start.

@@ -134,7 +134,7 @@ TEST_F(WindowAnalysisTest, MarkersReadTheLevelsAndFrequenciesOfTones) {
         << spec->ReadoutText().toStdString();
 
     // The level the window reads is numpy's of the same samples.
-    const numpy::Arrays n = NumpySpectra(spec->Samples1);
+    const numpy::Arrays n = NumpySpectra(spec->Record.Samples1);
     const std::vector<double>& m = n.at(std::string("rec.") + InfoOf(c.window).Name);
     for (int k = 0; k < PlotBins; ++k) {
       if (Db(m[k]) < -150) continue;
@@ -183,13 +183,13 @@ TEST_F(WindowAnalysisTest, DifferenceModeShowsTheDifferenceSignal) {
   const std::string tone = std::to_string(20 * Bin);
   StartSimulator({"--ch1", "sine:" + tone + ":110", "--ch2", "sine:" + tone + ":50"});
   Recreate();
-  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeDifference]->click();
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Difference)]->click();
   SetDbView(true);
   Start();
   Click(Qt::LeftButton, 40);
   std::vector<double> difference(SoundPoints);
   for (int n = 0; n < SoundPoints; ++n) {
-    difference[n] = 128.0 + spec->Samples1[n] - spec->Samples2[n];
+    difference[n] = 128.0 + spec->Record.Samples1[n] - spec->Record.Samples2[n];
   }
   const numpy::Arrays n = numpy::Run(numpy::Script("sound_spectrum_numpy.py"),
                                      {{"rec", difference}}, {"spectrum", "hann"});
@@ -299,7 +299,7 @@ TEST_F(WindowAnalysisTest, ContentAboveTheBandIsNamedNotDrawn) {
   // The tone's own level, 100 of 127.5 counts.
   EXPECT_NEAR(spec->AboveBandText().section(' ', 5, 5).toDouble(), Db(100 / 127.5), 0.2);
 
-  const numpy::Arrays n = NumpySpectra(spec->Samples1);
+  const numpy::Arrays n = NumpySpectra(spec->Record.Samples1);
   const std::vector<double>& m = n.at("rec.hann");
   double inside = 0;
   for (int k = 0; k < PlotBins; ++k) inside = std::max(inside, m[k]);
@@ -316,7 +316,7 @@ TEST_F(WindowAnalysisTest, ContentAboveTheBandIsNamedNotDrawn) {
 TEST_F(WindowAnalysisTest, ExportWritesWhatIsShown) {
   StartSimulator({"--ch1", "sine:1000:100", "--ch2", "square:3000:50"});
   Recreate();
-  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Both)]->click();
   SetDbView(true);
   ChooseWindow(WindowKind::BlackmanHarris);
   Start();
@@ -339,8 +339,8 @@ TEST_F(WindowAnalysisTest, ExportWritesWhatIsShown) {
   ASSERT_FALSE(comments.empty());
   EXPECT_EQ(comments[0].rfind("# window: blackman-harris", 0), 0u);
   EXPECT_EQ(line, "bin,frequency_hz,ch1_magnitude,ch1_dbfs,ch2_magnitude,ch2_dbfs");
-  const numpy::Arrays n1 = NumpySpectra(spec->Samples1);
-  const numpy::Arrays n2 = NumpySpectra(spec->Samples2);
+  const numpy::Arrays n1 = NumpySpectra(spec->Record.Samples1);
+  const numpy::Arrays n2 = NumpySpectra(spec->Record.Samples2);
   const std::vector<double>& m1 = n1.at("rec.blackman-harris");
   const std::vector<double>& m2 = n2.at("rec.blackman-harris");
   int rows = 0;

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/analysis_menu.h"
 #include "app/plot_view.h"
 #include "app/sa.h"
 #include "cycle_wait.h"
@@ -37,7 +38,9 @@ int CountColour(const TSpec& spec, TColor colour) {
 
 class WindowCycleTest : public WindowFixture {
  protected:
-  void ChooseMode(int mode) { spec->ModeRadioGroup->findChildren<QRadioButton*>()[mode]->click(); }
+  void ChooseMode(ChannelMode mode) {
+    spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(mode)]->click();
+  }
   void PressStart() {
     dialogs.whileBoxOpen = [this](const RecordingDialogs::Box&) {
       EXPECT_FALSE(spec->FFTButton->isEnabled()) << "Start must stay disabled during the cycle";
@@ -50,15 +53,15 @@ class WindowCycleTest : public WindowFixture {
 
 TEST_F(WindowCycleTest, StartDrawsTheChannelsOfEachMode) {
   struct Case {
-    int mode;
+    ChannelMode mode;
     bool green, red;
   };
-  const Case cases[] = {{ModeCh1, true, false},
-                        {ModeCh2, false, true},
-                        {ModeBoth, true, true},
-                        {ModeDifference, true, false}};
+  const Case cases[] = {{ChannelMode::Ch1, true, false},
+                        {ChannelMode::Ch2, false, true},
+                        {ChannelMode::Both, true, true},
+                        {ChannelMode::Difference, true, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(static_cast<int>(c.mode));
     Recreate();
     ChooseMode(c.mode);
     PressStart();
@@ -67,21 +70,21 @@ TEST_F(WindowCycleTest, StartDrawsTheChannelsOfEachMode) {
     Reference ref(SimArgs());
     ref.Grid();
     switch (c.mode) {
-      case ModeCh1:
+      case ChannelMode::Ch1:
         ref.Analyse(1);
         ref.Draw(1);
         break;
-      case ModeCh2:
+      case ChannelMode::Ch2:
         ref.Analyse(2);
         ref.Draw(2);
         break;
-      case ModeBoth:
+      case ChannelMode::Both:
         ref.Analyse(1);
         ref.Analyse(2);
         ref.Draw(1);
         ref.Draw(2);
         break;
-      case ModeDifference:
+      case ChannelMode::Difference:
         ref.Analyse(1);
         ref.Analyse(2);
         ref.Difference();
@@ -98,7 +101,7 @@ TEST_F(WindowCycleTest, StartDrawsTheChannelsOfEachMode) {
 TEST_F(WindowCycleTest, AnalogueModeDrawsTheGridAlone) {
   StartSimulator({"--analog", "--timebase", "9"});
   Recreate();
-  ChooseMode(ModeBoth);
+  ChooseMode(ChannelMode::Both);
   PressStart();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, WrongMode);
@@ -106,7 +109,7 @@ TEST_F(WindowCycleTest, AnalogueModeDrawsTheGridAlone) {
   Reference ref({"--timebase", "9"});
   ref.Grid();
   EXPECT_TRUE(spec->PlotImage() == ref.Image());
-  EXPECT_EQ(spec->Spectrum1, ComplexBuffer{});
+  EXPECT_EQ(spec->Pipeline.Linear(AnalysedChannel::Ch1), ComplexBuffer{});
 }
 
 // Before any status record has come, a failed exchange says what went wrong
@@ -134,14 +137,14 @@ TEST_F(WindowCycleTest, FailedExchangeBeforeAnyStatusShowsItsMessageAlone) {
       ASSERT_TRUE(dialogs.boxes.empty());
     }
     const QImage before = spec->PlotImage();
-    const SampleBlock samples = spec->Samples1;
+    const SampleBlock samples = spec->Record.Samples1;
     PressStart();
     ASSERT_EQ(dialogs.boxes.size(), 1u);
     EXPECT_EQ(dialogs.boxes[0].text, c.message);
     EXPECT_EQ(dialogs.boxes[0].caption, "Kommunikationsfehler");
     EXPECT_EQ(spec->PlotImage().isNull(), !c.loadFirst);
     EXPECT_TRUE(spec->PlotImage() == before);
-    EXPECT_EQ(spec->Samples1, samples);
+    EXPECT_EQ(spec->Record.Samples1, samples);
   }
 }
 
@@ -174,6 +177,74 @@ TEST_F(WindowCycleTest, NoAnswerAfterAGoodMeasurementDrawsTheOldSamplesAgain) {
   EXPECT_TRUE(spec->PlotImage() == good);
 }
 
+// A failed exchange after a Load analyses nothing: the samples held pair the
+// file's channel 1 with an older measurement's channel 2, and the picture, the
+// panel, the averages, the history and the status bar stay those of the file.
+TEST_F(WindowCycleTest, FailedStartAfterLoadLeavesEverythingAsItWas) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> fault;  // empty: the device disappears (no port)
+    QString message;                 // empty: the error box of the serial port
+  };
+  const Case cases[] = {{"silent", {"--fault", "silent"}, NoAnswer},
+                        {"hang-up", {"--fault", "hangup:40"}, {}},
+                        {"no port", {}, {}}};
+  QTemporaryDir files;
+  const QString file = files.filePath("sine3k.hmg");
+  ASSERT_EQ(RunScopeSim({"--ch1", "sine:3000:60", "--timebase", "13", "--write-file",
+                         file.toStdString()}),
+            0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSimulator({"--ch2", "square:1000:40"});
+    Recreate();
+    spec->Analysis1->Measurements1->trigger();
+    ChooseMode(ChannelMode::Both);
+    PressStart();
+    ASSERT_TRUE(dialogs.boxes.empty());
+    dialogs.fileAnswers = {file};
+    spec->Load1->trigger();
+    ASSERT_TRUE(dialogs.boxes.empty());
+
+    const QImage plot = spec->PlotImage();
+    const QString panel = spec->MeasurementsText();
+    const QString status = spec->StatusText();
+    const QString average = spec->AverageText();
+    const QString readout = spec->ReadoutText();
+    ASSERT_EQ(status, file);
+    ASSERT_FALSE(panel.contains("Channel 2")) << "the file holds channel 1 alone";
+    const int history1 = spec->Pipeline.Channel(AnalysedChannel::Ch1).History().Of(FigureId::Snr).Count;
+    const int records2 = spec->Pipeline.Channel(AnalysedChannel::Ch2).Records();
+
+    ScopeSimProcess other(c.fault.empty() ? std::vector<std::string>{} : c.fault);
+    ASSERT_TRUE(other.ok()) << other.error();
+    dialogs.portAnswer = [&](PortSettings& settings) {
+      settings.Port = other.device();
+      return true;
+    };
+    spec->Port1->trigger();
+    ASSERT_TRUE(dialogs.boxes.empty());
+    if (c.fault.empty()) other.stop();
+    QTest::keyClick(spec.get(), Qt::Key_F5);
+    ASSERT_TRUE(WaitUntilIdle(*spec));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    if (c.message.isEmpty()) {
+      EXPECT_TRUE(dialogs.boxes[0].error) << dialogs.boxes[0].text.toStdString();
+    } else {
+      EXPECT_EQ(dialogs.boxes[0].text, c.message);
+    }
+    EXPECT_TRUE(spec->PlotImage() == plot);
+    EXPECT_EQ(spec->MeasurementsText(), panel);
+    EXPECT_EQ(spec->StatusText(), status);
+    EXPECT_EQ(spec->AverageText(), average);
+    EXPECT_EQ(spec->ReadoutText(), readout);
+    EXPECT_EQ(spec->Pipeline.Channel(AnalysedChannel::Ch1).History().Of(FigureId::Snr).Count,
+              history1);
+    EXPECT_EQ(spec->Pipeline.Channel(AnalysedChannel::Ch2).Records(), records2);
+    EXPECT_TRUE(spec->FFTButton->isEnabled());
+  }
+}
+
 // What the screen shows where the plot is: the window's background until
 // something is drawn, then the plot's picture pixel for pixel, after every cycle.
 TEST_F(WindowCycleTest, ScreenShowsThePlotOnceDrawn) {
@@ -194,7 +265,7 @@ TEST_F(WindowCycleTest, ScreenShowsThePlotOnceDrawn) {
   }
   EXPECT_EQ(other, 0) << "the empty plot must show the window's background";
 
-  ChooseMode(ModeBoth);
+  ChooseMode(ChannelMode::Both);
   for (int cycle = 0; cycle < 2; ++cycle) {
     SCOPED_TRACE(cycle);
     PressStart();
@@ -203,7 +274,7 @@ TEST_F(WindowCycleTest, ScreenShowsThePlotOnceDrawn) {
 }
 
 TEST_F(WindowCycleTest, TrackBarRedrawsTheStoredSpectraForTheModeChosenNow) {
-  ChooseMode(ModeBoth);
+  ChooseMode(ChannelMode::Both);
   PressStart();
   const int regulated = spec->TrackBar1->value();
 
@@ -213,7 +284,7 @@ TEST_F(WindowCycleTest, TrackBarRedrawsTheStoredSpectraForTheModeChosenNow) {
   EXPECT_TRUE(spec->PlotImage() == measured);
 
   spec->AvrCheckBox->click();
-  ChooseMode(ModeCh2);
+  ChooseMode(ChannelMode::Ch2);
   QTest::keyClick(spec->TrackBar1, Qt::Key_Down);  // one step down: a smaller factor
   const int position = spec->TrackBar1->value();
 
@@ -231,7 +302,7 @@ TEST_F(WindowCycleTest, TrackBarRedrawsTheStoredSpectraForTheModeChosenNow) {
 TEST_F(WindowCycleTest, ChannelNeverMeasuredIsDrawnFlat) {
   PressStart();  // channel 1 only
   spec->AvrCheckBox->click();
-  ChooseMode(ModeCh2);
+  ChooseMode(ChannelMode::Ch2);
   spec->TrackBar1->setValue(5);
   // The last segment ends at x = 510, which it leaves unpainted.
   for (int x = 0; x < 510; ++x) EXPECT_EQ(spec->Plot1.Image1.Pixel(x, 298), Channel2Color) << x;
@@ -259,24 +330,24 @@ TEST_F(WindowCycleTest, MouseButtonsPlaceTheirMarkers) {
 TEST_F(WindowCycleTest, DifferenceOfIdenticalChannelsIsZero) {
   StartSimulator({"--ch1", "twotone:700:2100:60", "--ch2", "twotone:700:2100:60"});
   Recreate();
-  ChooseMode(ModeDifference);
+  ChooseMode(ChannelMode::Difference);
   PressStart();
   EXPECT_TRUE(dialogs.boxes.empty());
-  ASSERT_NE(spec->Spectrum2[20].re, 0.0);
-  for (int i = 0; i < 512; ++i) EXPECT_EQ(spec->DifferenceSpectrum[i].re, 0.0) << i;
-  EXPECT_EQ(spec->DifferenceSpectrum[20].im, spec->Spectrum2[20].im);
-  EXPECT_EQ(spec->Spectrum1, spec->Spectrum2) << "channel 1 keeps its own spectrum";
+  ASSERT_NE(spec->Pipeline.Linear(AnalysedChannel::Ch2)[20].re, 0.0);
+  for (int i = 0; i < 512; ++i) EXPECT_EQ(spec->Pipeline.Linear(AnalysedChannel::Difference)[i].re, 0.0) << i;
+  EXPECT_EQ(spec->Pipeline.Linear(AnalysedChannel::Difference)[20].im, spec->Pipeline.Linear(AnalysedChannel::Ch2)[20].im);
+  EXPECT_EQ(spec->Pipeline.Linear(AnalysedChannel::Ch1), spec->Pipeline.Linear(AnalysedChannel::Ch2)) << "channel 1 keeps its own spectrum";
 }
 
 // After a "CH1 - 2" measurement a track bar redraw shows channel 1's own
 // spectrum in "CH 1" and "CH1 u 2", and the difference only in "CH1 - 2".
 TEST_F(WindowCycleTest, TrackBarRedrawKeepsTheDifferenceApartFromChannel1) {
-  ChooseMode(ModeDifference);
+  ChooseMode(ChannelMode::Difference);
   PressStart();
   ASSERT_TRUE(dialogs.boxes.empty());
   spec->AvrCheckBox->click();
-  for (const int mode : {ModeCh1, ModeBoth, ModeDifference}) {
-    SCOPED_TRACE(mode);
+  for (const ChannelMode mode : {ChannelMode::Ch1, ChannelMode::Both, ChannelMode::Difference}) {
+    SCOPED_TRACE(static_cast<int>(mode));
     ChooseMode(mode);
     const int position = spec->TrackBar1->value() == 3 ? 4 : 3;
     spec->TrackBar1->setValue(position);
@@ -284,11 +355,11 @@ TEST_F(WindowCycleTest, TrackBarRedrawKeepsTheDifferenceApartFromChannel1) {
     Reference ref(SimArgs());
     ref.Analyse(1);
     ref.Analyse(2);
-    if (mode == ModeDifference) ref.Difference();
+    if (mode == ChannelMode::Difference) ref.Difference();
     ref.bar.SetPosition(position);
     ref.Grid();
     ref.Draw(1, false);
-    if (mode == ModeBoth) ref.Draw(2, false);
+    if (mode == ChannelMode::Both) ref.Draw(2, false);
     EXPECT_TRUE(spec->PlotImage() == ref.Image());
   }
 }

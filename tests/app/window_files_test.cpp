@@ -93,8 +93,8 @@ TEST_F(WindowFilesTest, LoadTakesTheRecordAndSaveWritesItBackByteForByte) {
   EXPECT_EQ(dialogs.fileDialogs[0].setup.filter, "*.hmg");
   EXPECT_EQ(dialogs.fileDialogs[0].setup.initialName, "*.hmg");
   EXPECT_EQ(spec->StatusText(), PathOf("in.hmg"));
-  EXPECT_EQ(spec->Status[TimebaseByte], static_cast<std::uint8_t>(original[0]));
-  EXPECT_EQ(spec->Samples1[2047], static_cast<std::uint8_t>(original[2048]));
+  EXPECT_EQ(spec->Record.TimebaseCode, static_cast<std::uint8_t>(original[0]));
+  EXPECT_EQ(spec->Record.Samples1[2047], static_cast<std::uint8_t>(original[2048]));
   EXPECT_FALSE(spec->PlotImage().isNull());
 
   spec->Save1->trigger();
@@ -146,7 +146,7 @@ TEST_F(WindowFilesTest, SaveWritesChannel1WithTheTimebaseItCameWith) {
     };
     spec->Port1->trigger();
     ASSERT_TRUE(dialogs.boxes.empty());
-    spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeCh2]->click();
+    spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Ch2)]->click();
     spec->FFTButton->click();
     ASSERT_TRUE(WaitUntilIdle(*spec));
     dialogs.fileAnswers = {PathOf("saved.hmg")};
@@ -170,7 +170,7 @@ TEST_F(WindowFilesTest, LoadDrawsChannelOneWhateverTheModeAndTheStatus) {
   ASSERT_EQ(RunScopeSim(
                 {"--ch1", "sine:1000:100", "--timebase", "13", "--write-file", file.toStdString()}),
             0);
-  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeCh2]->click();
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Ch2)]->click();
   dialogs.fileAnswers = {file};
   spec->Load1->trigger();
   EXPECT_TRUE(dialogs.boxes.empty());  // no test of the digital-mode bit
@@ -183,7 +183,7 @@ TEST_F(WindowFilesTest, LoadDrawsChannelOneWhateverTheModeAndTheStatus) {
   ref.Analyse(1);
   ref.Draw(1);
   EXPECT_TRUE(spec->PlotImage() == ref.Image());
-  EXPECT_EQ(spec->Spectrum2, ComplexBuffer{});
+  EXPECT_EQ(spec->Pipeline.Linear(AnalysedChannel::Ch2), ComplexBuffer{});
 }
 
 // A longer file is taken from its first 2049 bytes, as ever, and the status
@@ -209,8 +209,8 @@ TEST_F(WindowFilesTest, ShortFileChangesNothingAndSaysWhy) {
   dialogs.fileAnswers = {PathOf("good.hmg"), PathOf("short.hmg")};
   Write(PathOf("good.hmg"), Pattern(2049));
   spec->Load1->trigger();
-  const ScopeStatus status = spec->Status;
-  const SampleBlock samples = spec->Samples1;
+  const std::uint8_t code = spec->Record.TimebaseCode;
+  const SampleBlock samples = spec->Record.Samples1;
   const QImage plot = spec->PlotImage();
 
   Write(PathOf("short.hmg"), QByteArray(1000, 7));
@@ -219,8 +219,8 @@ TEST_F(WindowFilesTest, ShortFileChangesNothingAndSaysWhy) {
   EXPECT_TRUE(dialogs.boxes[0].error);
   EXPECT_TRUE(dialogs.boxes[0].text.contains(PathOf("short.hmg")));
   EXPECT_TRUE(dialogs.boxes[0].text.contains("1000"));
-  EXPECT_EQ(spec->Status, status);
-  EXPECT_EQ(spec->Samples1, samples);
+  EXPECT_EQ(spec->Record.TimebaseCode, code);
+  EXPECT_EQ(spec->Record.Samples1, samples);
   EXPECT_EQ(spec->PlotImage(), plot);
   EXPECT_EQ(spec->StatusText(), PathOf("good.hmg"));
 }

@@ -80,9 +80,9 @@ TEST_F(WindowLayoutTest, ModeGroupOffersFourChannelModesWithTheFirstChosen) {
     EXPECT_EQ(items[i]->text(), captions[i]);
     EXPECT_EQ(items[i]->isChecked(), i == 0);
   }
-  EXPECT_EQ(spec->Mode(), ModeCh1);
+  EXPECT_EQ(spec->Mode(), ChannelMode::Ch1);
   items[3]->click();
-  EXPECT_EQ(spec->Mode(), ModeDifference);
+  EXPECT_EQ(spec->Mode(), ChannelMode::Difference);
 }
 
 TEST_F(WindowLayoutTest, TrackBarRunsFromOneAtTheTopToTenAtTheBottom) {

@@ -66,7 +66,7 @@ TEST_F(WindowMeasurementsTest, PanelBesideThePlotWithFiguresAndTheirSpread) {
   // The figures numpy forms from their definitions by fitting the tones to the
   // record the window holds, with no window: within 0.5 dB.
   numpy::Arrays inputs{
-      {"r0", std::vector<double>(spec->Samples1.begin(), spec->Samples1.begin() + SoundPoints)}};
+      {"r0", std::vector<double>(spec->Record.Samples1.begin(), spec->Record.Samples1.begin() + SoundPoints)}};
   const auto n = numpy::Run(numpy::Script("measurements_numpy.py"), inputs);
   const auto fit = [&](const char* field) { return n.at(std::string("r0.") + field)[0]; };
   EXPECT_NEAR(Number(R"(\nTHD [0-9.]+ % \((-?[0-9.]+) dB\))"), fit("thd_db"), 0.5);
@@ -79,9 +79,9 @@ TEST_F(WindowMeasurementsTest, PanelBesideThePlotWithFiguresAndTheirSpread) {
 
   // A second record gives a spread, or says that it is the first one again
   // (a held waveform has none); another window starts afresh.
-  const SampleBlock first = spec->Samples1;
+  const SampleBlock first = spec->Record.Samples1;
   Start();
-  const bool same = spec->Samples1 == first;
+  const bool same = spec->Record.Samples1 == first;
   EXPECT_EQ(spec->MeasurementsText().contains("(2 records)"), !same)
       << spec->MeasurementsText().toStdString();
   EXPECT_EQ(spec->MeasurementsText().contains("records identical: no spread to estimate"), same)

@@ -64,7 +64,7 @@ TEST_F(WindowStatusTest, SaveSaysWhichRecordItWrote) {
   EXPECT_LE(at, after);
   const QByteArray file = Read(dir.filePath("ch1.hmg"));
   ASSERT_EQ(file.size(), 2049);
-  EXPECT_EQ(file.mid(1), QByteArray(reinterpret_cast<const char*>(spec->Samples1.data()), 2048));
+  EXPECT_EQ(file.mid(1), QByteArray(reinterpret_cast<const char*>(spec->Record.Samples1.data()), 2048));
 }
 
 // A Start after Load: the file's name goes, as does a saved file's note.

@@ -160,7 +160,7 @@ TEST_F(WindowVoltsTest, ChannelTwoTraceOnChannelOnesScale) {
   const std::string tone = std::to_string(20 * 97.65625);
   StartSimulator({"--ch1", "sine:" + tone + ":50", "--ch2", "sine:" + std::to_string(40 * 97.65625) + ":50"});
   Recreate();
-  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Both)]->click();
   spec->Analysis1->DbView1->trigger();
   dialogs.verticalAnswer = [](VerticalChoice& c) {
     c.Channels[0].Step = *VoltsPerDivStep(0.05);
@@ -180,11 +180,11 @@ TEST_F(WindowVoltsTest, ChannelTwoTraceOnChannelOnesScale) {
     spec->Analysis1->Vertical1->trigger();
     return offered;
   };
-  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeCh1]->click();
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Ch1)]->click();
   spec->FFTButton->click();
   ASSERT_TRUE(WaitUntilIdle(*spec));
   EXPECT_EQ(records(), (std::array<bool, 2>{true, false}));
-  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Both)]->click();
   spec->FFTButton->click();
   ASSERT_TRUE(WaitUntilIdle(*spec));
   EXPECT_EQ(records(), (std::array<bool, 2>{true, true}));

@@ -19,8 +19,8 @@ TEST(CaptureOptions, ParsedAndRefused) {
                              "flattop", "--average", "16", "--format", "json", "--limits", "x"},
                             &error);
   ASSERT_TRUE(o) << error;
-  EXPECT_EQ(o->Mode, CaptureMode::Diff);
-  EXPECT_EQ(ExchangeChannels(o->Mode), 3);
+  EXPECT_EQ(o->Mode, ChannelMode::Difference);
+  EXPECT_EQ(FetchedChannels(o->Mode), 3);
   EXPECT_EQ(o->Count, 5);
   EXPECT_EQ(o->OutDir, "dir");
   EXPECT_TRUE(o->Measure);
@@ -32,7 +32,7 @@ TEST(CaptureOptions, ParsedAndRefused) {
   o = ParseCaptureArgs({"--duration", "2.5", "--mode", "ch2"}, &error);
   ASSERT_TRUE(o) << error;
   EXPECT_EQ(o->Duration, 2.5);
-  EXPECT_EQ(ExchangeChannels(o->Mode), 2);
+  EXPECT_EQ(FetchedChannels(o->Mode), 2);
 
   struct Bad {
     std::vector<std::string> Args;

@@ -196,20 +196,20 @@ class FaultMatrixTest : public ::testing::TestWithParam<Row> {
     dialogs.boxes.clear();
     spec->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(spec.get()));
-    spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
+    spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Both)]->click();
   }
 
-  // Marked data (see marked_data.h); the mark's status says digital mode, so
-  // the cycle analyses them again after a fault that leaves them.
+  // Marked data (see marked_data.h): a fault leaves them, and nothing of them
+  // is analysed again.
   void MarkData() { kalvaro::MarkData(*spec); }
   bool DataUntouched() const { return kalvaro::DataUntouched(*spec); }
   // The samples and status the simulator sends; the last two entries of each
   // block are never written.
   bool DataFrom(const sim::SampleRecord& ch1, const sim::SampleRecord& ch2) const {
-    return std::equal(ch1.begin(), ch1.end(), spec->Samples1.begin()) &&
-           std::equal(ch2.begin(), ch2.end(), spec->Samples2.begin()) &&
-           spec->Samples1[2048] == 0xA1 && spec->Samples2[2049] == 0xA2 &&
-           spec->Status == sim::MakeStatus(sim::SimOptions{}.timebase, true);
+    return std::equal(ch1.begin(), ch1.end(), spec->Record.Samples1.begin()) &&
+           std::equal(ch2.begin(), ch2.end(), spec->Record.Samples2.begin()) &&
+           spec->Record.Samples1[2048] == 0xA1 && spec->Record.Samples2[2049] == 0xA2 &&
+           spec->Record.TimebaseCode == TimebaseCode(sim::MakeStatus(sim::SimOptions{}.timebase, true));
   }
   bool DataHealthy() const {
     const sim::SimOptions healthy;

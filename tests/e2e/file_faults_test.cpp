@@ -124,8 +124,8 @@ TEST_P(FileFaultsTest, DataAndFilesStayAndTheUserIsToldWhy) {
   Load(loaded);
   ASSERT_TRUE(dialogs.boxes.empty());
   ASSERT_EQ(spec->StatusText(), loaded);
-  const SampleBlock samples = spec->Samples1;
-  const ScopeStatus status = spec->Status;
+  const SampleBlock samples = spec->Record.Samples1;
+  const std::uint8_t code = spec->Record.TimebaseCode;
   const QImage picture = spec->PlotImage();
   const QString existing = PathOf("existing.hmg");
   Write(existing, Pattern(99));
@@ -207,8 +207,8 @@ TEST_P(FileFaultsTest, DataAndFilesStayAndTheUserIsToldWhy) {
     EXPECT_EQ(dialogs.boxes[0].text, box);
   }
   EXPECT_EQ(spec->StatusText(), statusText);
-  EXPECT_EQ(spec->Samples1, samples);
-  EXPECT_EQ(spec->Status, status);
+  EXPECT_EQ(spec->Record.Samples1, samples);
+  EXPECT_EQ(spec->Record.TimebaseCode, code);
   EXPECT_TRUE(spec->PlotImage() == picture);
   EXPECT_EQ(Read(loaded), Pattern(11));
   EXPECT_EQ(Read(existing), Pattern(99));

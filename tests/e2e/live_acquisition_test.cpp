@@ -81,7 +81,7 @@ class LiveAcquisitionTest : public WindowFixture {
  protected:
   // A simulator with these options that logs what it receives, and a new
   // window on it at `baud`, in the mode "CH1 u 2".
-  void Open(std::vector<std::string> args, int baud = 115200, int mode = ModeBoth) {
+  void Open(std::vector<std::string> args, int baud = 115200, ChannelMode mode = ChannelMode::Both) {
     log = config.filePath("line.log");
     QFile::remove(log);
     args.insert(args.end(), {"--log", log.toStdString()});
@@ -89,7 +89,7 @@ class LiveAcquisitionTest : public WindowFixture {
     StartSimulator(args);
     WriteSettings(QString::fromStdString(sim->device()), baud);
     Recreate();
-    spec->ModeRadioGroup->findChildren<QRadioButton*>()[mode]->click();
+    spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(mode)]->click();
   }
 
   bool StatusShows(const QStringList& parts, int timeoutMs = 10000) {
@@ -136,7 +136,7 @@ class LiveAcquisitionTest : public WindowFixture {
     dialogs.boxes.clear();
     spec->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(spec.get()));
-    spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
+    spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Both)]->click();
   }
 
   // Data an earlier measurement left (see marked_data.h).
@@ -146,9 +146,9 @@ class LiveAcquisitionTest : public WindowFixture {
     const auto options = sim::ParseSimArgs(simArgs);
     const auto ch1 = sim::ChannelSamples(*options, 1);
     const auto ch2 = sim::ChannelSamples(*options, 2);
-    return std::equal(ch1.begin(), ch1.end(), spec->Samples1.begin()) &&
-           std::equal(ch2.begin(), ch2.end(), spec->Samples2.begin()) &&
-           spec->Status == sim::MakeStatus(options->timebase, options->digital);
+    return std::equal(ch1.begin(), ch1.end(), spec->Record.Samples1.begin()) &&
+           std::equal(ch2.begin(), ch2.end(), spec->Record.Samples2.begin()) &&
+           spec->Record.TimebaseCode == TimebaseCode(sim::MakeStatus(options->timebase, options->digital));
   }
 
   void PressStart() { QTest::mouseClick(spec->FFTButton, Qt::LeftButton); }
@@ -199,9 +199,9 @@ TEST_F(LiveAcquisitionTest, ProgressShowsWhileTheWindowStaysLiveAndClearsAfterwa
   EXPECT_EQ(spec->StatusText(), "");
   EXPECT_EQ(Acquisition(), "");
   EXPECT_TRUE(dialogs.boxes.empty());
-  EXPECT_TRUE(spec->Samples1 == test::ScriptedScope::Samples(1, 1));
-  EXPECT_TRUE(spec->Samples2 == test::ScriptedScope::Samples(2, 1));
-  EXPECT_TRUE(spec->Status == test::ScriptedScope::Status(1));
+  EXPECT_TRUE(spec->Record.Samples1 == test::ScriptedScope::Samples(1, 1));
+  EXPECT_TRUE(spec->Record.Samples2 == test::ScriptedScope::Samples(2, 1));
+  EXPECT_EQ(spec->Record.TimebaseCode, TimebaseCode(test::ScriptedScope::Status(1)));
   EXPECT_FALSE(spec->PlotImage().isNull());
 }
 
@@ -381,9 +381,11 @@ TEST_F(LiveAcquisitionTest, RunDrawsOnlyWholeMeasurementsAndTheNewestBeforeTheSt
   QObject::connect(spec.get(), &TSpec::CycleEnded, [&] {
     if (spec->RunCount() == counted) return;  // the stop
     counted = spec->RunCount();
-    const int n = test::ScriptedScope::ExchangeOf(spec->Status);
-    whole += spec->Samples1 == test::ScriptedScope::Samples(1, n) &&
-             spec->Samples2 == test::ScriptedScope::Samples(2, n);
+    // The exchange that sent the record: its channel 1 starts at 31 n (mod
+    // 256), and 223 is the inverse of 31 modulo 256.
+    const int n = spec->Record.Samples1[0] * 223 % 256;
+    whole += spec->Record.Samples1 == test::ScriptedScope::Samples(1, n) &&
+             spec->Record.Samples2 == test::ScriptedScope::Samples(2, n);
     ordered = ordered && n > newest;
     newest = n;
   });
@@ -446,14 +448,14 @@ TEST_F(LiveAcquisitionTest, RunStopsAtAFaultWithOneMessage) {
 TEST_F(LiveAcquisitionTest, SlowLinesFinish) {
   for (int baud : {9600, 2400}) {
     SCOPED_TRACE(baud);
-    Open({"--pace", std::to_string(baud) + ":11"}, baud, ModeCh1);
+    Open({"--pace", std::to_string(baud) + ":11"}, baud, ChannelMode::Ch1);
     MarkData();
     PressStart();
     ASSERT_TRUE(WaitUntilIdle(*spec, 60000));
     EXPECT_TRUE(dialogs.boxes.empty());
     const auto ch1 = sim::ChannelSamples(*sim::ParseSimArgs(simArgs), 1);
-    EXPECT_TRUE(std::equal(ch1.begin(), ch1.end(), spec->Samples1.begin()));
-    EXPECT_EQ(spec->Samples2[0], 0xA2);
+    EXPECT_TRUE(std::equal(ch1.begin(), ch1.end(), spec->Record.Samples1.begin()));
+    EXPECT_EQ(spec->Record.Samples2[0], 0xA2);
   }
 }
 

@@ -10,16 +10,17 @@
 namespace kalvaro {
 
 inline void MarkData(TSpec& spec) {
-  spec.Samples1.fill(0xA1);
-  spec.Samples2.fill(0xA2);
-  spec.Status.fill(0xB3);
+  spec.Record.Samples1.fill(0xA1);
+  spec.Record.Samples2.fill(0xA2);
+  spec.Record.TimebaseCode = 0xB3;
 }
 
 inline bool DataUntouched(const TSpec& spec) {
   auto all = [](const auto& block, std::uint8_t mark) {
     return std::all_of(block.begin(), block.end(), [mark](auto b) { return b == mark; });
   };
-  return all(spec.Samples1, 0xA1) && all(spec.Samples2, 0xA2) && all(spec.Status, 0xB3);
+  return all(spec.Record.Samples1, 0xA1) && all(spec.Record.Samples2, 0xA2) &&
+         spec.Record.TimebaseCode == 0xB3;
 }
 
 }  // namespace kalvaro

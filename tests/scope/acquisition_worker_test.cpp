@@ -80,8 +80,8 @@ class WorkerTest : public ::testing::Test {
   // The data of the scope's `exchange`-th exchange, both channels.
   static void ExpectDataOf(const AcquisitionResult& r, int exchange) {
     EXPECT_TRUE(r.Complete()) << r.error;
-    EXPECT_TRUE(r.Samples1 == ScriptedScope::Samples(1, exchange));
-    EXPECT_TRUE(r.Samples2 == ScriptedScope::Samples(2, exchange));
+    EXPECT_TRUE(r.Record.Samples1 == ScriptedScope::Samples(1, exchange));
+    EXPECT_TRUE(r.Record.Samples2 == ScriptedScope::Samples(2, exchange));
     EXPECT_TRUE(r.Status == ScriptedScope::Status(exchange));
   }
 
@@ -112,10 +112,10 @@ TEST_F(WorkerTest, AnExchangeBringsItsChannelsAndReleasesTheScope) {
     EXPECT_TRUE(r->Complete()) << r->error;
     EXPECT_EQ(r->channels, c.channels);
     if (FetchesChannel1(c.channels)) {
-      EXPECT_TRUE(r->Samples1 == ScriptedScope::Samples(1, exchange));
+      EXPECT_TRUE(r->Record.Samples1 == ScriptedScope::Samples(1, exchange));
     }
     if (FetchesChannel2(c.channels)) {
-      EXPECT_TRUE(r->Samples2 == ScriptedScope::Samples(2, exchange));
+      EXPECT_TRUE(r->Record.Samples2 == ScriptedScope::Samples(2, exchange));
     }
     EXPECT_TRUE(r->Status == ScriptedScope::Status(exchange));
     EXPECT_EQ(scope->Trace(), c.line);

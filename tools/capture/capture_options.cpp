@@ -43,19 +43,6 @@ std::string Choices(const std::array<std::string_view, N>& texts) {
 
 }  // namespace
 
-int ExchangeChannels(CaptureMode mode) {
-  switch (mode) {
-    case CaptureMode::Ch1:
-      return 1;
-    case CaptureMode::Ch2:
-      return 2;
-    case CaptureMode::Both:
-    case CaptureMode::Diff:
-      break;
-  }
-  return 3;
-}
-
 void ApplyOverrides(const LineOverrides& o, PortSettings& settings) {
   if (o.Port) settings.Port = *o.Port;
   if (o.Baud) {
@@ -140,13 +127,13 @@ std::optional<CaptureOptions> ParseCaptureArgs(const std::vector<std::string>& a
     } else if (name == "--mode") {
       const auto v = value();
       if (v == "ch1") {
-        o.Mode = CaptureMode::Ch1;
+        o.Mode = ChannelMode::Ch1;
       } else if (v == "ch2") {
-        o.Mode = CaptureMode::Ch2;
+        o.Mode = ChannelMode::Ch2;
       } else if (v == "both") {
-        o.Mode = CaptureMode::Both;
+        o.Mode = ChannelMode::Both;
       } else if (v == "diff") {
-        o.Mode = CaptureMode::Diff;
+        o.Mode = ChannelMode::Difference;
       } else {
         return fail("--mode needs one of: ch1, ch2, both, diff");
       }

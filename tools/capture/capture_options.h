@@ -9,14 +9,10 @@
 
 #include "dsp/volts.h"
 #include "dsp/window_function.h"
+#include "kalvaro/record.h"
 #include "scope/port_settings.h"
 
 namespace kalvaro {
-
-enum class CaptureMode { Ch1, Ch2, Both, Diff };
-
-// The channels argument of ReadHameg for a mode: 1, 2 or 3.
-int ExchangeChannels(CaptureMode mode);
 
 // Line settings given on the command line; each replaces the one from the
 // settings file for this run.
@@ -37,7 +33,7 @@ enum class RowFormat { Csv, Json };
 
 struct CaptureOptions {
   LineOverrides Line;
-  CaptureMode Mode = CaptureMode::Ch1;
+  ChannelMode Mode = ChannelMode::Ch1;
   int Count = 1;                   // measurements; each of Average records
   std::optional<double> Duration;  // seconds; replaces Count
   std::string OutDir;              // empty: no waveform files

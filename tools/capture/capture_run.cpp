@@ -7,7 +7,6 @@
 #include <cmath>
 #include <optional>
 
-#include "display/grid.h"
 #include "dsp/analysis_pipeline.h"
 #include "dsp/measurement_csv.h"
 #include "dsp/measurement_summary.h"
@@ -24,58 +23,46 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The analysed channels of a mode, by their column name and number (3: the
-// difference of channel 1 and channel 2).
-struct RowChannel {
-  const char* Name;
-  int Number;
-};
-std::vector<RowChannel> RowChannels(CaptureMode mode) {
+// The channels of a mode that have rows: CH1 - 2 alone in "diff".
+std::vector<AnalysedChannel> RowChannels(ChannelMode mode) {
   switch (mode) {
-    case CaptureMode::Ch1:
-      return {{"ch1", 1}};
-    case CaptureMode::Ch2:
-      return {{"ch2", 2}};
-    case CaptureMode::Both:
-      return {{"ch1", 1}, {"ch2", 2}};
-    case CaptureMode::Diff:
+    case ChannelMode::Ch1:
+      return {AnalysedChannel::Ch1};
+    case ChannelMode::Ch2:
+      return {AnalysedChannel::Ch2};
+    case ChannelMode::Both:
+      return {AnalysedChannel::Ch1, AnalysedChannel::Ch2};
+    case ChannelMode::Difference:
       break;
   }
-  return {{"ch1-ch2", 3}};
+  return {AnalysedChannel::Difference};
 }
 
 // The figures of one measurement: a record, or the power average of a block
 // of records, of each analysed channel, from the analysis pipeline.
 class RecordAnalysis {
  public:
-  RecordAnalysis(WindowKind window, int average)
+  RecordAnalysis(WindowKind window, int average, ChannelMode mode)
       : pipeline_(AnalysisSettings{window, average > 1 ? AverageMode::Linear64 : AverageMode::Off}),
-        average_(average) {}
+        average_(average),
+        mode_(mode) {}
 
   // Adds a record; true once the block is complete, and then Figures() holds
   // its measurements. Each block starts the pipeline afresh, so that its
   // average holds the block's records alone; a new timebase within a block
   // starts it afresh too.
-  bool Add(const SampleBlock& samples1, const SampleBlock& samples2, std::uint8_t code,
-           const std::vector<RowChannel>& channels) {
+  bool Add(const SampleRecord& record) {
     if (count_ == 0) pipeline_.Clear();
-    const double binHz = BinWidthForCode(code);
-    if (count_ > 0 && binHz != pipeline_.BinHz()) count_ = 0;
-    for (const RowChannel& channel : channels) {
-      if (channel.Number == 3) {
-        pipeline_.AddDifference(samples1, samples2, binHz);
-      } else {
-        pipeline_.AddRecord(channel.Number == 1 ? AnalysedChannel::Ch1 : AnalysedChannel::Ch2,
-                            channel.Number == 1 ? samples1 : samples2, binHz);
-      }
-    }
+    if (count_ > 0 && record.BinWidth() != pipeline_.BinHz()) count_ = 0;
+    // Figures alone: no linear spectra.
+    pipeline_.Analyse(record, {.Mode = mode_, .Needs = {.Figures = true}});
     if (++count_ < average_) return false;
     count_ = 0;
     return true;
   }
 
-  const Measurements& Figures(int channel) const {
-    return pipeline_.Channel(static_cast<AnalysedChannel>(channel - 1)).Figures();
+  const Measurements& Figures(AnalysedChannel channel) const {
+    return pipeline_.Channel(channel).Figures();
   }
   // Records of the block begun so far.
   int Pending() const { return count_; }
@@ -83,6 +70,7 @@ class RecordAnalysis {
  private:
   AnalysisPipeline pipeline_;
   int average_;
+  ChannelMode mode_;
   int count_ = 0;
 };
 
@@ -145,8 +133,8 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
                const std::string& device, long baud, const CaptureOutput& out,
                const std::atomic<int>& stop) {
   Messages messages(out);
-  const int channels = ExchangeChannels(options.Mode);
-  const std::vector<RowChannel> rowChannels = RowChannels(options.Mode);
+  const int channels = FetchedChannels(options.Mode);
+  const std::vector<AnalysedChannel> rowChannels = RowChannels(options.Mode);
   const bool measuring = options.Measure || !rules.empty();
   const int perMeasurement = measuring ? options.Average : 1;
   const long long records =
@@ -156,7 +144,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
   const std::array<VerticalSettings, 2> vertical = VerticalOf(options.Vertical);
   MeasureTable table(true, volts);
   std::optional<RecordAnalysis> analysis;
-  if (measuring) analysis.emplace(options.Window, perMeasurement);
+  if (measuring) analysis.emplace(options.Window, perMeasurement, options.Mode);
   auto print = [&](const std::vector<std::string>& fields) {
     const std::string text =
         options.Format == RowFormat::Json ? table.JsonLine(fields) : JoinCsvFields(fields);
@@ -168,8 +156,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     std::fflush(out.Rows);
   }
 
-  SampleBlock samples1{};
-  SampleBlock samples2{};
+  SampleRecord record;
   ScopeStatus status{};
   bool failed = false;
   bool fault = false;
@@ -195,7 +182,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     HamegResult result = HamegResult::Ok;
     WakeUpAnswer wakeUp;
     try {
-      result = ReadHameg(port, channels, samples1, samples2, status, &wakeUp);
+      result = FetchRecord(port, channels, device, record, status, &wakeUp);
     } catch (const EComPort& e) {
       messages.Line(SerialErrorText(e));
       fault = true;
@@ -222,19 +209,19 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     }
     ++taken;
     const auto now = std::chrono::system_clock::now();
-    const std::uint8_t code = TimebaseCode(status);
+    const std::uint8_t code = record.TimebaseCode;
 
     // A record's files all or none: both channels' files are written before
     // either takes its name, and a failure of one takes the other away.
     std::string names[3];
-    SaveBatch record;
+    SaveBatch files;
     std::vector<int> staged;
     for (const int channel : {1, 2}) {
-      if (channel == 1 ? !FetchesChannel1(channels) : !FetchesChannel2(channels)) continue;
+      if (!record.Has(channel)) continue;
       names[channel] = Joined(options.OutDir, RecordFileName(taken, channel, now));
       if (options.OutDir.empty()) continue;
-      const WaveformBytes bytes = EncodeWaveform(code, channel == 1 ? samples1 : samples2);
-      const SaveOutcome added = record.Add(
+      const WaveformBytes bytes = EncodeWaveform(code, record.Samples(channel));
+      const SaveOutcome added = files.Add(
           names[channel],
           std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
           false);
@@ -247,7 +234,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
       staged.push_back(channel);
     }
     if (fault) break;  // the batch takes what it wrote away
-    const std::vector<SaveOutcome> named = record.Commit(/*allOrNone=*/true, /*wholeFileSystem=*/false);
+    const std::vector<SaveOutcome> named = files.Commit(/*allOrNone=*/true, /*wholeFileSystem=*/false);
     for (std::size_t k = 0; k < named.size() && !fault; ++k) {
       if (named[k].ok || named[k].reason == TakenBackReason) continue;
       const std::string& name = names[staged[k]];
@@ -258,15 +245,16 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     if (fault) break;
 
     if (!analysis) continue;
-    if (!analysis->Add(samples1, samples2, code, rowChannels)) continue;
-    for (const RowChannel& channel : rowChannels) {
-      const std::string& file = names[channel.Number == 2 ? 2 : 1];
-      const VerticalSettings* settings = volts ? &vertical[channel.Number == 2 ? 1 : 0] : nullptr;
+    if (!analysis->Add(record)) continue;
+    for (const AnalysedChannel channel : rowChannels) {
+      const bool ch2 = channel == AnalysedChannel::Ch2;
+      const std::string& file = names[ch2 ? 2 : 1];
+      const VerticalSettings* settings = volts ? &vertical[ch2 ? 1 : 0] : nullptr;
       const std::vector<std::string> fields = table.Add(
-          MeasureCsvRow(file, channel.Name, code, analysis->Figures(channel.Number), settings));
+          MeasureCsvRow(file, ChannelName(channel), code, analysis->Figures(channel), settings));
       if (options.Measure) print(fields);
       for (const std::string& why : FailedRules(rules, table, fields)) {
-        messages.Line(file + " " + channel.Name + ": " + why);
+        messages.Line(file + " " + ChannelName(channel) + ": " + why);
         failed = true;
       }
     }

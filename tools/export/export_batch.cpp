@@ -31,7 +31,7 @@
 #include "files/output_file.h"
 #include "files/save_file.h"
 #include "files/waveform_file.h"
-#include "load_road.h"
+#include "export_plot.h"
 
 namespace kalvaro {
 namespace {
@@ -313,7 +313,7 @@ class Reporter {
 // Reads a waveform file as "Load" does (LoadWaveformFile), with the library's
 // decoding and messages, but opens it without waiting, so that a pipe or a
 // device named as a file is refused at once instead of holding the batch up.
-FileResult ReadWaveform(const std::string& path, std::uint8_t& timebaseCode, SampleBlock& samples) {
+FileResult ReadWaveform(const std::string& path, SampleRecord& record) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0)
     return {FileStatus::CannotOpen, "Could not open " + Quoted(path) + ": " + ErrorText(errno)};
@@ -347,7 +347,7 @@ FileResult ReadWaveform(const std::string& path, std::uint8_t& timebaseCode, Sam
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  return DecodeWaveform(std::span(bytes.data(), got), path, timebaseCode, samples);
+  return DecodeWaveform(std::span(bytes.data(), got), path, record);
 }
 
 bool Exists(const std::string& path) {
@@ -355,11 +355,17 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// One worker's tools: its own road and buffers, shared with no other thread.
+// One worker's tools: its own analysis, plot and buffers, shared with no
+// other thread.
 class Worker {
  public:
   Worker(const ExportOptions& options, const QString& separator, DurableCalls& calls)
-      : options_(options), road_(options.Road, separator), batch_(calls) {}
+      : options_(options),
+        settings_(options.Settings),
+        pipeline_(std::make_unique<AnalysisPipeline>(
+            AnalysisSettings{.Window = options.Settings.WindowOrHann()})),
+        plot_(options.Settings, separator),
+        batch_(calls) {}
 
   ItemOutcome Export(const BatchItem& item) {
     ItemOutcome out;
@@ -388,17 +394,24 @@ class Worker {
       if (!wantPng && !wantCsv && !options_.Measure) return out;
     }
 
-    std::uint8_t code = 0;
-    const FileResult read = ReadWaveform(item.Input, code, samples_);
+    const FileResult read = ReadWaveform(item.Input, record_);
     if (!read.ok()) return fail(read.message);
+    const std::uint8_t code = record_.TimebaseCode;
+
+    // "Load" analyses channel 1; each file on its own, and only as far as the
+    // outputs asked for need.
+    const AnalysisNeeds needs{
+        .Linear = (wantPng && !settings_.Db) || (wantCsv && !settings_.SoundColumns()),
+        .Sound = (wantPng && settings_.Db) || (wantCsv && settings_.SoundColumns()),
+        .Figures = options_.Measure};
+    // No file's figures depend on another's (spectra are made afresh anyway).
+    if (needs.Figures) pipeline_->Clear();
+    pipeline_->Analyse(record_,
+                       {.Mode = ChannelMode::Ch1, .Needs = needs, .Options = settings_.Options});
 
     if (wantPng) {
-      road_.Load(code, samples_);
-    } else {
-      road_.LoadSpectrum(code, samples_);
-    }
-    if (wantPng) {
-      const QByteArray& png = png_.Encode(road_.Image());
+      plot_.Draw(record_, *pipeline_);
+      const QByteArray& png = png_.Encode(plot_.Image());
       if (png.isEmpty()) {
         fail("Could not write " + Quoted(item.PngPath) + ": the PNG could not be encoded");
       } else {
@@ -406,30 +419,33 @@ class Worker {
       }
     }
     if (options_.Measure) {
-      out.Rows = MeasureCsvRow(item.Input, "ch1", code, road_.Analysis1().Figures(),
-                               options_.Road.Volts ? &options_.Vertical[0] : nullptr);
+      out.Rows = MeasureCsvRow(item.Input, "ch1", code, Analysis1().Figures(),
+                               settings_.Volts ? &options_.Vertical[0] : nullptr);
     }
-    if (wantCsv && options_.Road.SoundColumns()) {
+    if (wantCsv && settings_.SoundColumns()) {
       const std::string csv = FormatSoundCsv(SoundSetup(code));
       Write(item.CsvPath, std::span<const char>(csv.data(), csv.size()), out);
     } else if (wantCsv) {
-      Write(item.CsvPath, csv_->Format(road_.Spectrum1(), road_.BinWidth()), out);
+      Write(item.CsvPath, csv_->Format(pipeline_->Linear(AnalysedChannel::Ch1), record_.BinWidth()),
+            out);
     }
     return out;
   }
 
  private:
+  const ChannelAnalysis& Analysis1() const { return pipeline_->Channel(AnalysedChannel::Ch1); }
+
   // What the window's "Export spectrum..." writes after "Load" of the file.
   SoundCsvSetup SoundSetup(std::uint8_t code) const {
     SoundCsvSetup setup;
-    setup.Window = road_.Window();
-    setup.Options = options_.Road.Options;
+    setup.Window = settings_.WindowOrHann();
+    setup.Options = settings_.Options;
     setup.TimebaseCode = code;
-    setup.BinWidth = road_.BinWidth();
-    setup.View = options_.Road.Db ? "dB, 10 dB/div" : "linear";
+    setup.BinWidth = record_.BinWidth();
+    setup.View = settings_.Db ? "dB, 10 dB/div" : "linear";
     setup.Channels.push_back(
-        {"ch1", &road_.Sound1(), options_.Road.Volts ? &options_.Vertical[0] : nullptr});
-    std::tie(setup.FirstBin, setup.LastBin) = road_.SpanBins();
+        {"ch1", &Analysis1().Record(), settings_.Volts ? &options_.Vertical[0] : nullptr});
+    std::tie(setup.FirstBin, setup.LastBin) = settings_.SpanBins(record_.BinWidth());
     setup.Unit = options_.Unit;
     return setup;
   }
@@ -461,8 +477,10 @@ class Worker {
   std::size_t index_ = 0;
 
   const ExportOptions& options_;
-  LoadRoad road_;
-  SampleBlock samples_{};
+  const ExportSettings& settings_;
+  std::unique_ptr<AnalysisPipeline> pipeline_;
+  ExportPlot plot_;
+  SampleRecord record_;
   PlotPngEncoder png_;
   std::unique_ptr<SpectrumCsvWriter> csv_ = std::make_unique<SpectrumCsvWriter>();
   SaveBatch batch_;
@@ -539,7 +557,7 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
   const QString separator = SystemDecimalSeparator();
   const std::size_t jobs = std::min<std::size_t>(
       items.size(), static_cast<std::size_t>(options.Jobs > 0 ? options.Jobs : ProcessorCount()));
-  MeasureTable table(options.Summary, options.Road.Volts);
+  MeasureTable table(options.Summary, options.Settings.Volts);
   if (options.Measure) {
     std::fputs(table.CsvHeader().c_str(), rows);
     std::fflush(rows);

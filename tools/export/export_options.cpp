@@ -84,24 +84,24 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
     } else if (name == "-f" || name == "--force") {
       ok = flag(o.Force, true);
     } else if (name == "--input-avr") {
-      ok = flag(o.Road.Options.InputAVR, true);
+      ok = flag(o.Settings.Options.InputAVR, true);
     } else if (name == "--no-input-avr") {
-      ok = flag(o.Road.Options.InputAVR, false);
+      ok = flag(o.Settings.Options.InputAVR, false);
     } else if (name == "--remove-dc") {
-      ok = flag(o.Road.Options.RemoveDC, true);
+      ok = flag(o.Settings.Options.RemoveDC, true);
     } else if (name == "--no-remove-dc") {
-      ok = flag(o.Road.Options.RemoveDC, false);
+      ok = flag(o.Settings.Options.RemoveDC, false);
     } else if (name == "--high-pass") {
-      ok = flag(o.Road.Options.HighPass, true);
+      ok = flag(o.Settings.Options.HighPass, true);
     } else if (name == "--no-high-pass") {
-      ok = flag(o.Road.Options.HighPass, false);
+      ok = flag(o.Settings.Options.HighPass, false);
     } else if (name == "--measure") {
       ok = flag(o.Measure, true);
-      o.Road.Measure = o.Measure;
+      o.Settings.Measure = o.Measure;
     } else if (name == "--summary") {
       ok = flag(o.Summary, true);
     } else if (name == "--db") {
-      ok = flag(o.Road.Db, true);
+      ok = flag(o.Settings.Db, true);
     } else if (name == "--span") {
       const auto v = value();
       std::optional<std::pair<double, double>> span;
@@ -117,14 +117,14 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
         }
       }
       if (!span) return fail(name + " needs full or START:STOP in Hz, START below STOP");
-      o.Road.SpanHz = span;
+      o.Settings.SpanHz = span;
     } else if (name == "--window") {
       const auto v = value();
       const auto kind = v ? WindowByName(*v) : std::nullopt;
       if (!kind) {
         return fail(name + " needs one of: rectangular, hann, flattop, blackman-harris");
       }
-      o.Road.Window = *kind;
+      o.Settings.Window = *kind;
     } else if (IsVerticalOption(name)) {
       std::string message;
       if (!ParseVerticalOption(name, value(), vertical, message)) return fail(message);
@@ -137,8 +137,8 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
       const auto n = v ? ParseInt(*v, MinPosition, MaxPosition) : std::nullopt;
       if (!n) return fail(name + " needs a track bar position from 1 to 10");
       (name == "--manual" ? manualGiven : positionGiven) = true;
-      o.Road.Position = *n;
-      if (name == "--manual") o.Road.Aar = false;
+      o.Settings.Position = *n;
+      if (name == "--manual") o.Settings.Aar = false;
     } else if (name == "-j" || name == "--jobs") {
       const auto v = value();
       const auto n = v ? ParseInt(*v, 1, MaxJobs) : std::nullopt;
@@ -151,14 +151,14 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   }
 
   if (o.Help) return o;
-  o.Road.Volts = vertical.Given;
+  o.Settings.Volts = vertical.Given;
   o.Vertical = VerticalOf(vertical);
   o.Unit = vertical.Unit;
   if (positionGiven && manualGiven) {
     return fail("--position and --manual both set the position: give one of them");
   }
   if (o.Summary && !o.Measure) return fail("--summary needs --measure");
-  if (o.Road.SpanHz && !o.Road.Db) return fail("--span needs --db: it is the dB view's span");
+  if (o.Settings.SpanHz && !o.Settings.Db) return fail("--span needs --db: it is the dB view's span");
   if (!o.Png && !o.Csv && !o.Measure)
     return fail("nothing to write: give --png, --csv, --measure or several");
   if (o.Inputs.empty()) return fail("no waveform file or folder given");

@@ -1,5 +1,5 @@
 // The command line of kalvaro-export: which files, which outputs, where to,
-// and the window settings the "Load" road runs with.
+// and the window settings "Load" runs with.
 #pragma once
 
 #include <array>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dsp/volts.h"
-#include "load_road.h"
+#include "export_plot.h"
 
 namespace kalvaro {
 
@@ -21,9 +21,9 @@ struct ExportOptions {
   std::string OutDir;    // empty: beside each input
   bool Force = false;
   int Jobs = 0;  // 0: one per processor
-  RoadSettings Road;
+  ExportSettings Settings;
   // --vdiv, --probe, --codes-per-div, --unit: levels in volts beside dBFS
-  // (Road.Volts says whether any was given).
+  // (Settings.Volts says whether any was given).
   std::array<VerticalSettings, 2> Vertical;
   LevelUnit Unit = LevelUnit::Dbv;
   bool Help = false;
