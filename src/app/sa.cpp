@@ -988,7 +988,7 @@ std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
   source.Db = Analysis1->DbView();
   if (source.Db) {
     source.Sound = &SoundOf(channel);
-    source.Figures = &Pipeline.Channel(ChannelOf(channel)).Figures();
+    source.Figures = &Pipeline.Channel(channel).Figures();
     for (const double m : source.Sound->Magnitude) source.Levels.push_back(Dbfs(m));
   } else {
     const ComplexBuffer& linear = LinearOf(channel);

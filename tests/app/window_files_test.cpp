@@ -196,7 +196,7 @@ TEST_F(WindowFilesTest, LongerFileIsLoadedFromItsFirstBytesAndTheNoteSaysSo) {
   spec->Load1->trigger();
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(spec->StatusText(), PathOf("longer.hmg"));
-  EXPECT_EQ(spec->Samples1[2047], static_cast<std::uint8_t>(record[2048]));
+  EXPECT_EQ(spec->Record.Samples1[2047], static_cast<std::uint8_t>(record[2048]));
   EXPECT_EQ(spec->StatusSectionText(StatusSection::Note),
             "longer.hmg: 5049 bytes, the first 2049 used");
   const QImage plot = spec->PlotImage();

@@ -76,7 +76,7 @@ class WindowSizeX11Test : public WindowFixture, public ::testing::WithParamInter
 
 TEST_P(WindowSizeX11Test, EndsAtTheSizeAskedAndStaysThere) {
   const Case c = GetParam();
-  spec->ModeRadioGroup->findChildren<QRadioButton*>()[ModeBoth]->click();
+  spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Both)]->click();
   spec->FFTButton->click();
   ASSERT_TRUE(WaitUntilIdle(*spec));
   ASSERT_TRUE(dialogs.boxes.empty());
