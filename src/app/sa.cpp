@@ -589,7 +589,7 @@ void TSpec::ExportSpectrumClick() {
         {ChannelName(channel), &SoundOf(channel), volts ? &VerticalOf(channel) : nullptr});
   }
   if (volts) setup.Unit = Analysis1->Unit();
-  if (Analysis1->DbView() && (Span1->StartBin() != 0 || Span1->StopBin() != SpecifiedStopBin)) {
+  if (Analysis1->DbView() && (Span1->StartBin() != 0 || Span1->StopBin() != StandardStopBin)) {
     // A chosen span: the rows of the bins it shows.
     setup.FirstBin = static_cast<int>(std::ceil(Span1->StartBin() - 1e-9));
     setup.LastBin = static_cast<int>(std::floor(Span1->StopBin() + 1e-9));
@@ -650,7 +650,7 @@ std::pair<int, int> TSpec::SpanBins() const {
   const ViewSpan& span = Plot1.Span;
   const double bw = Plot1.BinWidth;
   // The linear view has bins 0..255; the dB view's wider spans reach Nyquist.
-  const bool wide = Analysis1->DbView() && span.StopHz / bw > SpecifiedStopBin + 1e-9;
+  const bool wide = Analysis1->DbView() && span.StopHz / bw > StandardStopBin + 1e-9;
   const int first = std::max(0, static_cast<int>(std::ceil(span.StartHz / bw - 1e-9)));
   const int last = std::min(wide ? SoundBins - 1 : TraceBins - 1,
                             static_cast<int>(std::floor(span.StopHz / bw + 1e-9)));
@@ -1010,7 +1010,7 @@ void TSpec::PlotChanged() {
     // Harmonic marks, then the level labels over the traces (the plot's own
     // picture keeps its labels as they always were).
     Markers1->DrawInto(Plot1);
-    if (!IsSpecifiedPicture(Plot1.Span, Plot1.BinWidth)) DrawLevelLabelsOnTop(Plot1, Plot1.Span);
+    if (!IsStandardPicture(Plot1.Span, Plot1.BinWidth)) DrawLevelLabelsOnTop(Plot1, Plot1.Span);
   }
   if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) {
     UpdateReadouts();

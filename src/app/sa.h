@@ -192,7 +192,7 @@ class TSpec : public QMainWindow {
   QAction* ResetView1 = nullptr;
   QAction* PrintReport1 = nullptr;
   QAction* ExportReport1 = nullptr;
-  // "Texts": as specified, English, Deutsch (window_texts.cpp).
+  // "Texts": original texts, English, Deutsch (window_texts.cpp).
   QMenu* Texts1 = nullptr;
   std::array<QAction*, 3> TextItems{};
 

@@ -17,22 +17,22 @@ SpanControl::SpanControl(QMenu* menu, QAction* before, PlotView* view, Plot& plo
   Menu = new QMenu("Span", menu);
   Menu->setObjectName("Span1");
   menu->insertMenu(before, Menu);
-  SpecifiedSpan1 = Menu->addAction("Specified span", this, [this] {
+  StandardSpan1 = Menu->addAction("Standard span", this, [this] {
     SetFullPreset(false);
-    SetSpan(0, SpecifiedStopBin);
+    SetSpan(0, StandardStopBin);
   });
-  SpecifiedSpan1->setObjectName("SpecifiedSpan1");
+  StandardSpan1->setObjectName("StandardSpan1");
   FullSpan1 = Menu->addAction("Full span", this, [this] {
     SetFullPreset(true);
     SetSpan(0, NyquistBin);
   });
   FullSpan1->setObjectName("FullSpan1");
   ResetZoom1 = Menu->addAction("Reset zoom", this,
-                               [this] { SetSpan(0, fullPreset_ ? NyquistBin : SpecifiedStopBin); });
+                               [this] { SetSpan(0, fullPreset_ ? NyquistBin : StandardStopBin); });
   ResetZoom1->setObjectName("ResetZoom1");
   // The preset chosen last is ticked: "Reset zoom" returns to it.
   auto* presets = new QActionGroup(this);
-  for (QAction* preset : {SpecifiedSpan1, FullSpan1}) {
+  for (QAction* preset : {StandardSpan1, FullSpan1}) {
     preset->setCheckable(true);
     presets->addAction(preset);
   }
@@ -45,14 +45,14 @@ SpanControl::SpanControl(QMenu* menu, QAction* before, PlotView* view, Plot& plo
 
 void SpanControl::Retranslate() {
   Menu->setTitle(tr("Span"));
-  SpecifiedSpan1->setText(tr("Specified span"));
+  StandardSpan1->setText(tr("Standard span"));
   FullSpan1->setText(tr("Full span"));
   ResetZoom1->setText(tr("Reset zoom"));
 }
 
 void SpanControl::SetFullPreset(bool full) {
   fullPreset_ = full;
-  (full ? FullSpan1 : SpecifiedSpan1)->setChecked(true);
+  (full ? FullSpan1 : StandardSpan1)->setChecked(true);
 }
 
 void SpanControl::SetSpan(double startBin, double stopBin) {
@@ -71,7 +71,7 @@ void SpanControl::SetSpan(double startBin, double stopBin) {
 
 ViewSpan SpanControl::Current(bool dbView, double binWidth, int w, int h,
                               int dbPerDivision) const {
-  if (!dbView) return ViewSpan::OfBins(0, SpecifiedStopBin, binWidth, w, h, dbPerDivision);
+  if (!dbView) return ViewSpan::OfBins(0, StandardStopBin, binWidth, w, h, dbPerDivision);
   return ViewSpan::OfBins(start_, stop_, binWidth, w, h, dbPerDivision);
 }
 

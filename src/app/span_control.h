@@ -1,4 +1,4 @@
-// The dB view's span: the presets "Specified span" (bins 0..256, the start
+// The dB view's span: the presets "Standard span" (bins 0..256, the start
 // state) and "Full span" (0 to Nyquist, bin 1024), zoom by a drag over the
 // plot and by the mouse wheel around the pointer, and "Reset zoom" back to
 // the last preset. The linear view always shows the plot's own span. It also
@@ -56,7 +56,7 @@ class SpanControl : public QObject {
   void ForgetMarkers();
 
   QMenu* Menu = nullptr;
-  QAction* SpecifiedSpan1 = nullptr;
+  QAction* StandardSpan1 = nullptr;
   QAction* FullSpan1 = nullptr;
   QAction* ResetZoom1 = nullptr;
 
@@ -68,7 +68,7 @@ class SpanControl : public QObject {
   Plot& plot_;
   PlotView* view_;
   double start_ = 0;
-  double stop_ = SpecifiedStopBin;
+  double stop_ = StandardStopBin;
   bool fullPreset_ = false;
   struct Remembered {
     bool set = false;

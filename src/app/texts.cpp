@@ -28,7 +28,7 @@ std::unique_ptr<QTranslator>& InstalledQt() {
 }
 
 TextLanguage& InUse() {
-  static TextLanguage language = TextLanguage::Specified;
+  static TextLanguage language = TextLanguage::Original;
   return language;
 }
 
@@ -91,10 +91,10 @@ bool UseTexts(TextLanguage language) {
   std::unique_ptr<QTranslator>& installed = Installed();
   auto next = std::make_unique<QTranslator>();
   const bool loaded =
-      language == TextLanguage::Specified ||
+      language == TextLanguage::Original ||
       next->load(language == TextLanguage::English ? QStringLiteral(":/i18n/kalvaro_en.qm")
                                                    : QStringLiteral(":/i18n/kalvaro_de.qm"));
-  if (!loaded) language = TextLanguage::Specified;
+  if (!loaded) language = TextLanguage::Original;
   if (language == InUse()) return loaded;
   if (installed) QCoreApplication::removeTranslator(installed.get());
   installed.reset();
@@ -109,7 +109,7 @@ bool UseTexts(TextLanguage language) {
       qt = std::move(german);
     }
   }
-  if (language != TextLanguage::Specified) {
+  if (language != TextLanguage::Original) {
     QCoreApplication::installTranslator(next.get());
     installed = std::move(next);
   }
@@ -127,13 +127,15 @@ QString TextsKey(TextLanguage language) {
       return QStringLiteral("en");
     case TextLanguage::German:
       return QStringLiteral("de");
-    case TextLanguage::Specified:
+    case TextLanguage::Original:
       break;
   }
-  return QStringLiteral("specified");
+  return QStringLiteral("original");
 }
 
 std::optional<TextLanguage> TextsFromKey(const QString& key) {
+  // Earlier versions wrote "specified" for the original texts.
+  if (key == QLatin1String("specified")) return TextLanguage::Original;
   for (const TextLanguage language : AllTextLanguages) {
     if (TextsKey(language) == key) return language;
   }
@@ -161,12 +163,12 @@ std::string SerialWordsInUse(const char* english) {
 }  // namespace
 
 QString SerialErrorMessage(std::string_view message, const std::optional<SerialFailure>& failure) {
-  if (TextsInUse() == TextLanguage::Specified || !failure) return TranslatedMessage(message);
+  if (TextsInUse() == TextLanguage::Original || !failure) return TranslatedMessage(message);
   return QString::fromStdString(SerialFailureText(*failure, SerialWordsInUse));
 }
 
 QString NoAnswerMessage(std::string_view device, long baud, const WakeUpAnswer& answer) {
-  if (TextsInUse() == TextLanguage::Specified) return TranslatedMessage(NoAnswerText);
+  if (TextsInUse() == TextLanguage::Original) return TranslatedMessage(NoAnswerText);
   return QString::fromStdString(answer.Count == 0
                                     ? NoAnswerHelpText(device, baud, SerialWordsInUse)
                                     : WrongAnswerText(device, baud,

@@ -1,4 +1,4 @@
-// The language of the window's texts: "as specified" (the texts the program
+// The language of the window's texts: "Original texts" (the texts the program
 // was first laid out with, a mix of German and English, byte for byte, with
 // no translation loaded), English, or Deutsch. One translation at a time for
 // the whole program, built from the .ts files beside this file by lrelease
@@ -16,13 +16,13 @@
 
 namespace kalvaro {
 
-enum class TextLanguage { Specified, English, German };
-inline constexpr std::array AllTextLanguages = {TextLanguage::Specified, TextLanguage::English,
+enum class TextLanguage { Original, English, German };
+inline constexpr std::array AllTextLanguages = {TextLanguage::Original, TextLanguage::English,
                                                 TextLanguage::German};
 
 // Loads the translation of `language` in place of the one in use (none for
-// Specified); false when it could not be loaded, which leaves the texts as
-// specified. Every window is told of the change (QEvent::LanguageChange).
+// the original texts); false when it could not be loaded, which leaves the
+// original texts. Every window is told of the change (QEvent::LanguageChange).
 bool UseTexts(TextLanguage language);
 TextLanguage TextsInUse();
 
@@ -35,13 +35,13 @@ std::optional<TextLanguage> TextsFromKey(const QString& key);
 // a reason from the system) stays as it is.
 QString TranslatedMessage(std::string_view message);
 
-// A failure of the serial port as the window shows it: with the texts as
-// specified the port's own message (`message`, through TranslatedMessage);
+// A failure of the serial port as the window shows it: with the original
+// texts the port's own message (`message`, through TranslatedMessage);
 // in English and Deutsch, where the failure is known, what failed, the device,
 // the system's reason and what to check (SerialFailureText).
 QString SerialErrorMessage(std::string_view message, const std::optional<SerialFailure>& failure);
 
-// No answer to the wake-up on `device` at `baud`: with the texts as specified
+// No answer to the wake-up on `device` at `baud`: with the original texts
 // NoAnswerText; in English and Deutsch a text that names the device and the
 // baud rate and says what came instead of an answer, if anything did.
 QString NoAnswerMessage(std::string_view device, long baud, const WakeUpAnswer& answer);

@@ -1,5 +1,5 @@
-// The window's texts in one language at a time: the "Texts" menu ("as
-// specified", "English", "Deutsch"), kept between runs with the view, and
+// The window's texts in one language at a time: the "Texts" menu ("Original
+// texts", "English", "Deutsch"), kept between runs with the view, and
 // every caption, item and tooltip renewed when the language changes.
 #include <QAbstractButton>
 #include <QAction>
@@ -29,8 +29,8 @@ void TSpec::BuildTextsMenu() {
   Texts1->setObjectName("Texts1");
   auto* group = new QActionGroup(this);
   group->setExclusive(true);
-  const char* const names[] = {"TextsSpecified1", "TextsEnglish1", "TextsGerman1"};
-  const char* const captions[] = {"as specified", "English", "Deutsch"};
+  const char* const names[] = {"TextsOriginal1", "TextsEnglish1", "TextsGerman1"};
+  const char* const captions[] = {"Original texts", "English", "Deutsch"};
   for (int i = 0; i < 3; ++i) {
     QAction* item = Texts1->addAction(captions[i]);
     item->setObjectName(names[i]);
@@ -40,9 +40,9 @@ void TSpec::BuildTextsMenu() {
     connect(item, &QAction::triggered, this, [this, i] { ChooseTexts(i); });
   }
   TextItems[0]->setChecked(true);
-  // Every window starts with the texts as specified, whatever an earlier
+  // Every window starts with the original texts, whatever an earlier
   // window of the same process chose; the view settings may choose again.
-  UseTexts(TextLanguage::Specified);
+  UseTexts(TextLanguage::Original);
 }
 
 void TSpec::ChooseTexts(int item) {
@@ -100,7 +100,7 @@ void TSpec::RetranslateUi() {
   ExportReport1->setText(tr("Export report (PDF)..."));
   ResetView1->setText(tr("Reset view"));
   Texts1->setTitle(tr("Texts"));
-  TextItems[0]->setText(tr("as specified"));
+  TextItems[0]->setText(tr("Original texts"));
   // Each language by its own name, whatever the language in use.
   TextItems[1]->setText(QStringLiteral("English"));
   TextItems[2]->setText(QStringLiteral("Deutsch"));

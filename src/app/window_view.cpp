@@ -92,10 +92,11 @@ void TSpec::AddViewKeys() {
          }});
   // The dB view's span: the preset "Reset zoom" returns to, and the span in
   // bins ("0:256" at first start).
-  v.Add({"SpanPreset", [this] { return QString(Span1->FullPreset() ? "full" : "specified"); },
+  // ("specified" is what earlier versions wrote for the standard span.)
+  v.Add({"SpanPreset", [this] { return QString(Span1->FullPreset() ? "full" : "standard"); },
          [this](const QVariant& value) {
            const QString text = value.toString();
-           if (text != "full" && text != "specified") return false;
+           if (text != "full" && text != "standard" && text != "specified") return false;
            Span1->SetFullPreset(text == "full");
            return true;
          },
@@ -117,7 +118,7 @@ void TSpec::AddViewKeys() {
            Span1->SetSpan(start, stop);
            return true;
          },
-         [this] { Span1->SetSpan(0, SpecifiedStopBin); }});
+         [this] { Span1->SetSpan(0, StandardStopBin); }});
   // The references, with the check marks that show them.
   v.Add({"References",
          [this]() -> QVariant {

@@ -66,7 +66,7 @@ struct Plot {
   QString DecimalSeparator;
   // What the picture shows: the span of the last grid drawn (the plot's own
   // span of bins 0..256 until then).
-  ViewSpan Span = ViewSpan::OfBins(0, SpecifiedStopBin, 1.0, PlotWidth, PlotHeight);
+  ViewSpan Span = ViewSpan::OfBins(0, StandardStopBin, 1.0, PlotWidth, PlotHeight);
   // The boxes of the labels the grid and notices wrote into the picture:
   // marker labels keep clear of them.
   std::vector<QRect> LabelBoxes;

@@ -73,9 +73,9 @@ double ViewSpan::LevelAt(double y) const {
   return TopDb - (y + 2) / Height * (TopDb - BottomDb);
 }
 
-bool IsSpecifiedPicture(const ViewSpan& span, double binWidth) {
+bool IsStandardPicture(const ViewSpan& span, double binWidth) {
   return span.Width == PlotWidth && span.Height == PlotHeight && span.StartHz == 0 &&
-         span.StopHz == SpecifiedStopBin * binWidth;
+         span.StopHz == StandardStopBin * binWidth;
 }
 
 namespace {
@@ -153,7 +153,7 @@ void SpanGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span) {
   Canvas& canvas = plot.Image1;
   canvas.Resize(span.Width, span.Height);
   plot.BinWidth = BinWidthForCode(timebaseCode);
-  if (IsSpecifiedPicture(span, plot.BinWidth)) {
+  if (IsStandardPicture(span, plot.BinWidth)) {
     Gitter(plot, timebaseCode);
     plot.Span = span;
     return;
@@ -180,7 +180,7 @@ QString LevelAxisText(double dbfs) {
 void SpanDbGrafik(Plot& plot, const ViewSpan& span, std::span<const double> levels,
                   TColor colour, bool dashed, double binWidth, int firstBin) {
   const double bw = binWidth > 0 ? binWidth : plot.BinWidth;
-  if (!dashed && bw == plot.BinWidth && firstBin == 0 && IsSpecifiedPicture(span, plot.BinWidth) &&
+  if (!dashed && bw == plot.BinWidth && firstBin == 0 && IsStandardPicture(span, plot.BinWidth) &&
       span.TopDb == 0) {
     DbGrafik(plot, levels.first(std::min<std::size_t>(levels.size(), PlotBins)), colour,
              static_cast<int>(std::lround(-span.BottomDb / DbGridRows)));

@@ -17,7 +17,7 @@ struct Plot;
 
 // Bins of the 2048-point sound analysis: the plot's own span ends at bin 256,
 // the oscilloscope's Nyquist frequency is bin 1024.
-inline constexpr double SpecifiedStopBin = 256;
+inline constexpr double StandardStopBin = 256;
 inline constexpr double NyquistBin = 1024;
 // A zoom never narrows the span below this many bins.
 inline constexpr double NarrowestSpanBins = 4;
@@ -64,7 +64,7 @@ BinRange BinsOfColumn(const ViewSpan& span, int column, double binWidth);
 
 // True when the span is the plot's own: from 0 to bin 256 on 513 x 300 pixels,
 // where everything is drawn exactly as the plot always was.
-bool IsSpecifiedPicture(const ViewSpan& span, double binWidth);
+bool IsStandardPicture(const ViewSpan& span, double binWidth);
 
 // The frequency grid step for a span: the smallest of 1, 2, 5 times a power
 // of ten whose lines lie far enough apart for their labels (drawn 5 pixels

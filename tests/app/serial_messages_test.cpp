@@ -1,5 +1,5 @@
 // The serial port's failures as the window shows them, one table of
-// operation x system error x language: with the texts as specified the
+// operation x system error x language: with the original texts the
 // port's own messages as they always were, in English and Deutsch what
 // failed, on which device, the system's reason and what to check.
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@ namespace {
 
 class SerialMessagesTest : public ::testing::Test {
  protected:
-  void TearDown() override { UseTexts(TextLanguage::Specified); }
+  void TearDown() override { UseTexts(TextLanguage::Original); }
 
-  // The message in each language: as specified, English, Deutsch.
+  // The message in each language: original texts, English, Deutsch.
   template <typename Show>
   static std::array<std::string, 3> InEach(Show show) {
     std::array<std::string, 3> shown;
@@ -39,7 +39,7 @@ TEST_F(SerialMessagesTest, EachFailureInEachLanguage) {
       "Bitte den Namen der Schnittstelle unter „Einrichtung“ > „Schnittstelle“ prüfen.";
   struct Row {
     SerialFailure failure;
-    std::array<std::string, 3> shown;  // as specified, English, Deutsch
+    std::array<std::string, 3> shown;  // original texts, English, Deutsch
   };
   const Row rows[] = {
       {{Op::Open, "/dev/ttyS9", ENOENT, {}},

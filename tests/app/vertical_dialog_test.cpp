@@ -157,7 +157,7 @@ TEST(VerticalDialog, InGerman) {
   EXPECT_TRUE(german.CalResult->text().startsWith(
       QString::fromUtf8("CH1 nicht kalibriert: die Aufzeichnung berührt 0 oder 255")))
       << german.CalResult->text().toStdString();
-  UseTexts(TextLanguage::Specified);
+  UseTexts(TextLanguage::Original);
 }
 
 }  // namespace

@@ -163,7 +163,7 @@ TEST_F(WindowMarkersTest, NoLabelCoversAnother) {
     }
     for (const bool full : {false, true}) {
       SCOPED_TRACE(std::to_string(full) + " " + std::to_string(spec->Image1->width()));
-      (full ? spec->Span1->FullSpan1 : spec->Span1->SpecifiedSpan1)->trigger();
+      (full ? spec->Span1->FullSpan1 : spec->Span1->StandardSpan1)->trigger();
       const ViewSpan& span = spec->Plot1.Span;
       // Both markers on the fundamental's column and just beside it, and one
       // on the first grid line, where its label would sit on "0 Hz".

@@ -75,7 +75,7 @@ TEST_F(WindowSpanTest, PresetsDragAndWheelZoomAndReset) {
 
   SetDbView(true);
   EXPECT_TRUE(spec->Span1->Menu->isEnabled());
-  EXPECT_TRUE(spec->Span1->SpecifiedSpan1->isChecked()) << "the preset in use is ticked";
+  EXPECT_TRUE(spec->Span1->StandardSpan1->isChecked()) << "the preset in use is ticked";
   EXPECT_FALSE(spec->Span1->FullSpan1->isChecked());
   EXPECT_EQ(StartBin(), 0);
   EXPECT_EQ(StopBin(), 256);
@@ -84,7 +84,7 @@ TEST_F(WindowSpanTest, PresetsDragAndWheelZoomAndReset) {
 
   spec->Span1->FullSpan1->trigger();
   EXPECT_TRUE(spec->Span1->FullSpan1->isChecked());
-  EXPECT_FALSE(spec->Span1->SpecifiedSpan1->isChecked());
+  EXPECT_FALSE(spec->Span1->StandardSpan1->isChecked());
   EXPECT_EQ(StartBin(), 0);
   EXPECT_EQ(StopBin(), 1024);
   EXPECT_EQ(Span().ColumnOf(1024 * spec->Plot1.BinWidth), PlotWidth - 1);
@@ -122,7 +122,7 @@ TEST_F(WindowSpanTest, PresetsDragAndWheelZoomAndReset) {
   // "Reset zoom" goes back to the last preset chosen.
   spec->Span1->ResetZoom1->trigger();
   EXPECT_EQ(StopBin(), 1024);
-  spec->Span1->SpecifiedSpan1->trigger();
+  spec->Span1->StandardSpan1->trigger();
   EXPECT_EQ(StopBin(), 256);
   Wheel(100, 2);
   spec->Span1->ResetZoom1->trigger();

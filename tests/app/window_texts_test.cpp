@@ -1,4 +1,4 @@
-// The window's texts in one language at a time: "as specified" (the texts
+// The window's texts in one language at a time: "Original texts" (the texts
 // the window was first laid out with, byte for byte), English with no German
 // word left, and Deutsch complete; switched in the running window and kept
 // between program starts.
@@ -34,7 +34,7 @@
 namespace kalvaro {
 namespace {
 
-// The German words of the texts as specified.
+// The German words of the original texts.
 const char* const GermanWords[] = {"Ende",
                                    "Programm",
                                    "beenden",
@@ -147,11 +147,11 @@ class WindowTextsTest : public WindowFixture {
 };
 
 // At start the texts are those the window was laid out with, byte for byte,
-// and "as specified" brings them back after English and Deutsch.
-TEST_F(WindowTextsTest, AsSpecifiedAtStartAndAfterEachLanguage) {
+// and "Original texts" brings them back after English and Deutsch.
+TEST_F(WindowTextsTest, OriginalTextsAtStartAndAfterEachLanguage) {
   ASSERT_TRUE(spec->TextItems[0]->isChecked());
   EXPECT_EQ(spec->Texts1->title(), "Texts");
-  EXPECT_EQ(spec->TextItems[0]->text(), "as specified");
+  EXPECT_EQ(spec->TextItems[0]->text(), "Original texts");
   EXPECT_EQ(spec->TextItems[1]->text(), "English");
   EXPECT_EQ(spec->TextItems[2]->text(), "Deutsch");
   EXPECT_EQ(spec->Button2->text(), "Ende");
@@ -163,13 +163,13 @@ TEST_F(WindowTextsTest, AsSpecifiedAtStartAndAfterEachLanguage) {
   EXPECT_EQ(LoadDialogTitle(), "Oszi file");
   CaptionsFit();
   spec->Analysis1->Measurements1->trigger();
-  const std::map<QString, QString> specified = Texts();
+  const std::map<QString, QString> original = Texts();
 
   for (int item : {1, 2, 0, 2, 0}) {
     Choose(item);
     EXPECT_TRUE(spec->TextItems[static_cast<std::size_t>(item)]->isChecked());
   }
-  EXPECT_EQ(Texts(), specified);
+  EXPECT_EQ(Texts(), original);
   EXPECT_EQ(LoadDialogTitle(), "Oszi file");
 }
 
@@ -287,9 +287,9 @@ TEST_F(WindowTextsTest, GermanIsComplete) {
 }
 
 // The language chosen is kept for the next start; "Reset view" goes back to
-// the texts as specified.
+// the original texts.
 TEST_F(WindowTextsTest, KeptBetweenStartsAndReset) {
-  const std::map<QString, QString> specified = Texts();
+  const std::map<QString, QString> original = Texts();
   Choose(2);
   Recreate();
   EXPECT_TRUE(spec->TextItems[2]->isChecked());
@@ -298,10 +298,10 @@ TEST_F(WindowTextsTest, KeptBetweenStartsAndReset) {
   EXPECT_EQ(spec->Button2->toolTip(), "Programm beenden");
   spec->ResetView1->trigger();
   EXPECT_TRUE(spec->TextItems[0]->isChecked());
-  EXPECT_EQ(Texts(), specified);
+  EXPECT_EQ(Texts(), original);
   Recreate();
   EXPECT_TRUE(spec->TextItems[0]->isChecked());
-  EXPECT_EQ(Texts(), specified);
+  EXPECT_EQ(Texts(), original);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "app/sa.h"
 #include "app/span_control.h"
 #include "app/status_sections.h"
+#include "app/texts.h"
 #include "as_nobody.h"
 #include "enforced_access_rights.h"
 #include "cycle_wait.h"
@@ -99,6 +100,29 @@ class WindowViewSettingsTest : public WindowFixture {
     spec->InputAVR1->trigger();
   }
 };
+
+// The values earlier versions wrote for the standard span and the original
+// texts ("specified") are still read; the window writes the new names.
+TEST_F(WindowViewSettingsTest, EarlierNamesOfTheStartSpanAndTextsAreRead) {
+  spec.reset();
+  QDir().mkpath(QFileInfo(ViewFile()).path());
+  QFile ini(ViewFile());
+  ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+  ini.write("[View]\nSpanPreset=specified\nTexts=specified\nDbView=true\n");
+  ini.close();
+  Recreate();
+  EXPECT_EQ(spec->StatusSectionText(StatusSection::Note), "") << "nothing refused";
+  EXPECT_TRUE(spec->Span1->StandardSpan1->isChecked());
+  EXPECT_EQ(TextsInUse(), TextLanguage::Original);
+  EXPECT_TRUE(spec->Analysis1->DbView());
+  spec.reset();
+  QFile written(ViewFile());
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  const QByteArray text = written.readAll();
+  EXPECT_TRUE(text.contains("SpanPreset=standard")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Texts=original")) << text.toStdString();
+  Recreate();
+}
 
 TEST_F(WindowViewSettingsTest, TheViewIsKeptAcrossStartsAndResetReturnsToTheFirst) {
   const View first = Now();

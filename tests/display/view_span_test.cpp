@@ -29,7 +29,7 @@ const double Bin13 = BinWidthForCode(13);
 TEST(ViewSpan, ConvertsBothWaysOnAnySpan) {
   // The plot's own span: two columns a bin, column x at x * BinWidth / 2,
   // and the rows of DbRow.
-  const ViewSpan own = ViewSpan::OfBins(0, SpecifiedStopBin, Bin13, PlotWidth, PlotHeight, 10);
+  const ViewSpan own = ViewSpan::OfBins(0, StandardStopBin, Bin13, PlotWidth, PlotHeight, 10);
   for (int k = 0; k <= 256; ++k) ASSERT_EQ(own.ColumnOf(k * Bin13), 2 * k) << k;
   for (int x = 0; x < PlotWidth; ++x) ASSERT_EQ(own.HzAt(x), (x * Bin13) / 2) << x;
   for (const double db : {0.0, -0.2, -9.8, -10.2, -35.0, -59.0, -61.0, 6.0, -200.0}) {
@@ -64,7 +64,7 @@ TEST(SpanGrid, IsTheOldPictureOnThePlotsOwnSpan) {
   for (const int code : {0, 13, 25, 29}) {
     SCOPED_TRACE(code);
     const ViewSpan own =
-        ViewSpan::OfBins(0, SpecifiedStopBin, BinWidthForCode(code), PlotWidth, PlotHeight, 20);
+        ViewSpan::OfBins(0, StandardStopBin, BinWidthForCode(code), PlotWidth, PlotHeight, 20);
     Plot a{QStringLiteral(".")};
     Plot b{QStringLiteral(".")};
     Gitter(a, code);

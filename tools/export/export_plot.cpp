@@ -34,7 +34,7 @@ void ExportPlot::Draw(const SampleRecord& record, const AnalysisPipeline& analys
   const std::uint8_t code = record.TimebaseCode;
   const double bw = record.BinWidth();
   const ViewSpan span = [&] {
-    if (!settings_.SpanHz) return ViewSpan::OfBins(0, SpecifiedStopBin, bw, PlotWidth, PlotHeight);
+    if (!settings_.SpanHz) return ViewSpan::OfBins(0, StandardStopBin, bw, PlotWidth, PlotHeight);
     const double start = std::clamp(settings_.SpanHz->first / bw, 0.0, NyquistBin);
     const double stop = std::clamp(settings_.SpanHz->second / bw, start, NyquistBin);
     return ViewSpan::OfBins(start, std::max(stop, start + 1e-9), bw, PlotWidth, PlotHeight);

@@ -736,8 +736,8 @@
         <translation>Ausschnitt</translation>
     </message>
     <message>
-        <source>Specified span</source>
-        <translation>Vorgegebener Ausschnitt</translation>
+        <source>Standard span</source>
+        <translation>Standardausschnitt</translation>
     </message>
     <message>
         <source>Full span</source>
@@ -1066,8 +1066,8 @@
         <translation>Texte</translation>
     </message>
     <message>
-        <source>as specified</source>
-        <translation>wie vorgegeben</translation>
+        <source>Original texts</source>
+        <translation>Originaltexte</translation>
     </message>
     <message>
         <source>Linear view: channel 1&apos;s spectrum less channel 2&apos;s, bin by bin (below the zero line where channel 2 is stronger). dB view: the spectrum of the difference signal, channel 1 minus channel 2, sample by sample.</source>
