@@ -118,7 +118,7 @@ class TSpec : public QMainWindow {
   void Gitter();
   // The record's channels that `mode` analyses, through the pipeline's front.
   void Analyse(ChannelMode mode);
-  // Grafik of channel 1 or 2 (the specification's argument).
+  // Grafik of channel 1 or 2 (the channel number its callers have always passed).
   void Grafik(int channel);
   // Grafik of "CH1 - 2": the difference in channel 1's place and colour.
   void GrafikDifference();

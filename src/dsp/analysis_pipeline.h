@@ -31,7 +31,7 @@ struct AnalysisSettings {
 
 // What a caller needs of the analysis of a record.
 struct AnalysisNeeds {
-  // The linear view's spectra (Parts 3.1 and 3.2 of the specification), the
+  // The linear view's spectra (sample preparation and the 512-point FFT), the
   // difference of "CH1 - 2" included: Linear(channel).
   bool Linear = false;
   // The record's own sound spectrum: Channel(c).Record().
