@@ -104,6 +104,7 @@ void AnalysisPipeline::Analyse(const SampleRecord& record, const AnalysisRequest
     if (ch2) kalvaro::Analyse(Linear_->Engine, record.Samples2, request.Options, spectra[1]);
     if (mode == ChannelMode::Difference) Difference(spectra[0], spectra[1], spectra[2]);
   }
+  if (!request.Needs.Figures && !request.Needs.Sound) return;
   const double binHz = record.BinWidth();
   if (request.Needs.Figures) {
     if (ch1) AddRecord(AnalysedChannel::Ch1, record.Samples1, binHz);

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
 #include "files/save_file.h"
 
@@ -95,34 +94,34 @@ FileResult LoadWaveformFile(const std::string& path, std::uint8_t& timebaseCode,
 
 namespace {
 
-FileResult IntoRecord(std::string_view fileName, SampleRecord& record,
-                      const std::function<FileResult(std::uint8_t&, SampleBlock&)>& read) {
-  std::uint8_t code = 0;
-  SampleBlock samples{};
-  FileResult result = read(code, samples);
-  if (!result.ok()) return result;
-  record = {};
+// A file's record once its samples are in: channel 1 alone, the file's code,
+// the file as its source.
+void FileRecord(std::string_view fileName, std::uint8_t code, SampleRecord& record) {
   record.Has1 = true;
-  record.Samples1 = samples;
+  record.Has2 = false;
   record.TimebaseCode = code;
-  record.Source = {RecordSource::Kind::File, std::string(fileName),
-                   std::chrono::system_clock::now()};
-  return result;
+  record.Source.From = RecordSource::Kind::File;
+  record.Source.Name.assign(fileName);
+  record.Source.At = std::chrono::system_clock::now();
 }
 
 }  // namespace
 
+// Both read into the record's channel 1 directly: the readers change it only
+// when the whole record is there.
 FileResult DecodeWaveform(std::span<const std::uint8_t> bytes, std::string_view fileName,
                           SampleRecord& record) {
-  return IntoRecord(fileName, record, [&](std::uint8_t& code, SampleBlock& samples) {
-    return DecodeWaveform(bytes, fileName, code, samples);
-  });
+  std::uint8_t code = 0;
+  FileResult result = DecodeWaveform(bytes, fileName, code, record.Samples1);
+  if (result.ok()) FileRecord(fileName, code, record);
+  return result;
 }
 
 FileResult LoadWaveformFile(const std::string& path, SampleRecord& record) {
-  return IntoRecord(path, record, [&](std::uint8_t& code, SampleBlock& samples) {
-    return LoadWaveformFile(path, code, samples);
-  });
+  std::uint8_t code = 0;
+  FileResult result = LoadWaveformFile(path, code, record.Samples1);
+  if (result.ok()) FileRecord(path, code, record);
+  return result;
 }
 
 }  // namespace kalvaro

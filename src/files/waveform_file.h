@@ -48,9 +48,10 @@ FileResult SaveWaveformFile(const std::string& path, std::uint8_t timebaseCode,
 FileResult LoadWaveformFile(const std::string& path, std::uint8_t& timebaseCode,
                             SampleBlock& samples);
 
-// The same as one record: channel 1 alone, the file's timebase code, and the
-// file (`fileName`, `path`) as its source, read now. On failure the record is
-// left as it was.
+// The same as one record: channel 1 present (channel 2 not present, its
+// samples left as they are: zeros in a new record), the file's timebase code,
+// and the file (`fileName`, `path`) as its source, read now. On failure the
+// record is left as it was.
 FileResult DecodeWaveform(std::span<const std::uint8_t> bytes, std::string_view fileName,
                           SampleRecord& record);
 FileResult LoadWaveformFile(const std::string& path, SampleRecord& record);
