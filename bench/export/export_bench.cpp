@@ -82,6 +82,16 @@ struct Timing {
 };
 
 // The name of the file system `path` is on.
+// Writes back what is still dirty on the file system of `path` (the generated
+// inputs, the previous run's numpy outputs), so that the export's own syncfs
+// is charged only for the export's own files.
+void SettleFileSystem(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 std::string FileSystemType(const fs::path& path) {
   struct statfs info {};
   if (::statfs(path.c_str(), &info) != 0) return "unknown";
@@ -216,6 +226,7 @@ int main(int argc, char** argv) {
     // kalvaro-export says how long making the batch durable took.
     ::setenv("KALVARO_REPORT_FLUSH", "1", 1);
     const std::string errFile = (root / "export-stderr.txt").string();
+    SettleFileSystem(root);
     const Timing a = TimedRun(exportArgs, errFile.c_str());
     ::unsetenv("KALVARO_REPORT_FLUSH");
     std::ifstream said(errFile);
@@ -224,6 +235,7 @@ int main(int argc, char** argv) {
     if (flushAt != std::string::npos) {
       flushSeconds = std::min(flushSeconds, std::atof(saidText.c_str() + flushAt + 14));
     }
+    SettleFileSystem(root);
     const Timing b = TimedRun({NUMPY_PYTHON, EXPORT_NUMPY_SCRIPT, "--out",
                                (root / ("numpy" + n)).string(), (root / "in").string()});
     std::printf(
