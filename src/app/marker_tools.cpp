@@ -103,7 +103,7 @@ void MarkerTools::MarkerToPeak() {
   const auto [lo, hi] = BinsShown(*s);
   const int best = HighestBin(s->Levels, lo, hi);
   if (best < 0) return;
-  placeLeft_(plot_.Span.ColumnOf(best * plot_.BinWidth));
+  placeLeft_(best);
 }
 
 void MarkerTools::NextPeak(int direction) {
@@ -127,7 +127,7 @@ void MarkerTools::NextPeak(int direction) {
     if (k < 0) return;
     const int x = span.ColumnOf(k * bw);
     if (x != column) {
-      placeLeft_(x);
+      placeLeft_(k);
       return;
     }
   }
@@ -158,31 +158,24 @@ void MarkerTools::DrawInto(Plot& plot) {
 void MarkerTools::UpdateTable(const std::optional<MarkerReading>& left,
                               const std::optional<MarkerReading>& right,
                               const std::vector<ReferenceTrace>& references,
-                              const QString& separator) {
+                              const QString& separator, const LevelFormat& format) {
   std::vector<std::array<QString, 3>> rows;
   const std::pair<const char*, const std::optional<MarkerReading>*> markers[] = {{"L", &left},
                                                                                  {"R", &right}};
   for (const auto& [name, reading] : markers) {
     if (!*reading) continue;
     rows.push_back({name, ReadingFrequencyText(**reading, separator),
-                    ReadingLevelText(**reading, separator)});
+                    ReadingLevelText(**reading, separator, format)});
   }
   if (left && right) {
-    const double df = right->Frequency - left->Frequency;
-    const QString f = (df < 0 ? "-" : "+") +
-                      FrequencyLabel(std::fabs(df), JustifiedDigits(std::fabs(df), std::max(left->Resolution, right->Resolution)), separator).ToQString();
-    QString dl = "-";
-    if (left->Db) {
-      dl = NumberText(right->Level - left->Level, 1, "dB", separator);
-    } else if (left->Level > 0 && right->Level > 0) {
-      dl = NumberText(20 * std::log10(right->Level / left->Level), 1, "dB", separator);
+    if (const auto d = DifferenceOf(*left, *right, separator, format)) {
+      rows.push_back({QString::fromUtf8("\u0394 R - L"), d->Frequency, d->Level});
     }
-    rows.push_back({QString::fromUtf8("\u0394 R - L"), f, dl});
   }
   // Each marker against each reference shown: the live level less the
   // reference's at the same frequency.
   for (const auto& [name, reading] : markers) {
-    if (!*reading || !(*reading)->Db) continue;
+    if (!*reading || !(*reading)->Db || (*reading)->Beyond) continue;
     for (const ReferenceTrace& ref : references) {
       if (!ref.Shown) continue;
       const std::optional<double> level = ref.DbfsAt((*reading)->Frequency);

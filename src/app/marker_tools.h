@@ -38,7 +38,7 @@ class MarkerTools : public QObject {
     const Measurements* Figures = nullptr;  // its figures, whose harmonics are marked
   };
   using SourceFn = std::function<std::optional<Source>()>;
-  using PlaceFn = std::function<void(int column)>;
+  using PlaceFn = std::function<void(double bin)>;
 
   MarkerTools(QMenu* menu, QAction* before, QMainWindow* window, Plot& plot, SourceFn source,
               PlaceFn placeLeft);
@@ -51,7 +51,8 @@ class MarkerTools : public QObject {
   // The table's rows from the markers' readings and the references.
   void UpdateTable(const std::optional<MarkerReading>& left,
                    const std::optional<MarkerReading>& right,
-                   const std::vector<ReferenceTrace>& references, const QString& separator);
+                   const std::vector<ReferenceTrace>& references, const QString& separator,
+                   const LevelFormat& format = {});
   // The table's text, row by row, cells separated by tabs; empty while hidden.
   QString TableText() const;
 

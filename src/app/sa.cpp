@@ -48,6 +48,7 @@
 #include "display/plot_png.h"
 #include "display/trace.h"
 #include "display/view_span.h"
+#include "display/view_state.h"
 #include "dsp/analyse.h"
 #include "dsp/sound_csv.h"
 #include "files/save_file.h"
@@ -260,15 +261,13 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::WindowChanged, this, &TSpec::AnalysisWindowChange);
   connect(Analysis1, &AnalysisMenu::RemoveMarkersChosen, this, &TSpec::RemoveMarkersClick);
   connect(Analysis1, &AnalysisMenu::ExportChosen, this, &TSpec::ExportSpectrumClick);
-  Span1 = new SpanControl(Analysis1->Menu, Analysis1->Snap1, Image1, Plot1, this);
+  Span1 = new SpanControl(Analysis1->Menu, Analysis1->Snap1, Image1, Plot1, View, this);
   connect(Span1, &SpanControl::Changed, this, &TSpec::Redraw);
   const QList<QAction*> analysisItems = Analysis1->Menu->actions();
   Markers1 = new MarkerTools(
       Analysis1->Menu, analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1),
-      this, Plot1, [this] { return MarkerSource(); },
-      [this](int x) {
-        kalvaro::Image1MouseDown(Plot1, MouseButton::Left, x);
-        UpdateReadouts();
+      this, Plot1, [this] { return MarkerSource(); }, [this](double bin) {
+        View.Place(0, bin);
         PlotChanged();
       });
   connect(Markers1, &MarkerTools::HarmonicsToggled, this, &TSpec::Redraw);
@@ -317,6 +316,7 @@ void TSpec::BuildMenus() {
 }
 
 void TSpec::FormCreate() {
+  View.Markers = {};
   Plot1.Markers = {};
   ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -390,21 +390,7 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
                            tr("Falscher Scope-Mode"));
     } else {
       Analyse(mode);
-      switch (mode) {
-        case ChannelMode::Ch1:
-          Grafik(1);
-          break;
-        case ChannelMode::Ch2:
-          Grafik(2);
-          break;
-        case ChannelMode::Both:
-          Grafik(1);
-          Grafik(2);
-          break;
-        case ChannelMode::Difference:
-          GrafikDifference();
-          break;
-      }
+      GrafikOf(mode);
     }
   }
 }
@@ -414,21 +400,17 @@ void TSpec::TrackBar1Change() {
   // must not start a redraw of their own.
   if (AvrCheckBox->isChecked()) return;
   Gitter();
-  switch (Mode()) {
-    case ChannelMode::Ch1:
-      Grafik(1);
-      break;
-    case ChannelMode::Difference:
-      GrafikDifference();
-      break;
-    case ChannelMode::Ch2:
-      Grafik(2);
-      break;
-    case ChannelMode::Both:
-      Grafik(1);
-      Grafik(2);
-      break;
+  GrafikOf(Mode());
+}
+
+void TSpec::GrafikOf(ChannelMode mode) {
+  // "CH1 u 2" draws channel 2 over channel 1; "CH1 - 2" the difference alone.
+  if (mode == ChannelMode::Difference) {
+    GrafikDifference();
+    return;
   }
+  if (mode != ChannelMode::Ch2) Grafik(1);
+  if (mode != ChannelMode::Ch1) Grafik(2);
 }
 
 void TSpec::AvrCheckBoxClick() {
@@ -617,91 +599,30 @@ void TSpec::ShowComPortError(const std::exception& error) {
 }
 
 void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
-  MouseButton which;
-  switch (button) {
-    case Qt::LeftButton:
-      which = MouseButton::Left;
-      break;
-    case Qt::RightButton:
-      which = MouseButton::Right;
-      break;
-    default:
-      return;  // the middle and any further buttons place no marker
-  }
-  if (Analysis1->Snap() && !drawn_.empty()) {
-    // The highest bin of the first channel shown within 3 bins of the click.
-    const AnalysedChannel channel = drawn_.front();
-    const bool db = Analysis1->DbView();
-    const SoundSpectrum& sound = SoundOf(channel);
-    const ComplexBuffer& linear = LinearOf(channel);
-    const ViewSpan& span = Plot1.Span;
-    const int clicked = static_cast<int>(std::nearbyint(span.HzAt(x) / Plot1.BinWidth));
-    const int bin = SnapToPeak(clicked, db ? SoundBins : TraceBins,
-                               [&](int k) { return db ? sound.Magnitude[k] : linear[k].re; });
-    x = span.ColumnOf(bin * Plot1.BinWidth);
-  }
-  kalvaro::Image1MouseDown(Plot1, which, x);
-  activeMarker_ = which;
-  UpdateReadouts();
+  // The middle and any further buttons place no marker.
+  if (button != Qt::LeftButton && button != Qt::RightButton) return;
+  const AnalysedChannel channel = drawn_.empty() ? AnalysedChannel::Ch1 : drawn_.front();
+  // Snapped: to the highest bin of the first channel shown near the press.
+  View.Place(button == Qt::RightButton ? 1 : 0,
+             PressedMarkerBin(x, ReadingOf(channel), Analysis1->Snap() && !drawn_.empty()));
   PlotChanged();
 }
 
-std::pair<int, int> TSpec::SpanBins() const {
-  const ViewSpan& span = Plot1.Span;
-  const double bw = Plot1.BinWidth;
-  // The linear view has bins 0..255; the dB view's wider spans reach Nyquist.
-  const bool wide = Analysis1->DbView() && span.StopHz / bw > StandardStopBin + 1e-9;
-  const int first = std::max(0, static_cast<int>(std::ceil(span.StartHz / bw - 1e-9)));
-  const int last = std::min(wide ? SoundBins - 1 : TraceBins - 1,
-                            static_cast<int>(std::floor(span.StopHz / bw + 1e-9)));
-  return {first, last};
-}
-
-std::pair<int, int> TSpec::SpanColumns() const {
-  const auto [first, last] = SpanBins();
-  return {Plot1.Span.ColumnOf(first * Plot1.BinWidth), Plot1.Span.ColumnOf(last * Plot1.BinWidth)};
-}
-
-bool TSpec::PlaceActiveMarker(int x) {
-  const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
-  const int active = activeMarker_ == MouseButton::Right ? 1 : 0;
-  if (!set[active]) {
-    if (!set[1 - active]) return false;
-    activeMarker_ = active == 1 ? MouseButton::Left : MouseButton::Right;
-  }
-  const auto [first, last] = SpanColumns();
-  kalvaro::Image1MouseDown(Plot1, activeMarker_, std::clamp(x, first, last));
-  UpdateReadouts();
+bool TSpec::MoveActiveMarker(int bins) {
+  if (!View.MoveActive(bins, Plot1.Span, Plot1.BinWidth)) return false;
   PlotChanged();
   return true;
 }
 
-bool TSpec::MoveActiveMarker(int bins) {
-  const bool right = activeMarker_ == MouseButton::Right ? Plot1.Markers.RightSet
-                                                         : !Plot1.Markers.LeftSet;
-  const int column = right ? Plot1.Markers.MarkerRightX : Plot1.Markers.MarkerLeftX;
-  // A marker put between two bins by a click goes to the nearer one first.
-  const ViewSpan& span = Plot1.Span;
-  const double bw = Plot1.BinWidth;
-  int bin = static_cast<int>(std::nearbyint(span.HzAt(column) / bw)) + bins;
-  // Where a column holds several bins, a step moves on by one column at least.
-  const auto [first, last] = SpanBins();
-  while (bins != 0 && span.ColumnOf(bin * bw) == column && bin >= first && bin <= last) {
-    bin += bins > 0 ? 1 : -1;
-  }
-  return PlaceActiveMarker(span.ColumnOf(bin * bw));
-}
-
 bool TSpec::MoveActiveMarkerToEnd(bool last) {
-  const auto [first, end] = SpanColumns();
-  return PlaceActiveMarker(last ? end : first);
+  const auto [first, end] = View.BinsShown();
+  if (!View.PlaceActive(last ? end : first)) return false;
+  PlotChanged();
+  return true;
 }
 
 void TSpec::RemoveMarkersClick() {
-  Span1->ForgetMarkers();
-  kalvaro::RemoveMarker(Plot1, MouseButton::Left);
-  kalvaro::RemoveMarker(Plot1, MouseButton::Right);
-  UpdateReadouts();
+  View.Markers = {};
   PlotChanged();
 }
 
@@ -827,35 +748,23 @@ void TSpec::AnalysisWindowChange() {
   Redraw();
 }
 
+ReadingSource TSpec::ReadingOf(AnalysedChannel channel) const {
+  return {.Sound = &SoundOf(channel),
+          .Linear = &LinearOf(channel),
+          .BinWidth = Plot1.BinWidth,
+          .Db = Analysis1->DbView(),
+          .Span = &Plot1.Span};
+}
+
 void TSpec::UpdateReadouts() {
-  const bool db = Analysis1->DbView();
   const AnalysedChannel channel = drawn_.empty() ? AnalysedChannel::Ch1 : drawn_.front();
-  const ReadingSource source{.Sound = &SoundOf(channel),
-                             .Linear = &LinearOf(channel),
-                             .BinWidth = Plot1.BinWidth,
-                             .Db = db,
-                             .Span = &Plot1.Span};
-  const QString& separator = Plot1.DecimalSeparator;
-  const LevelFormat format = db ? ReadingFormat(channel) : LevelFormat{};
-  std::optional<MarkerReading> reading[2];
-  const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
-  const int column[2] = {Plot1.Markers.MarkerLeftX, Plot1.Markers.MarkerRightX};
-  for (int i = 0; i < 2; ++i) {
-    Plot1.Overlay.Frequency[i].clear();
-    Plot1.Overlay.Readout[i].clear();
-    if (!set[i]) continue;
-    reading[i] = ReadMarker(column[i], source);
-    // The linear view keeps its markers' labels as they always were; the dB
-    // view writes the refined frequency and the level into the plot.
-    if (db) {
-      Plot1.Overlay.Frequency[i] = ReadingFrequencyText(*reading[i], separator);
-      Plot1.Overlay.Readout[i] = ReadingLevelText(*reading[i], separator, format);
-    }
-  }
-  const QString text = kalvaro::ReadoutText(reading[0], reading[1], separator, format);
-  status_->Set(StatusSection::Readout, text);
-  Markers1->UpdateTable(reading[0], reading[1], References1->References(), separator);
-  ShowMarkers(Plot1);
+  View.Db = Analysis1->DbView();
+  View.Levels = ReadingFormat(channel);
+  const MarkerTexts texts = MarkerTextsOf(View, ReadingOf(channel), Plot1.DecimalSeparator);
+  status_->Set(StatusSection::Readout, texts.Readout);
+  Markers1->UpdateTable(texts.Reading[0], texts.Reading[1], References1->References(),
+                        Plot1.DecimalSeparator, View.Levels);
+  ShowMarkersOf(View, texts, Plot1);
 }
 
 QString TSpec::ReadoutText() const {
@@ -877,10 +786,13 @@ void TSpec::UpdateAboveBand() {
   aboveBand_.clear();
   const bool db = Analysis1->DbView();
   for (const AnalysedChannel channel : drawn_) {
+    // Its level in the unit the readouts and the level axis use.
+    const LevelFormat format = ReadingFormat(channel);
     aboveBand_ = db ? AboveSpanNotice(SoundOf(channel), Plot1.Span, Plot1.BinWidth,
-                                      Plot1.DecimalSeparator)
+                                      Plot1.DecimalSeparator, format.Level)
            : FoldedNotice1->isChecked()
-               ? FoldedContentNotice(SoundOf(channel), Plot1.BinWidth, Plot1.DecimalSeparator)
+               ? FoldedContentNotice(SoundOf(channel), Plot1.BinWidth, Plot1.DecimalSeparator,
+                                     format.Level)
                : QString();
     if (!aboveBand_.isEmpty()) break;
   }
@@ -929,9 +841,9 @@ void TSpec::Gitter() {
   gridDrawn_ = true;
   const std::uint8_t code = Record.TimebaseCode;
   const bool db = Analysis1->DbView();
-  const ViewSpan span = Span1->Current(db, BinWidthForCode(code), Image1->width(),
-                                       Image1->height(), Analysis1->DbPerDivision());
-  Span1->RememberMarkers();
+  View.Db = db;
+  const ViewSpan span = View.SpanOf(BinWidthForCode(code), Image1->width(), Image1->height(),
+                                    Analysis1->DbPerDivision());
   if (db) {
     // The level labels name the levels of the channel drawn first.
     axisChannel_ = redrawAxis_.value_or(FirstChannel(Mode()));
@@ -943,7 +855,6 @@ void TSpec::Gitter() {
   } else {
     SpanGitter(Plot1, code, span);
   }
-  Span1->RestoreMarkers();
   PlotChanged();
 }
 
@@ -1012,11 +923,7 @@ void TSpec::PlotChanged() {
     Markers1->DrawInto(Plot1);
     if (!IsStandardPicture(Plot1.Span, Plot1.BinWidth)) DrawLevelLabelsOnTop(Plot1, Plot1.Span);
   }
-  if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) {
-    UpdateReadouts();
-  } else {
-    Markers1->UpdateTable({}, {}, References1->References(), Plot1.DecimalSeparator);
-  }
+  UpdateReadouts();
   UpdateMeasurements();
   if (!plotShown_) {
     plotShown_ = true;

@@ -16,6 +16,7 @@
 #include "app/status_sections.h"
 #include "display/markers.h"
 #include "display/plot.h"
+#include "display/view_state.h"
 #include "dsp/analysis_pipeline.h"
 #include "dsp/sound_spectrum.h"
 #include "dsp/volts.h"
@@ -122,6 +123,8 @@ class TSpec : public QMainWindow {
   void Grafik(int channel);
   // Grafik of "CH1 - 2": the difference in channel 1's place and colour.
   void GrafikDifference();
+  // The Grafik calls of a channel mode, in their order.
+  void GrafikOf(ChannelMode mode);
 
   ChannelMode Mode() const;
   // True while an exchange or a continuous run is under way.
@@ -156,7 +159,9 @@ class TSpec : public QMainWindow {
   // the vertical settings calibrate channel 2 on); empty until one came.
   SampleRecord Newest1;
   SampleRecord Newest2;
-  Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers
+  Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers drawn
+  // The view, its span and unit and the markers, which every view is drawn from.
+  ViewState View;
   PortSettings ComPortSettings;
   AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
   // The analysis of the records (channels 1, 2 and 1 - 2), reached by one call
@@ -263,13 +268,8 @@ class TSpec : public QMainWindow {
   std::vector<AnalysedChannel> drawn_;
   bool destroyed_ = false;
   WindowKeys* keys_ = nullptr;
-  // The marker the keys move: the one placed or moved last.
-  MouseButton activeMarker_ = MouseButton::Left;
-  // The first and the last bin shown, and their columns.
-  std::pair<int, int> SpanBins() const;
-  std::pair<int, int> SpanColumns() const;
-  // Puts the active marker on column x; false while no marker is set.
-  bool PlaceActiveMarker(int x);
+  // What the markers read of a channel, on the picture's span.
+  ReadingSource ReadingOf(AnalysedChannel channel) const;
   void ClearFileTexts();
   // The window's size and place at first start.
   void PlaceAtStart();

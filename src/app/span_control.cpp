@@ -8,12 +8,13 @@
 
 #include "app/plot_view.h"
 #include "display/plot.h"
+#include "display/view_state.h"
 
 namespace kalvaro {
 
 SpanControl::SpanControl(QMenu* menu, QAction* before, PlotView* view, Plot& plot,
-                         QObject* parent)
-    : QObject(parent), plot_(plot), view_(view) {
+                         ViewState& state, QObject* parent)
+    : QObject(parent), plot_(plot), state_(state), view_(view) {
   Menu = new QMenu("Span", menu);
   Menu->setObjectName("Span1");
   menu->insertMenu(before, Menu);
@@ -28,7 +29,7 @@ SpanControl::SpanControl(QMenu* menu, QAction* before, PlotView* view, Plot& plo
   });
   FullSpan1->setObjectName("FullSpan1");
   ResetZoom1 = Menu->addAction("Reset zoom", this,
-                               [this] { SetSpan(0, fullPreset_ ? NyquistBin : StandardStopBin); });
+                               [this] { SetSpan(0, state_.FullPreset ? NyquistBin : StandardStopBin); });
   ResetZoom1->setObjectName("ResetZoom1");
   // The preset chosen last is ticked: "Reset zoom" returns to it.
   auto* presets = new QActionGroup(this);
@@ -50,29 +51,25 @@ void SpanControl::Retranslate() {
   ResetZoom1->setText(tr("Reset zoom"));
 }
 
+double SpanControl::StartBin() const {
+  return state_.StartBin;
+}
+
+double SpanControl::StopBin() const {
+  return state_.StopBin;
+}
+
+bool SpanControl::FullPreset() const {
+  return state_.FullPreset;
+}
+
 void SpanControl::SetFullPreset(bool full) {
-  fullPreset_ = full;
+  state_.FullPreset = full;
   (full ? FullSpan1 : StandardSpan1)->setChecked(true);
 }
 
 void SpanControl::SetSpan(double startBin, double stopBin) {
-  if (!std::isfinite(startBin) || !std::isfinite(stopBin)) return;
-  if (stopBin < startBin) std::swap(startBin, stopBin);
-  double width = std::clamp(stopBin - startBin, NarrowestSpanBins, NyquistBin);
-  const double centre = (startBin + stopBin) / 2;
-  startBin = std::clamp(centre - width / 2, 0.0, NyquistBin - width);
-  stopBin = startBin + width;
-  if (startBin == start_ && stopBin == stop_) return;
-  RememberMarkers();
-  start_ = startBin;
-  stop_ = stopBin;
-  emit Changed();
-}
-
-ViewSpan SpanControl::Current(bool dbView, double binWidth, int w, int h,
-                              int dbPerDivision) const {
-  if (!dbView) return ViewSpan::OfBins(0, StandardStopBin, binWidth, w, h, dbPerDivision);
-  return ViewSpan::OfBins(start_, stop_, binWidth, w, h, dbPerDivision);
+  if (state_.SetSpan(startBin, stopBin)) emit Changed();
 }
 
 void SpanControl::SetDbView(bool on) {
@@ -95,43 +92,16 @@ void SpanControl::ZoomAround(int x, double steps) {
   // The frequency under the pointer stays under it.
   const double pivot = span.HzAt(x) / bw;
   const double factor = std::pow(0.8, steps);
-  const double start = start_ + (pivot - start_) * (1 - factor);
-  const double stop = start + (stop_ - start_) * factor;
+  const double from = state_.StartBin;
+  const double to = state_.StopBin;
+  const double start = from + (pivot - from) * (1 - factor);
+  const double stop = start + (to - from) * factor;
   if (stop - start < NarrowestSpanBins) {
-    const double keep = (pivot - start_) / (stop_ - start_);
+    const double keep = (pivot - from) / (to - from);
     SetSpan(pivot - keep * NarrowestSpanBins, pivot + (1 - keep) * NarrowestSpanBins);
     return;
   }
   SetSpan(start, stop);
-}
-
-void SpanControl::RememberMarkers() {
-  const bool set[2] = {plot_.Markers.LeftSet, plot_.Markers.RightSet};
-  const int column[2] = {plot_.Markers.MarkerLeftX, plot_.Markers.MarkerRightX};
-  for (int i = 0; i < 2; ++i) {
-    if (set[i]) {
-      markers_[i] = {true, false, plot_.Span.HzAt(column[i]) / plot_.BinWidth};
-    } else if (!markers_[i].hidden) {
-      markers_[i] = {};
-    }
-  }
-}
-
-void SpanControl::RestoreMarkers() {
-  bool* set[2] = {&plot_.Markers.LeftSet, &plot_.Markers.RightSet};
-  int* column[2] = {&plot_.Markers.MarkerLeftX, &plot_.Markers.MarkerRightX};
-  for (int i = 0; i < 2; ++i) {
-    if (!markers_[i].set) continue;
-    const int x = plot_.Span.ColumnOf(markers_[i].bin * plot_.BinWidth);
-    const bool inside = x >= 0 && x < plot_.Span.Width;
-    markers_[i].hidden = !inside;
-    *set[i] = inside;
-    *column[i] = inside ? x : 0;
-  }
-}
-
-void SpanControl::ForgetMarkers() {
-  markers_ = {};
 }
 
 }  // namespace kalvaro

@@ -1,12 +1,11 @@
 // The dB view's span: the presets "Standard span" (bins 0..256, the start
 // state) and "Full span" (0 to Nyquist, bin 1024), zoom by a drag over the
 // plot and by the mouse wheel around the pointer, and "Reset zoom" back to
-// the last preset. The linear view always shows the plot's own span. It also
-// keeps the markers at their bins while the span changes under them.
+// the last preset. The linear view always shows the plot's own span. The span
+// itself is the view state's.
 #pragma once
 
 #include <QObject>
-#include <array>
 
 #include "display/view_span.h"
 
@@ -17,26 +16,25 @@ namespace kalvaro {
 
 struct Plot;
 class PlotView;
+struct ViewState;
 
 class SpanControl : public QObject {
   Q_OBJECT
  public:
   // Adds the "Span" menu to `menu` before `before` and listens to the plot's
   // drags and wheel.
-  SpanControl(QMenu* menu, QAction* before, PlotView* view, Plot& plot, QObject* parent);
+  SpanControl(QMenu* menu, QAction* before, PlotView* view, Plot& plot, ViewState& state,
+              QObject* parent);
 
   // The span chosen for the dB view, in bins (for the view settings).
-  double StartBin() const { return start_; }
-  double StopBin() const { return stop_; }
+  double StartBin() const;
+  double StopBin() const;
   // Sets it, kept within 0..1024 and at least NarrowestSpanBins wide.
   void SetSpan(double startBin, double stopBin);
   // The preset "Reset zoom" returns to, ticked in the menu.
-  bool FullPreset() const { return fullPreset_; }
+  bool FullPreset() const;
   void SetFullPreset(bool full);
 
-  // The span of the next picture: the chosen one in the dB view, the plot's
-  // own in the linear view, on a plot of w x h pixels.
-  ViewSpan Current(bool dbView, double binWidth, int w, int h, int dbPerDivision) const;
   // Every text again, in the language in use.
   void Retranslate();
   // Drag zoom, the wheel and the menu work in the dB view only.
@@ -47,13 +45,6 @@ class SpanControl : public QObject {
   // span to 4/5).
   void ZoomToColumns(int from, int to);
   void ZoomAround(int x, double steps);
-
-  // Keeps the markers' bins before a new picture and puts the markers at
-  // those bins on it (a marker outside the span is hidden until the span
-  // holds it again). Forget: the markers were removed.
-  void RememberMarkers();
-  void RestoreMarkers();
-  void ForgetMarkers();
 
   QMenu* Menu = nullptr;
   QAction* StandardSpan1 = nullptr;
@@ -66,16 +57,8 @@ class SpanControl : public QObject {
 
  private:
   Plot& plot_;
+  ViewState& state_;
   PlotView* view_;
-  double start_ = 0;
-  double stop_ = StandardStopBin;
-  bool fullPreset_ = false;
-  struct Remembered {
-    bool set = false;
-    bool hidden = false;  // set, but outside the span shown
-    double bin = 0;
-  };
-  std::array<Remembered, 2> markers_{};
 };
 
 }  // namespace kalvaro

@@ -69,7 +69,7 @@ ReportContent TSpec::Report() const {
   r.Settings << tr("Window: %1").arg(TranslatedCaption(InfoOf(Analysis1->Window()).Caption));
   const QString average = AverageText();
   r.Settings << tr("Averaging: %1").arg(average.isEmpty() ? tr("off") : average);
-  const auto [first, last] = SpanBins();
+  const auto [first, last] = View.BinsShown();
   r.FirstBin = first;
   const int bins = last - first + 1;
   r.Settings << tr("Span: %1 to %2 (bins %3 to %4)")
@@ -93,28 +93,22 @@ ReportContent TSpec::Report() const {
     r.Traces.push_back(std::move(trace));
   }
 
+  // The markers as the readout and the marker table read them.
   const AnalysedChannel channel = drawn_.empty() ? AnalysedChannel::Ch1 : drawn_.front();
-  const ReadingSource source{.Sound = &SoundOf(channel),
-                             .Linear = &LinearOf(channel),
-                             .BinWidth = Plot1.BinWidth,
-                             .Db = r.Db,
-                             .Span = &Plot1.Span};
-  const bool set[2] = {Plot1.Markers.LeftSet, Plot1.Markers.RightSet};
-  const int column[2] = {Plot1.Markers.MarkerLeftX, Plot1.Markers.MarkerRightX};
+  const MarkerTexts texts = MarkerTextsOf(View, ReadingOf(channel), separator);
+  const LevelFormat format = View.Db ? View.Levels : LevelFormat{};
   const TColor colour[2] = {LeftMarkerColor, RightMarkerColor};
   const QString name[2] = {tr("Left marker (L)"), tr("Right marker (R)")};
-  std::optional<MarkerReading> reading[2];
   for (int i = 0; i < 2; ++i) {
-    if (!set[i]) continue;
-    reading[i] = ReadMarker(column[i], source);
-    const QString frequency = ReadingFrequencyText(*reading[i], separator);
-    r.Markers.push_back(
-        {ColourOf(colour[i]), Plot1.Span.HzAt(column[i]) / Plot1.BinWidth, frequency});
+    const std::optional<MarkerReading>& reading = texts.Reading[i];
+    if (!reading) continue;
+    const QString frequency = ReadingFrequencyText(*reading, separator);
+    if (!reading->Beyond) r.Markers.push_back({ColourOf(colour[i]), *View.Markers[i], frequency});
     r.MarkerTable << QString("%1: %2, %3")
-                         .arg(name[i], frequency, ReadingLevelText(*reading[i], separator));
+                         .arg(name[i], frequency, ReadingLevelText(*reading, separator, format));
   }
-  if (reading[0] && reading[1]) {
-    r.MarkerTable << tr("Readout: %1").arg(kalvaro::ReadoutText(reading[0], reading[1], separator));
+  if (texts.Reading[0] && texts.Reading[1]) {
+    r.MarkerTable << tr("Readout: %1").arg(texts.Readout);
   }
   r.Measurements = QString::fromStdString(MeasurementsBody());
   return r;

@@ -159,7 +159,7 @@ void TSpec::ResetView() {
   AvrCheckBox->setChecked(true);
   TrackBar1->setValue(8);
   UpdateAmplitudeControls();
-  if (Plot1.Markers.LeftSet || Plot1.Markers.RightSet) RemoveMarkersClick();
+  if (View.HasMarker()) RemoveMarkersClick();
   InputAVR1->setChecked(true);
   removeDC1->setChecked(true);
   Highpassfilter1->setChecked(false);

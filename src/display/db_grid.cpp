@@ -60,13 +60,15 @@ void DbGrafik(Plot& plot, std::span<const double> levels, TColor colour, int dbP
 }
 
 QString AboveBandNotice(const SoundSpectrum& spectrum, double binWidth,
-                        const QString& decimalSeparator) {
+                        const QString& decimalSeparator,
+                        const std::function<QString(double dbfs)>& level) {
   const std::optional<RefinedPeak> above = StrongContentAboveSpan(spectrum);
   if (!above) return {};
   // In the language of the window's texts, when it has chosen one.
   return QCoreApplication::translate("kalvaro::Display", "above the band: %1 %2")
       .arg(FrequencyLabel(above->Bin * binWidth, 3, decimalSeparator).ToQString(),
-           DbfsText(Dbfs(above->Magnitude), decimalSeparator));
+           level ? level(Dbfs(above->Magnitude))
+                 : DbfsText(Dbfs(above->Magnitude), decimalSeparator));
 }
 
 void DrawPlotNotice(Plot& plot, const QString& text) {

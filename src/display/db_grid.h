@@ -35,8 +35,10 @@ void DbGrafik(Plot& plot, std::span<const double> levels, TColor colour, int dbP
 
 // The notice of strong content above the displayed band in a sound
 // spectrum: "above the band: 40 kHz -2.1 dBFS", or empty when there is none.
+// `level` names the level in the unit chosen (empty: dBFS).
 QString AboveBandNotice(const SoundSpectrum& spectrum, double binWidth,
-                        const QString& decimalSeparator);
+                        const QString& decimalSeparator,
+                        const std::function<QString(double dbfs)>& level = {});
 
 // Writes a notice into the picture (under the markers) at its bottom left,
 // just above the bottom line.

@@ -27,41 +27,38 @@ int JustifiedDigits(double f, double resolution) {
   return std::clamp(digits, 3, 9);
 }
 
-MarkerReading ReadMarker(int column, const ReadingSource& source) {
+double MarkerBinAt(int column, const ReadingSource& source) {
+  if (source.Span == nullptr) return column / 2.0;
+  const ViewSpan& span = *source.Span;
+  const double binsPerColumn = span.HzPerColumn() / source.BinWidth;
+  const double bin = span.StartHz / source.BinWidth + column * binsPerColumn;
+  if (binsPerColumn <= 1) return bin;
+  // The column holds several bins: the marker goes to the highest, as the
+  // trace shows it. The linear view has bins 0..255 only; the sound analysis
+  // reaches Nyquist.
+  const int last = source.Db ? SoundBins - 1 : TraceBins - 1;
+  auto value = [&](int k) -> double {
+    if (source.Db && source.Sound != nullptr) return source.Sound->Magnitude[k];
+    if (source.Linear != nullptr && k < TraceBins) return (*source.Linear)[k].re;
+    return -1e300;
+  };
+  int best = std::clamp(static_cast<int>(std::nearbyint(bin)), 0, last);
+  const BinRange bins = BinsOfColumn(span, column, source.BinWidth);
+  for (int k = std::clamp(bins.First, 0, last); k <= std::clamp(bins.Last, 0, last); ++k) {
+    if (value(k) > value(best)) best = k;
+  }
+  return best;
+}
+
+MarkerReading ReadMarkerAt(double bin, const ReadingSource& source) {
   MarkerReading r;
   r.Db = source.Db;
-  // The frequency and the level of one place in one spectrum: the bin the level
-  // is read from or, at a peak of the dB view's spectrum, the refined peak.
-  double resolution = source.BinWidth / 2;  // the bin's own width
-  if (source.Span != nullptr) {
-    const ViewSpan& span = *source.Span;
-    const double binsPerColumn = span.HzPerColumn() / source.BinWidth;
-    // The linear view has bins 0..255 only; the sound analysis reaches Nyquist.
-    const int last = source.Db ? SoundBins - 1 : TraceBins - 1;
-    r.Bin = std::clamp(static_cast<int>(std::nearbyint(span.StartHz / source.BinWidth +
-                                                       column * binsPerColumn)),
-                       0, last);
-    if (binsPerColumn > 1) {
-      // The column holds several bins: the marker reads the highest, as the
-      // trace shows it.
-      const BinRange bins = BinsOfColumn(span, column, source.BinWidth);
-      const int from = std::clamp(bins.First, 0, last);
-      const int to = std::clamp(bins.Last, 0, last);
-      auto value = [&](int k) -> double {
-        if (source.Db && source.Sound != nullptr) return source.Sound->Magnitude[k];
-        if (source.Linear != nullptr && k < TraceBins) return (*source.Linear)[k].re;
-        return -1e300;
-      };
-      for (int k = from; k <= to; ++k) {
-        if (value(k) > value(r.Bin)) r.Bin = k;
-      }
-      resolution = span.HzPerColumn();
-    }
-  } else {
-    r.Bin = std::clamp(static_cast<int>(std::nearbyint(column / 2.0)), 0, TraceBins - 1);
-  }
-  r.Frequency = r.Bin * source.BinWidth;
+  const int last = source.Db ? SoundBins - 1 : TraceBins - 1;
+  r.Bin = std::clamp(static_cast<int>(std::nearbyint(bin)), 0, last);
+  // The bin's own width: how closely a marker on it knows its frequency.
+  double resolution = source.BinWidth / 2;
   if (source.Db) {
+    r.Frequency = r.Bin * source.BinWidth;
     double magnitude = -1;
     if (source.Sound != nullptr) {
       const auto& m = source.Sound->Magnitude;
@@ -77,12 +74,19 @@ MarkerReading ReadMarker(int column, const ReadingSource& source) {
       }
     }
     r.Level = magnitude >= 0 ? Dbfs(magnitude) : -200.0;
-  } else if (source.Linear != nullptr) {
-    r.Level = (*source.Linear)[r.Bin].re;
+    r.Digits = JustifiedDigits(r.Frequency, resolution);
+  } else {
+    // The marker's own frequency, as its label on the plot has always read.
+    r.Frequency = bin * source.BinWidth;
+    if (source.Linear != nullptr) r.Level = (*source.Linear)[r.Bin].re;
+    r.Digits = 3;
   }
   r.Resolution = resolution;
-  r.Digits = JustifiedDigits(r.Frequency, resolution);
   return r;
+}
+
+MarkerReading ReadMarker(int column, const ReadingSource& source) {
+  return ReadMarkerAt(MarkerBinAt(column, source), source);
 }
 
 QString ReadingFrequencyText(const MarkerReading& r, const QString& separator) {
@@ -91,10 +95,32 @@ QString ReadingFrequencyText(const MarkerReading& r, const QString& separator) {
 
 QString ReadingLevelText(const MarkerReading& r, const QString& separator,
                          const LevelFormat& format) {
+  if (r.Beyond) {
+    return QCoreApplication::translate("kalvaro::Display", "beyond the plotted span");
+  }
   if (r.Db) return format.Level ? format.Level(r.Level) : DbfsText(r.Level, separator);
   // In the language of the window's texts, when it has chosen one.
   return QCoreApplication::translate("kalvaro::Display", "bin value %1")
       .arg(NumberText(r.Level, 1, separator));
+}
+
+std::optional<ReadingDifference> DifferenceOf(const MarkerReading& left, const MarkerReading& right,
+                                              const QString& separator,
+                                              const LevelFormat& format) {
+  if (left.Beyond || right.Beyond) return std::nullopt;
+  const double df = right.Frequency - left.Frequency;
+  const int digits = JustifiedDigits(std::fabs(df), std::max(left.Resolution, right.Resolution));
+  QString dl;
+  if (left.Db && format.Delta) {
+    dl = format.Delta(left.Level, right.Level);
+  } else if (left.Db) {
+    dl = NumberText(right.Level - left.Level, 1, "dB", separator);
+  } else if (left.Level > 0 && right.Level > 0) {
+    dl = NumberText(20 * std::log10(right.Level / left.Level), 1, "dB", separator);
+  } else {
+    dl = "-";
+  }
+  return ReadingDifference{SignedFrequency(df, digits, separator), dl};
 }
 
 QString ReadoutText(const std::optional<MarkerReading>& left,
@@ -110,21 +136,9 @@ QString ReadoutText(const std::optional<MarkerReading>& left,
                       ReadingLevelText(**reading, separator, format));
   }
   if (left && right) {
-    const double df = right->Frequency - left->Frequency;
-    const int digits =
-        JustifiedDigits(std::fabs(df), std::max(left->Resolution, right->Resolution));
-    QString dl;
-    if (left->Db && format.Delta) {
-      dl = format.Delta(left->Level, right->Level);
-    } else if (left->Db) {
-      dl = NumberText(right->Level - left->Level, 1, "dB", separator);
-    } else if (left->Level > 0 && right->Level > 0) {
-      dl = NumberText(20 * std::log10(right->Level / left->Level), 1, "dB", separator);
-    } else {
-      dl = "-";
+    if (const auto d = DifferenceOf(*left, *right, separator, format)) {
+      parts << QString::fromUtf8("\u0394f %1  \u0394L %2").arg(d->Frequency, d->Level);
     }
-    parts << QString::fromUtf8("\u0394f %1  \u0394L %2")
-                 .arg(SignedFrequency(df, digits, separator), dl);
   }
   return parts.join("   ");
 }

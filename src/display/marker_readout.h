@@ -44,6 +44,7 @@ struct MarkerReading {
   int Digits = 3;         // significant digits the frequency deserves
   bool Db = false;        // Level is in dBFS; otherwise the linear bin value
   double Level = 0;
+  bool Beyond = false;    // the marker lies beyond the span shown: no level
 };
 
 // Which numbers a reading is taken from: the sound analysis for the dB view
@@ -57,7 +58,19 @@ struct ReadingSource {
   const ViewSpan* Span = nullptr;
 };
 
-// The reading at pixel column `column` (bin column / 2, the nearest).
+// Where a press at `column` puts a marker, in bins: the column's frequency
+// (column / 2 without a span, so a column may lie between two bins) or, where
+// the column holds several bins, the highest of them (what the trace shows).
+double MarkerBinAt(int column, const ReadingSource& source);
+
+// What a marker at `bin` reads, whatever the zoom and the plot's size: the
+// level of the nearest bin (of two as near, the even one), in the dB view at
+// a peak the refined peak. The linear view's frequency is the marker's own,
+// written as its label on the plot always was (3 significant digits); the dB
+// view's is the bin's or the refined peak's, with the digits it deserves.
+MarkerReading ReadMarkerAt(double bin, const ReadingSource& source);
+
+// The reading of a marker put at pixel column `column`.
 MarkerReading ReadMarker(int column, const ReadingSource& source);
 
 // "1.0254 kHz", with the digits the reading deserves.
@@ -69,9 +82,21 @@ struct LevelFormat {
   std::function<QString(double fromDbfs, double toDbfs)> Delta;
 };
 
-// "-12.3 dBFS" or, in the linear view, "bin value 1234.5".
+// "-12.3 dBFS" or, in the linear view, "bin value 1234.5"; "beyond the
+// plotted span" for a marker the span leaves out.
 QString ReadingLevelText(const MarkerReading& r, const QString& separator,
                          const LevelFormat& format = {});
+// The difference of the right reading to the left one: the frequency with its
+// sign ("+1.5 kHz") and the level ("-20.3 dB", or in the unit chosen); none
+// while either marker lies beyond the span.
+struct ReadingDifference {
+  QString Frequency;
+  QString Level;
+};
+std::optional<ReadingDifference> DifferenceOf(const MarkerReading& left, const MarkerReading& right,
+                                              const QString& separator,
+                                              const LevelFormat& format = {});
+
 // "L 1.02 kHz -3.1 dBFS" for one marker; with both, "df 1.5 kHz dL -20.3 dB"
 // after them. `left` and `right` are the markers that are set.
 QString ReadoutText(const std::optional<MarkerReading>& left,

@@ -292,10 +292,11 @@ void DrawLevelLabelsOnTop(Plot& plot, const ViewSpan& span) {
 namespace kalvaro {
 
 QString AboveSpanNotice(const SoundSpectrum& s, const ViewSpan& span, double binWidth,
-                        const QString& decimalSeparator) {
+                        const QString& decimalSeparator,
+                        const std::function<QString(double dbfs)>& levelText) {
   const int stop = static_cast<int>(std::floor(span.StopHz / binWidth));
   if (stop == PlotBins && span.StartHz == 0) {
-    return AboveBandNotice(s, binWidth, decimalSeparator);
+    return AboveBandNotice(s, binWidth, decimalSeparator, levelText);
   }
   if (stop >= SoundBins - 1) return {};
   const auto& m = s.Magnitude;
@@ -317,7 +318,8 @@ QString AboveSpanNotice(const SoundSpectrum& s, const ViewSpan& span, double bin
   // In the language of the window's texts, when it has chosen one.
   return QCoreApplication::translate("kalvaro::Display", "above the span: %1 %2")
       .arg(FrequencyLabel(peak.Bin * binWidth, 3, decimalSeparator).ToQString(),
-           DbfsText(Dbfs(peak.Magnitude), decimalSeparator));
+           levelText ? levelText(Dbfs(peak.Magnitude))
+                     : DbfsText(Dbfs(peak.Magnitude), decimalSeparator));
 }
 
 }  // namespace kalvaro
@@ -325,8 +327,9 @@ QString AboveSpanNotice(const SoundSpectrum& s, const ViewSpan& span, double bin
 namespace kalvaro {
 
 QString FoldedContentNotice(const SoundSpectrum& s, double binWidth,
-                            const QString& decimalSeparator) {
-  const QString notice = AboveBandNotice(s, binWidth, decimalSeparator);
+                            const QString& decimalSeparator,
+                            const std::function<QString(double dbfs)>& level) {
+  const QString notice = AboveBandNotice(s, binWidth, decimalSeparator, level);
   const std::optional<RefinedPeak> above = StrongContentAboveSpan(s);
   if (notice.isEmpty() || !above) return notice;
   // The linear view samples every fourth point: its band of 256 bins repeats

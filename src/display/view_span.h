@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <span>
 
 #include "display/canvas.h"
@@ -106,8 +107,10 @@ namespace kalvaro {
 // AboveSpanStrongDbfs, or lies above AboveSpanFloorDbfs within
 // AboveSpanRelativeDb of the highest bin inside the span. On the plot's own
 // span this is AboveBandNotice.
+// `level` names the level in the unit chosen (empty: dBFS).
 QString AboveSpanNotice(const SoundSpectrum& spectrum, const ViewSpan& span,
-                        double binWidth, const QString& decimalSeparator);
+                        double binWidth, const QString& decimalSeparator,
+                        const std::function<QString(double dbfs)>& level = {});
 
 }  // namespace kalvaro
 
@@ -118,6 +121,7 @@ namespace kalvaro {
 // shows ("above the band: 40 kHz -2.0 dBFS, drawn at 10 kHz"); empty when there
 // is none.
 QString FoldedContentNotice(const SoundSpectrum& spectrum, double binWidth,
-                            const QString& decimalSeparator);
+                            const QString& decimalSeparator,
+                            const std::function<QString(double dbfs)>& level = {});
 
 }  // namespace kalvaro

@@ -133,7 +133,7 @@ TEST_F(WindowKeysTest, ArrowKeysMoveTheActiveMarker) {
   EXPECT_FALSE(spec->ReadoutText().isEmpty());
 
   // Removed, the right marker hands the keys back to the left one.
-  kalvaro::RemoveMarker(spec->Plot1, MouseButton::Right);
+  spec->View.Markers[1].reset();
   Key(Qt::Key_Right);
   EXPECT_EQ(spec->Plot1.Markers.MarkerLeftX, 2);
 }

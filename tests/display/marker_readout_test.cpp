@@ -65,15 +65,17 @@ TEST(ReadMarker, RefinesAPeakAndReadsItsLevel) {
   EXPECT_FALSE(off.Refined);
   EXPECT_EQ(off.Frequency, 400.0);
 
-  // Between two bins (column 81 lies half-way from bin 40 to 41) the
-  // frequency is that of the bin whose level is read, in either view; the
-  // linear view's level is its own bin's, so is its frequency, even at a peak.
+  // Between two bins (column 81 lies half-way from bin 40 to 41) the level is
+  // that of the even bin of the two. The dB view reads that bin's frequency;
+  // the linear view reads the marker's own, which its label on the plot has
+  // always shown, so the label and the readout never differ; at a peak too
+  // the linear view keeps its bin's frequency.
   for (const bool dbView : {true, false}) {
     source.Db = dbView;
     linear[40].re = 77.0;
     const MarkerReading between = ReadMarker(81, source);
     EXPECT_EQ(between.Bin, 40);
-    EXPECT_EQ(between.Frequency, 400.0);
+    EXPECT_EQ(between.Frequency, dbView ? 400.0 : 405.0);
     EXPECT_EQ(between.Level, dbView ? Dbfs(sound.Magnitude[40]) : 77.0);
     const MarkerReading peak = ReadMarker(60, source);
     EXPECT_EQ(peak.Refined, dbView);

@@ -137,6 +137,10 @@
         <translation>Bin-Wert %1</translation>
     </message>
     <message>
+        <source>beyond the plotted span</source>
+        <translation>außerhalb des dargestellten Bereichs</translation>
+    </message>
+    <message>
         <source>above the span: %1 %2</source>
         <translation>über dem Ausschnitt: %1 %2</translation>
     </message>

@@ -137,6 +137,10 @@
         <translation>bin value %1</translation>
     </message>
     <message>
+        <source>beyond the plotted span</source>
+        <translation>beyond the plotted span</translation>
+    </message>
+    <message>
         <source>above the span: %1 %2</source>
         <translation>above the span: %1 %2</translation>
     </message>

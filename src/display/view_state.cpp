@@ -1,0 +1,122 @@
+#include "display/view_state.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "display/frequency_label.h"
+#include "display/markers.h"
+#include "display/plot.h"
+#include "display/trace.h"
+
+namespace kalvaro {
+
+bool ViewState::SetSpan(double startBin, double stopBin) {
+  if (!std::isfinite(startBin) || !std::isfinite(stopBin)) return false;
+  if (stopBin < startBin) std::swap(startBin, stopBin);
+  const double width = std::clamp(stopBin - startBin, NarrowestSpanBins, NyquistBin);
+  const double centre = (startBin + stopBin) / 2;
+  startBin = std::clamp(centre - width / 2, 0.0, NyquistBin - width);
+  stopBin = startBin + width;
+  if (startBin == StartBin && stopBin == StopBin) return false;
+  StartBin = startBin;
+  StopBin = stopBin;
+  return true;
+}
+
+ViewSpan ViewState::SpanOf(double binWidth, int w, int h, int dbPerDivision) const {
+  if (!Db) return ViewSpan::OfBins(0, StandardStopBin, binWidth, w, h, dbPerDivision);
+  return ViewSpan::OfBins(StartBin, StopBin, binWidth, w, h, dbPerDivision);
+}
+
+std::pair<int, int> ViewState::BinsShown() const {
+  // The linear view has bins 0..255; the dB view's wider spans reach Nyquist.
+  const double start = Db ? StartBin : 0;
+  const double stop = Db ? StopBin : StandardStopBin;
+  const bool wide = Db && stop > StandardStopBin + 1e-9;
+  const int first = std::max(0, static_cast<int>(std::ceil(start - 1e-9)));
+  const int last = std::min(wide ? SoundBins - 1 : TraceBins - 1,
+                            static_cast<int>(std::floor(stop + 1e-9)));
+  return {first, last};
+}
+
+void ViewState::Place(int index, double bin) {
+  Markers[static_cast<std::size_t>(index)] = bin;
+  Active = index;
+}
+
+bool ViewState::PlaceActive(int bin) {
+  if (!Markers[static_cast<std::size_t>(Active)]) {
+    if (!Markers[static_cast<std::size_t>(1 - Active)]) return false;
+    Active = 1 - Active;
+  }
+  const auto [first, last] = BinsShown();
+  Place(Active, std::clamp(bin, first, last));
+  return true;
+}
+
+bool ViewState::MoveActive(int bins, const ViewSpan& span, double binWidth) {
+  const std::optional<double>& active = Markers[static_cast<std::size_t>(Active)];
+  const std::optional<double>& other = Markers[static_cast<std::size_t>(1 - Active)];
+  if (!active && !other) return false;
+  const double at = active ? *active : *other;
+  const int column = span.ColumnOf(at * binWidth);
+  int bin = static_cast<int>(std::nearbyint(at)) + bins;
+  const auto [first, last] = BinsShown();
+  while (bins != 0 && span.ColumnOf(bin * binWidth) == column && bin >= first && bin <= last) {
+    bin += bins > 0 ? 1 : -1;
+  }
+  return PlaceActive(bin);
+}
+
+double PressedMarkerBin(int x, const ReadingSource& source, bool snap) {
+  if (!snap) return MarkerBinAt(x, source);
+  const int pressed = static_cast<int>(std::nearbyint(
+      (source.Span != nullptr ? source.Span->HzAt(x) : x * source.BinWidth / 2) /
+      source.BinWidth));
+  return SnapToPeak(pressed, source.Db ? SoundBins : TraceBins, [&](int k) {
+    if (source.Db) return source.Sound != nullptr ? source.Sound->Magnitude[k] : 0.0;
+    return source.Linear != nullptr ? (*source.Linear)[k].re : 0.0;
+  });
+}
+
+MarkerTexts MarkerTextsOf(const ViewState& state, const ReadingSource& source,
+                          const QString& separator) {
+  MarkerTexts texts;
+  const double start = state.Db ? state.StartBin : 0;
+  const double stop = state.Db ? state.StopBin : StandardStopBin;
+  for (int i = 0; i < 2; ++i) {
+    if (!state.Markers[i]) continue;
+    const double bin = *state.Markers[i];
+    MarkerReading r = ReadMarkerAt(bin, source);
+    // No level of a place the picture leaves out: the marker's frequency, as
+    // it reads inside the span, and where it lies.
+    r.Beyond = bin < start - 1e-9 || bin > stop + 1e-9;
+    texts.Reading[i] = r;
+  }
+  const LevelFormat format = state.Db ? state.Levels : LevelFormat{};
+  texts.Readout = ReadoutText(texts.Reading[0], texts.Reading[1], separator, format);
+  return texts;
+}
+
+void ShowMarkersOf(const ViewState& state, const MarkerTexts& texts, Plot& plot) {
+  bool* set[2] = {&plot.Markers.LeftSet, &plot.Markers.RightSet};
+  int* column[2] = {&plot.Markers.MarkerLeftX, &plot.Markers.MarkerRightX};
+  const LevelFormat format = state.Db ? state.Levels : LevelFormat{};
+  for (int i = 0; i < 2; ++i) {
+    plot.Overlay.Frequency[i].clear();
+    plot.Overlay.Readout[i].clear();
+    const std::optional<MarkerReading>& r = texts.Reading[i];
+    const bool shown = r && !r->Beyond;
+    const int x = shown ? plot.Span.ColumnOf(*state.Markers[i] * plot.BinWidth) : 0;
+    *set[i] = shown && x >= 0 && x < plot.Span.Width;
+    *column[i] = *set[i] ? x : 0;
+    if (!*set[i]) continue;
+    plot.Overlay.Frequency[i] = ReadingFrequencyText(*r, plot.DecimalSeparator);
+    // The linear view's labels carry the frequency alone, as they always did;
+    // the dB view's the level too.
+    if (state.Db) plot.Overlay.Readout[i] = ReadingLevelText(*r, plot.DecimalSeparator, format);
+  }
+  ShowMarkers(plot);
+}
+
+}  // namespace kalvaro

@@ -1,0 +1,75 @@
+// The one state every view of the plot is drawn from: the view (linear or
+// dB), the dB view's span, the unit its levels are named in and the markers,
+// held in bins. The picture, the marker labels, the marker table, the readout
+// in the status bar and the report all take their marker texts from it
+// through MarkerTextsOf, so a marker reads the same at every zoom and plot
+// size.
+#pragma once
+
+#include <QString>
+#include <array>
+#include <optional>
+#include <utility>
+
+#include "display/marker_readout.h"
+#include "display/view_span.h"
+
+namespace kalvaro {
+
+struct Plot;
+
+struct ViewState {
+  bool Db = false;
+  // The dB view's span in bins, and whether "Full span" is the preset that
+  // "Reset zoom" returns to. The linear view always shows bins 0..256.
+  double StartBin = 0;
+  double StopBin = StandardStopBin;
+  bool FullPreset = false;
+  // How the dB view names a level: the unit chosen (empty: dBFS).
+  LevelFormat Levels;
+  // Each marker's place in bins, 0 the left one, 1 the right one; none: no
+  // marker. A fraction is a place between two bins: in the plot's own
+  // picture column x stands for bin x / 2.
+  std::array<std::optional<double>, 2> Markers{};
+  // The marker the keys move: the one placed or moved last.
+  int Active = 0;
+
+  // Sets the dB view's span, kept within 0..1024 and at least
+  // NarrowestSpanBins wide; false when it stays as it was.
+  bool SetSpan(double startBin, double stopBin);
+  // The span of a picture of w x h pixels in the view chosen.
+  ViewSpan SpanOf(double binWidth, int w, int h, int dbPerDivision) const;
+  // The bins the view shows of its spectrum: 0..255 in the linear view, the
+  // span's bins (up to Nyquist) in the dB view.
+  std::pair<int, int> BinsShown() const;
+  bool HasMarker() const { return Markers[0] || Markers[1]; }
+
+  // Puts marker 0 (left) or 1 (right) at `bin` and makes it the active one.
+  void Place(int index, double bin);
+  // Puts the active marker (or, while it has none, the other one) at `bin`,
+  // kept within the bins shown; false while no marker is set.
+  bool PlaceActive(int bin);
+  // Moves it by `bins` bins from the bin nearest to it (of two as near, the
+  // even one); where a column of `span` holds several bins, a step moves on
+  // by one column at least.
+  bool MoveActive(int bins, const ViewSpan& span, double binWidth);
+};
+
+// Where a press at column x puts a marker: MarkerBinAt, or with `snap` the
+// highest bin within 3 bins of the press.
+double PressedMarkerBin(int x, const ReadingSource& source, bool snap);
+
+// The readings of the markers that are set, for the view and span of `state`.
+struct MarkerTexts {
+  std::array<std::optional<MarkerReading>, 2> Reading;
+  // The status bar's readout: "L 1.02 kHz -3.1 dBFS   R ...".
+  QString Readout;
+};
+MarkerTexts MarkerTextsOf(const ViewState& state, const ReadingSource& source,
+                          const QString& separator);
+
+// The markers of the state into the plot's picture: each at its column (a
+// marker beyond the span is not drawn) with the texts of its reading.
+void ShowMarkersOf(const ViewState& state, const MarkerTexts& texts, Plot& plot);
+
+}  // namespace kalvaro
