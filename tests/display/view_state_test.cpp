@@ -1,0 +1,133 @@
+#include "display/view_state.h"
+
+#include <gtest/gtest.h>
+
+#include "display/grid.h"
+#include "display/plot.h"
+#include "display/view_span.h"
+
+namespace kalvaro {
+namespace {
+
+constexpr double Bin = 97.65625;  // Hz per bin at 1 ms/div
+
+// A marker keeps its bin through every picture: its label, the readout and
+// its reading are those of the bin at every plot size and zoom. A marker put
+// between two bins in the plot's own picture reads there, as its label always
+// has (8.64 kHz for bin 88.5), not the next column's frequency of a picture
+// of another size (8.68 kHz or 8.69 kHz).
+TEST(ViewState, MarkersReadTheSameAtEverySizeAndZoom) {
+  ComplexBuffer linear{};
+  for (int k = 0; k < 256; ++k) linear[k].re = k;
+  SoundSpectrum sound{};
+  for (int k = 0; k < SoundBins; ++k) sound.Magnitude[k] = 1e-3 * (1 + k % 7);
+  const struct {
+    bool db;
+    double start, stop;
+    int w, h;
+  } pictures[] = {{false, 0, 256, 513, 300}, {false, 0, 256, 1000, 700}, {false, 0, 256, 820, 480},
+                  {false, 0, 256, 777, 301}, {true, 0, 256, 513, 300},   {true, 0, 1024, 513, 300},
+                  {true, 0, 1024, 1200, 600}, {true, 40, 120, 513, 300}, {true, 40.3, 97.1, 901, 333}};
+  QString linearTexts[2];
+  QString dbTexts[2];
+  for (const auto& p : pictures) {
+    SCOPED_TRACE(testing::Message() << p.db << " " << p.start << ".." << p.stop << " " << p.w
+                                    << "x" << p.h);
+    ViewState state;
+    state.Db = p.db;
+    state.SetSpan(p.start, p.stop);
+    state.Markers = {50.0, 88.5};
+    Plot plot(".");
+    plot.Image1.Resize(p.w, p.h);
+    const ViewSpan span = state.SpanOf(Bin, p.w, p.h, 10);
+    SpanGitter(plot, 13, span);
+    const ReadingSource source{
+        .Sound = &sound, .Linear = &linear, .BinWidth = Bin, .Db = p.db, .Span = &plot.Span};
+    const MarkerTexts texts = MarkerTextsOf(state, source, ".");
+    ShowMarkersOf(state, texts, plot);
+    QString* seen = p.db ? dbTexts : linearTexts;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(texts.Reading[i]);
+      EXPECT_FALSE(texts.Reading[i]->Beyond);
+      const QString frequency = ReadingFrequencyText(*texts.Reading[i], ".");
+      const QString text = frequency + " " + ReadingLevelText(*texts.Reading[i], ".");
+      if (seen[i].isEmpty()) seen[i] = text;
+      EXPECT_EQ(text, seen[i]);
+      EXPECT_EQ(plot.Overlay.Frequency[i], frequency);
+      EXPECT_TRUE(texts.Readout.contains(QString(i == 0 ? "L " : "R ") + text))
+          << texts.Readout.toStdString();
+    }
+    EXPECT_EQ(plot.Markers.MarkerRightX, plot.Span.ColumnOf(88.5 * Bin));
+    if (!p.db) {
+      EXPECT_EQ(plot.Overlay.Frequency[1], "8.64 kHz");
+      EXPECT_EQ(texts.Reading[1]->Level, 88) << "of two bins as near, the even one";
+    }
+  }
+}
+
+// Beyond the span a marker says so and is not drawn; the linear view shows
+// bins 0..256 only, the full span everything up to Nyquist.
+TEST(ViewState, MarkersBeyondTheSpanSaySo) {
+  ComplexBuffer linear{};
+  SoundSpectrum sound{};
+  ViewState state;
+  state.Markers = {600.0, 100.0};
+  Plot plot(".");
+  SpanGitter(plot, 13, state.SpanOf(Bin, PlotWidth, PlotHeight, 10));
+  ReadingSource source{.Sound = &sound, .Linear = &linear, .BinWidth = Bin, .Db = false,
+                       .Span = &plot.Span};
+  MarkerTexts texts = MarkerTextsOf(state, source, ".");
+  ShowMarkersOf(state, texts, plot);
+  EXPECT_TRUE(texts.Reading[0]->Beyond);
+  EXPECT_FALSE(plot.Markers.LeftSet);
+  EXPECT_TRUE(plot.Markers.RightSet);
+  EXPECT_TRUE(texts.Readout.startsWith("L 58.6 kHz beyond the plotted span"))
+      << texts.Readout.toStdString();
+  EXPECT_FALSE(texts.Readout.contains(QString::fromUtf8("\u0394"))) << "no difference to it";
+
+  state.Db = true;
+  source.Db = true;
+  state.SetSpan(0, NyquistBin);
+  SpanGitter(plot, 13, state.SpanOf(Bin, PlotWidth, PlotHeight, 10));
+  texts = MarkerTextsOf(state, source, ".");
+  EXPECT_FALSE(texts.Reading[0]->Beyond);
+  EXPECT_FALSE(texts.Reading[1]->Beyond);
+  EXPECT_EQ(state.BinsShown(), std::make_pair(0, SoundBins - 1));
+}
+
+// The keys' steps: by bins from the nearer bin, at least a column where a
+// column holds several bins, never beyond the bins shown; the other marker
+// takes over while the active one is gone.
+TEST(ViewState, ActiveMarkerStepsWithinTheSpan) {
+  ViewState state;
+  const ViewSpan own = state.SpanOf(Bin, PlotWidth, PlotHeight, 10);
+  EXPECT_FALSE(state.MoveActive(1, own, Bin)) << "no marker to move";
+  state.Place(1, 50.5);
+  EXPECT_TRUE(state.MoveActive(1, own, Bin));
+  EXPECT_EQ(state.Markers[1], 51.0);
+  EXPECT_TRUE(state.MoveActive(-100, own, Bin));
+  EXPECT_EQ(state.Markers[1], 0.0);
+  EXPECT_TRUE(state.PlaceActive(400));
+  EXPECT_EQ(state.Markers[1], 255.0) << "the linear view's last bin";
+
+  state.Db = true;
+  state.SetSpan(0, NyquistBin);
+  const ViewSpan full = state.SpanOf(Bin, PlotWidth, PlotHeight, 10);
+  state.Place(0, 100);
+  state.Markers[1].reset();
+  EXPECT_TRUE(state.MoveActive(1, full, Bin));
+  EXPECT_NE(full.ColumnOf(*state.Markers[0] * Bin), full.ColumnOf(100 * Bin));
+  state.Markers[0].reset();
+  EXPECT_FALSE(state.PlaceActive(3));
+  // The span is kept within 0..Nyquist and a few bins wide.
+  state.SetSpan(100, 200);
+  EXPECT_TRUE(state.SetSpan(-50, 2000));
+  EXPECT_EQ(state.StartBin, 0);
+  EXPECT_EQ(state.StopBin, NyquistBin);
+  EXPECT_TRUE(state.SetSpan(10, 10));
+  EXPECT_EQ(state.StopBin - state.StartBin, NarrowestSpanBins);
+  EXPECT_FALSE(state.SetSpan(8, 12)) << "the same span";
+}
+
+}  // namespace
+}  // namespace kalvaro
