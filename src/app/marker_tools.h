@@ -14,6 +14,7 @@
 #include "display/marker_readout.h"
 #include "display/peak_markers.h"
 #include "display/reference_traces.h"
+#include "display/view_state.h"
 
 class QAction;
 class QDockWidget;
@@ -31,12 +32,7 @@ class MarkerTools : public QObject {
   // What the tools search: the levels of the first channel shown (dBFS by
   // bin in the dB view, the linear view's bin values otherwise), the bins
   // there are, and where the left marker goes.
-  struct Source {
-    std::vector<double> Levels;
-    bool Db = false;
-    const SoundSpectrum* Sound = nullptr;  // the dB view's spectrum
-    const Measurements* Figures = nullptr;  // its figures, whose harmonics are marked
-  };
+  using Source = MarkerSearch;
   using SourceFn = std::function<std::optional<Source>()>;
   using PlaceFn = std::function<void(double bin)>;
 

@@ -784,16 +784,12 @@ void TSpec::UpdateAboveBand() {
   // leaves it out (or shows it in a wider span), the linear view folds it into
   // the plot as a false peak.
   aboveBand_.clear();
-  const bool db = Analysis1->DbView();
+  View.Db = Analysis1->DbView();
   for (const AnalysedChannel channel : drawn_) {
     // Its level in the unit the readouts and the level axis use.
-    const LevelFormat format = ReadingFormat(channel);
-    aboveBand_ = db ? AboveSpanNotice(SoundOf(channel), Plot1.Span, Plot1.BinWidth,
-                                      Plot1.DecimalSeparator, format.Level)
-           : FoldedNotice1->isChecked()
-               ? FoldedContentNotice(SoundOf(channel), Plot1.BinWidth, Plot1.DecimalSeparator,
-                                     format.Level)
-               : QString();
+    View.Levels = ReadingFormat(channel);
+    aboveBand_ = PlotNoticeOf(View, SoundOf(channel), Plot1.Span, Plot1.BinWidth,
+                              Plot1.DecimalSeparator, FoldedNotice1->isChecked());
     if (!aboveBand_.isEmpty()) break;
   }
   DrawPlotNotice(Plot1, aboveBand_);
@@ -895,19 +891,7 @@ void TSpec::DbGrafikOf(AnalysedChannel channel) {
 std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
   if (drawn_.empty()) return std::nullopt;
   const AnalysedChannel channel = drawn_.front();
-  MarkerTools::Source source;
-  source.Db = Analysis1->DbView();
-  if (source.Db) {
-    source.Sound = &SoundOf(channel);
-    source.Figures = &Pipeline.Channel(channel).Figures();
-    for (const double m : source.Sound->Magnitude) source.Levels.push_back(Dbfs(m));
-  } else {
-    const ComplexBuffer& linear = LinearOf(channel);
-    for (int k = 0; k < TraceBins; ++k) {
-      source.Levels.push_back(20 * std::log10(std::max(linear[k].re, 1e-12)));
-    }
-  }
-  return source;
+  return MarkerSearchOf(ReadingOf(channel), &Pipeline.Channel(channel).Figures());
 }
 
 const ComplexBuffer& TSpec::LinearOf(AnalysedChannel channel) const {

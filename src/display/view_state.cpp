@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "display/frequency_label.h"
+#include "display/db_grid.h"
 #include "display/markers.h"
 #include "display/plot.h"
 #include "display/trace.h"
@@ -77,6 +77,28 @@ double PressedMarkerBin(int x, const ReadingSource& source, bool snap) {
     if (source.Db) return source.Sound != nullptr ? source.Sound->Magnitude[k] : 0.0;
     return source.Linear != nullptr ? (*source.Linear)[k].re : 0.0;
   });
+}
+
+MarkerSearch MarkerSearchOf(const ReadingSource& source, const Measurements* figures) {
+  MarkerSearch search;
+  search.Db = source.Db;
+  if (source.Db) {
+    search.Sound = source.Sound;
+    search.Figures = figures;
+    for (const double m : source.Sound->Magnitude) search.Levels.push_back(Dbfs(m));
+  } else {
+    for (int k = 0; k < TraceBins; ++k) {
+      search.Levels.push_back(20 * std::log10(std::max((*source.Linear)[k].re, 1e-12)));
+    }
+  }
+  return search;
+}
+
+QString PlotNoticeOf(const ViewState& state, const SoundSpectrum& spectrum, const ViewSpan& span,
+                     double binWidth, const QString& separator, bool folded) {
+  if (state.Db) return AboveSpanNotice(spectrum, span, binWidth, separator, state.Levels.Level);
+  if (folded) return FoldedContentNotice(spectrum, binWidth, separator, state.Levels.Level);
+  return {};
 }
 
 MarkerTexts MarkerTextsOf(const ViewState& state, const ReadingSource& source,

@@ -10,9 +10,11 @@
 #include <array>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "display/marker_readout.h"
 #include "display/view_span.h"
+#include "dsp/measurements.h"
 
 namespace kalvaro {
 
@@ -58,6 +60,24 @@ struct ViewState {
 // Where a press at column x puts a marker: MarkerBinAt, or with `snap` the
 // highest bin within 3 bins of the press.
 double PressedMarkerBin(int x, const ReadingSource& source, bool snap);
+
+// What the marker tools search: the levels of a spectrum by bin (dBFS of the
+// sound analysis in the dB view, the linear view's bin values in dB
+// otherwise), with the dB view's spectrum and its figures, whose harmonics are
+// marked.
+struct MarkerSearch {
+  std::vector<double> Levels;
+  bool Db = false;
+  const SoundSpectrum* Sound = nullptr;
+  const Measurements* Figures = nullptr;
+};
+MarkerSearch MarkerSearchOf(const ReadingSource& source, const Measurements* figures);
+
+// The notice written into the picture of strong content above what it shows:
+// in the dB view the span's, in the linear view (when `folded` is chosen) the
+// content its analysis folds into the band; levels in the state's unit.
+QString PlotNoticeOf(const ViewState& state, const SoundSpectrum& spectrum, const ViewSpan& span,
+                     double binWidth, const QString& separator, bool folded);
 
 // The readings of the markers that are set, for the view and span of `state`.
 struct MarkerTexts {
