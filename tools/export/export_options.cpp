@@ -253,8 +253,8 @@ Measurements (those of the window's measurements panel, from the same code):
                    and the warnings; "<" or ">" marks a figure beyond what
                    8 bits resolve, an empty cell one that is missing, not
                    applicable or invalid (valid = 0: the record touches 0 or
-                   255, or its tone lies too close to DC). README.md,
-                   "Measurements", defines them.
+                   255, or its tone lies too close to DC).
+                   docs/measurements.md defines them.
   --summary        with --measure: a column "<figure>_ci95" beside each
                    figure, and after the files' rows one row per channel
                    whose file is "summary": each figure's mean over the
