@@ -252,14 +252,17 @@ TEST_F(WindowTextsTest, GermanIsComplete) {
   EXPECT_EQ(dialogs.boxes[0].text, "Es gibt noch kein Spektrum zum Exportieren.");
   // A message of the file layer: the name stays as it is.
   QTemporaryDir dir;
+  // Writes `size` bytes as the file `name` and loads it through "Load".
+  const auto load = [&](const QString& name, qsizetype size) {
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(size, 1));
+    file.close();
+    dialogs.boxes.clear();
+    dialogs.fileAnswers = {name};
+    spec->Load1->trigger();
+  };
   const QString name = dir.filePath("short %2.hmg");
-  QFile file(name);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(QByteArray(10, 0));
-  file.close();
-  dialogs.boxes.clear();
-  dialogs.fileAnswers = {name};
-  spec->Load1->trigger();
+  load(name, 10);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text,
             QString::fromUtf8("\"%1\" ist zu kurz für eine Waveform-Datei: sie enthält 10 Bytes, "
@@ -275,14 +278,7 @@ TEST_F(WindowTextsTest, GermanIsComplete) {
             QString::fromUtf8("Konnte \"%1\" nicht speichern: eine benannte Pipe, keine Datei")
                 .arg(dir.filePath("pipe.hmg")));
   // A longer waveform file is loaded from its first bytes, and the note says so.
-  const QString longer = dir.filePath("longer.hmg");
-  QFile longFile(longer);
-  ASSERT_TRUE(longFile.open(QIODevice::WriteOnly));
-  longFile.write(QByteArray(2050, 1));
-  longFile.close();
-  dialogs.boxes.clear();
-  dialogs.fileAnswers = {longer};
-  spec->Load1->trigger();
+  load(dir.filePath("longer.hmg"), 2050);
   EXPECT_TRUE(dialogs.boxes.empty());
   EXPECT_EQ(spec->StatusSectionText(StatusSection::Note),
             "longer.hmg: 2050 Bytes, die ersten 2049 verwendet");
