@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/dialog_host.h"
+#include "app/texts.h"
 #include "dsp/sound_csv.h"
 #include "dsp/sound_csv_reader.h"
 #include "files/bounded_read.h"
@@ -154,7 +155,7 @@ bool ReferenceMenu::LoadFile(const QString& path, QString* error) {
     *error = tr("Could not open \"%1\": %2")
                  .arg(path, read.status == ReadStatus::Missing
                                 ? tr("No such file or directory")
-                                : QString::fromLocal8Bit(read.reason));
+                                : TranslatedFileReason(QString::fromLocal8Bit(read.reason)));
     return false;
   }
   const SoundCsvReading reading = ReadSoundCsv(read.bytes);
@@ -214,7 +215,7 @@ bool ReferenceMenu::SaveFile(const QString& path, QString* error) const {
                                              std::span<const char>(csv.data(), csv.size()),
                                              /*replace=*/true);
   if (result.outcome != WriteOutcome::Written) {
-    *error = QString::fromLocal8Bit(result.message);
+    *error = TranslatedFileMessage(QString::fromLocal8Bit(result.message));
     return false;
   }
   return true;

@@ -605,7 +605,7 @@ void TSpec::ExportSpectrumClick() {
                   {png.constData(), static_cast<std::size_t>(png.size())}}});
   if (!saved.ok) {
     dialogs_.ShowError(this, tr("Could not write \"%1\": %2")
-                                .arg(FromLocal(saved.path), FromLocal(saved.reason)));
+                                .arg(FromLocal(saved.path), TranslatedFileReason(FromLocal(saved.reason))));
     return;
   }
   SetStatusText(csvPath);

@@ -227,7 +227,8 @@ The records:
                    number of the record and the local time it came in; a
                    channel 2 record as NNNNNN-...-mmm_ch2.hmg, which "Load"
                    and kalvaro-export read as channel 1. A file appears whole
-                   or not at all, and none is replaced.
+                   or not at all, and none is replaced. The folder is made
+                   once the port is open, and tried before the first record.
 
 The figures:
   --measure        print the measurements on standard output: the columns
@@ -266,7 +267,8 @@ The figures:
                    FIGURE is a column of --measure, such as thd_db, snr_db
                    or fundamental_hz. A figure that is missing or invalid
                    fails its rule; a bound passes only when it proves the
-                   rule. Each failing rule is printed on standard error.
+                   rule. Each failing rule is printed on standard error,
+                   after the record's file (with --out) or its number.
 
 Running:
   -h, --help       this text
@@ -281,7 +283,8 @@ Exit status:
   1    some measurement failed a limit
   2    a fault, with one line on standard error naming it: no answer from the
        oscilloscope, an answer cut short, the oscilloscope not in digital
-       mode, a port or file that cannot be used, bad options or limits file
+       mode, a port or file that cannot be used, bad options or limits file;
+       names and text from outside are escaped (\n, \t, \xHH, \\)
   130  ended by SIGINT, 143 by SIGTERM (the program ends by that signal)
 
 Examples:

@@ -1,10 +1,16 @@
 #include "capture_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "dsp/analysis_pipeline.h"
@@ -82,7 +88,8 @@ class Messages {
 
   void Line(const std::string& text) {
     ClearProgress();
-    std::fprintf(out_.Err, "kalvaro-capture: %s\n", text.c_str());
+    const std::string line = "kalvaro-capture: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), out_.Err);
     std::fflush(out_.Err);
   }
 
@@ -106,6 +113,12 @@ class Messages {
   std::size_t shown_ = 0;
 };
 
+// Why a record's file was not written, its name escaped.
+std::string NotWritten(const std::string& name, const SaveOutcome& outcome) {
+  return outcome.exists ? "\"" + EscapedText(name) + "\" exists; not replaced"
+                        : "Could not write \"" + EscapedText(name) + "\": " + outcome.reason;
+}
+
 std::string Joined(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
   return dir + (dir.ends_with('/') ? "" : "/") + name;
@@ -127,6 +140,45 @@ std::string RecordFileName(long long sequence, int channel,
                 local.tm_min, local.tm_sec, static_cast<int>(ms < 0 ? ms + 1000 : ms),
                 channel == 2 ? "_ch2" : "");
   return name;
+}
+
+std::string MakeOutputFolder(const std::string& dir) {
+  namespace fs = std::filesystem;
+  fs::path folder(dir);
+  if (!folder.has_filename()) folder = folder.parent_path();  // "records/"
+  // The folders not there yet, innermost first.
+  std::vector<fs::path> missing;
+  struct stat info {};
+  for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+    if (::stat(p.c_str(), &info) == 0) break;
+    if (errno != ENOENT) return std::strerror(errno);
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  std::vector<fs::path> made;
+  const auto fail = [&made](int err) {
+    for (auto p = made.rbegin(); p != made.rend(); ++p) ::rmdir(p->c_str());
+    return std::string(std::strerror(err));
+  };
+  for (auto p = missing.rbegin(); p != missing.rend(); ++p) {
+    if (::mkdir(p->c_str(), 0777) == 0) {
+      made.push_back(*p);
+    } else if (errno != EEXIST) {
+      return fail(errno);
+    }
+  }
+  if (::stat(folder.c_str(), &info) != 0) return fail(errno);
+  if (!S_ISDIR(info.st_mode)) return "not a folder";
+  // A file without a name tells whether the folder takes one, and vanishes
+  // when closed; where the file system has none, the access rights tell.
+  const int probe = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+  if (probe >= 0) {
+    ::close(probe);
+    return {};
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return fail(errno);
+  return {};
 }
 
 int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rules, SerialLink& port,
@@ -198,7 +250,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     }
     if (result == HamegResult::Incomplete) {
       messages.Line("record " + std::to_string(taken + 1) +
-                    ": the oscilloscope's answer was cut short on " + device);
+                    ": the oscilloscope's answer was cut short on " + EscapedText(device));
       fault = true;
       break;
     }
@@ -226,8 +278,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
           std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
           false);
       if (!added.ok) {
-        messages.Line(added.exists ? "\"" + names[channel] + "\" exists; not replaced"
-                                   : "Could not write \"" + names[channel] + "\": " + added.reason);
+        messages.Line(NotWritten(names[channel], added));
         fault = true;
         break;
       }
@@ -237,24 +288,29 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     const std::vector<SaveOutcome> named = files.Commit(/*allOrNone=*/true, /*wholeFileSystem=*/false);
     for (std::size_t k = 0; k < named.size() && !fault; ++k) {
       if (named[k].ok || named[k].reason == TakenBackReason) continue;
-      const std::string& name = names[staged[k]];
-      messages.Line(named[k].exists ? "\"" + name + "\" exists; not replaced"
-                                    : "Could not write \"" + name + "\": " + named[k].reason);
+      messages.Line(NotWritten(names[staged[k]], named[k]));
       fault = true;
     }
     if (fault) break;
 
     if (!analysis) continue;
     if (!analysis->Add(record)) continue;
+    // A failed rule names the record's file where one was written, else the
+    // record (or the records averaged).
+    const std::string records =
+        perMeasurement == 1 ? "record " + std::to_string(taken)
+                            : "records " + std::to_string(taken - perMeasurement + 1) + " to " +
+                                  std::to_string(taken);
     for (const AnalysedChannel channel : rowChannels) {
       const bool ch2 = channel == AnalysedChannel::Ch2;
       const std::string& file = names[ch2 ? 2 : 1];
+      const std::string what = options.OutDir.empty() ? records : EscapedText(file);
       const VerticalSettings* settings = volts ? &vertical[ch2 ? 1 : 0] : nullptr;
       const std::vector<std::string> fields = table.Add(
           MeasureCsvRow(file, ChannelName(channel), code, analysis->Figures(channel), settings));
       if (options.Measure) print(fields);
       for (const std::string& why : FailedRules(rules, table, fields)) {
-        messages.Line(file + " " + ChannelName(channel) + ": " + why);
+        messages.Line(what + " " + ChannelName(channel) + ": " + EscapedText(why));
         failed = true;
       }
     }

@@ -539,6 +539,42 @@
         <source>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</source>
         <translation>%1 ist zu kurz für eine Waveform-Datei: sie enthält %2 Bytes, eine Waveform-Datei enthält %3.</translation>
     </message>
+    <message>
+        <source>a named pipe, not a file</source>
+        <translation>eine benannte Pipe, keine Datei</translation>
+    </message>
+    <message>
+        <source>a device, not a file</source>
+        <translation>ein Gerät, keine Datei</translation>
+    </message>
+    <message>
+        <source>a socket, not a file</source>
+        <translation>ein Socket, keine Datei</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>not a text file</source>
+        <translation>keine Textdatei</translation>
+    </message>
+    <message>
+        <source>the folder could not be created</source>
+        <translation>der Ordner konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>the file system cannot set room aside for the new bytes; the old file is left as it was</source>
+        <translation>das Dateisystem kann keinen Platz für die neuen Bytes reservieren; die alte Datei bleibt, wie sie war</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes, the most this file may hold</source>
+        <translation>größer als %1 Bytes, mehr als diese Datei enthalten darf</translation>
+    </message>
+    <message>
+        <source>Could not write %1: %2</source>
+        <translation>Konnte %1 nicht schreiben: %2</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::ReferenceMenu</name>
@@ -589,6 +625,10 @@
     <message>
         <source>The references have different bins (another timebase or span): save them apart, each alone.</source>
         <translation>Die Referenzen haben verschiedene Bins (andere Zeitbasis oder anderer Ausschnitt): jede für sich speichern.</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Datei oder Verzeichnis nicht gefunden</translation>
     </message>
 </context>
 <context>
@@ -1093,6 +1133,10 @@
         <source>DC %1</source>
         <translation>Gleichanteil %1</translation>
     </message>
+    <message>
+        <source>%1: %2 bytes, the first %3 used</source>
+        <translation>%1: %2 Bytes, die ersten %3 verwendet</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::VerticalDialog</name>
@@ -1188,16 +1232,8 @@
 <context>
     <name>kalvaro::ViewSettings</name>
     <message>
-        <source>a link to nothing</source>
-        <translation>ein Verweis ins Leere</translation>
-    </message>
-    <message>
         <source>a folder, not a file</source>
         <translation>ein Ordner, keine Datei</translation>
-    </message>
-    <message>
-        <source>not a regular file</source>
-        <translation>keine reguläre Datei</translation>
     </message>
     <message>
         <source>not a text file</source>
@@ -1226,6 +1262,30 @@
     <message>
         <source>%1: %2 not valid, left as at first start</source>
         <translation>%1: %2 ungültig, wie beim ersten Start belassen</translation>
+    </message>
+    <message>
+        <source>%1; left as it is and not written over (%2)</source>
+        <translation>%1; belassen und nicht überschrieben (%2)</translation>
+    </message>
+    <message>
+        <source>%1; kept as %2</source>
+        <translation>%1; aufbewahrt als %2</translation>
+    </message>
+    <message>
+        <source>View settings will not be kept: %1</source>
+        <translation>Ansichtseinstellungen werden nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>the file there is kept</source>
+        <translation>die vorhandene Datei bleibt erhalten</translation>
+    </message>
+    <message>
+        <source>no temporary folder</source>
+        <translation>kein temporärer Ordner</translation>
+    </message>
+    <message>
+        <source>the settings could not be put into words</source>
+        <translation>die Einstellungen ließen sich nicht als Text schreiben</translation>
     </message>
 </context>
 <context>

@@ -539,6 +539,42 @@
         <source>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</source>
         <translation>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</translation>
     </message>
+    <message>
+        <source>a named pipe, not a file</source>
+        <translation>a named pipe, not a file</translation>
+    </message>
+    <message>
+        <source>a device, not a file</source>
+        <translation>a device, not a file</translation>
+    </message>
+    <message>
+        <source>a socket, not a file</source>
+        <translation>a socket, not a file</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>not a text file</source>
+        <translation>not a text file</translation>
+    </message>
+    <message>
+        <source>the folder could not be created</source>
+        <translation>the folder could not be created</translation>
+    </message>
+    <message>
+        <source>the file system cannot set room aside for the new bytes; the old file is left as it was</source>
+        <translation>the file system cannot set room aside for the new bytes; the old file is left as it was</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes, the most this file may hold</source>
+        <translation>larger than %1 bytes, the most this file may hold</translation>
+    </message>
+    <message>
+        <source>Could not write %1: %2</source>
+        <translation>Could not write %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::ReferenceMenu</name>
@@ -589,6 +625,10 @@
     <message>
         <source>The references have different bins (another timebase or span): save them apart, each alone.</source>
         <translation>The references have different bins (another timebase or span): save them apart, each alone.</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>No such file or directory</translation>
     </message>
 </context>
 <context>
@@ -1093,6 +1133,10 @@
         <source>DC %1</source>
         <translation>DC %1</translation>
     </message>
+    <message>
+        <source>%1: %2 bytes, the first %3 used</source>
+        <translation>%1: %2 bytes, the first %3 used</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::VerticalDialog</name>
@@ -1188,16 +1232,8 @@
 <context>
     <name>kalvaro::ViewSettings</name>
     <message>
-        <source>a link to nothing</source>
-        <translation>a link to nothing</translation>
-    </message>
-    <message>
         <source>a folder, not a file</source>
         <translation>a folder, not a file</translation>
-    </message>
-    <message>
-        <source>not a regular file</source>
-        <translation>not a regular file</translation>
     </message>
     <message>
         <source>not a text file</source>
@@ -1226,6 +1262,30 @@
     <message>
         <source>%1: %2 not valid, left as at first start</source>
         <translation>%1: %2 not valid, left as at first start</translation>
+    </message>
+    <message>
+        <source>%1; left as it is and not written over (%2)</source>
+        <translation>%1; left as it is and not written over (%2)</translation>
+    </message>
+    <message>
+        <source>%1; kept as %2</source>
+        <translation>%1; kept as %2</translation>
+    </message>
+    <message>
+        <source>View settings will not be kept: %1</source>
+        <translation>View settings will not be kept: %1</translation>
+    </message>
+    <message>
+        <source>the file there is kept</source>
+        <translation>the file there is kept</translation>
+    </message>
+    <message>
+        <source>no temporary folder</source>
+        <translation>no temporary folder</translation>
+    </message>
+    <message>
+        <source>the settings could not be put into words</source>
+        <translation>the settings could not be put into words</translation>
     </message>
 </context>
 <context>
