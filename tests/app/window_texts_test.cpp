@@ -24,7 +24,7 @@
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
-#include "app/report.h"
+#include "display/report_page.h"
 #include "app/sa.h"
 #include "cycle_wait.h"
 #include "scope/com_setup_form.h"

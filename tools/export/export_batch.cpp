@@ -32,6 +32,7 @@
 #include "files/save_file.h"
 #include "files/waveform_file.h"
 #include "export_plot.h"
+#include "export_report.h"
 
 namespace kalvaro {
 namespace {
@@ -213,6 +214,7 @@ int ProcessorCount() {
 struct ItemOutcome {
   std::vector<std::string> Messages;
   std::string Rows;  // --measure: the file's CSV rows
+  std::shared_ptr<ReportContent> Report;  // --report: the file's page
   bool Failed = false;
 };
 
@@ -238,6 +240,7 @@ class Reporter {
     while (printed_ < done_.size() && done_[printed_]) {
       ItemOutcome& o = outcomes_[printed_];
       if (o.Failed) ++failed_;
+      if (o.Report) reports_.push_back(std::move(*o.Report));
       if (!o.Rows.empty()) {
         if (table_ != nullptr) o.Rows = JoinCsvFields(table_->Add(o.Rows));
         std::fputs(o.Rows.c_str(), rows_);
@@ -285,6 +288,11 @@ class Reporter {
     std::lock_guard lock(mutex_);
     return failed_;
   }
+  // --report: the pages of the files done, in input order.
+  std::vector<ReportContent> TakeReports() {
+    std::lock_guard lock(mutex_);
+    return std::move(reports_);
+  }
 
  private:
   void ClearProgress() {
@@ -306,6 +314,7 @@ class Reporter {
   std::size_t finished_ = 0;
   std::size_t idle_ = 0;
   int failed_ = 0;
+  std::vector<ReportContent> reports_;
   std::size_t shown_ = 0;
   Clock::time_point start_;
 };
@@ -391,7 +400,7 @@ class Worker {
                                " exists; not replaced (--force replaces it)");
         wantCsv = false;
       }
-      if (!wantPng && !wantCsv && !options_.Measure) return out;
+      if (!wantPng && !wantCsv && !options_.Measure && !WantReport()) return out;
     }
 
     const FileResult read = ReadWaveform(item.Input, record_);
@@ -401,9 +410,11 @@ class Worker {
     // "Load" analyses channel 1; each file on its own, and only as far as the
     // outputs asked for need.
     const AnalysisNeeds needs{
-        .Linear = (wantPng && !settings_.Db) || (wantCsv && !settings_.SoundColumns()),
-        .Sound = (wantPng && settings_.Db) || (wantCsv && settings_.SoundColumns()),
-        .Figures = options_.Measure};
+        .Linear = (wantPng && !settings_.Db) || (wantCsv && !settings_.SoundColumns()) ||
+                  (WantReport() && !settings_.Db),
+        .Sound = (wantPng && settings_.Db) || (wantCsv && settings_.SoundColumns()) ||
+                 (WantReport() && settings_.Db),
+        .Figures = options_.Measure || WantReport()};
     // No file's figures depend on another's (spectra are made afresh anyway).
     if (needs.Figures) pipeline_->Clear();
     pipeline_->Analyse(record_,
@@ -417,6 +428,10 @@ class Worker {
       } else {
         Write(item.PngPath, std::span<const char>(png.constData(), png.size()), out);
       }
+    }
+    if (WantReport()) {
+      out.Report = std::make_shared<ReportContent>(
+          FileReport(item.Input, record_, *pipeline_, settings_));
     }
     if (options_.Measure) {
       out.Rows = MeasureCsvRow(item.Input, "ch1", code, Analysis1().Figures(),
@@ -433,6 +448,8 @@ class Worker {
   }
 
  private:
+  // A page a file: --report without --summary (which makes one page of all).
+  bool WantReport() const { return !options_.Report.empty() && !options_.Summary; }
   const ChannelAnalysis& Analysis1() const { return pipeline_->Channel(AnalysedChannel::Ch1); }
 
   // What the window's "Export spectrum..." writes after "Load" of the file.
@@ -547,6 +564,41 @@ void PlanOutputs(std::vector<BatchItem>& items, const ExportOptions& options) {
   }
 }
 
+namespace {
+
+// --report: the pages (a file each, or the summary's one) as a PDF, saved as
+// any output is; false (with the message) when it could not be written.
+bool WriteReport(const ExportOptions& options, const MeasureTable& table,
+                 std::vector<ReportContent> pages, int files, std::FILE* err) {
+  if (!options.Force && Exists(options.Report)) {
+    std::fprintf(err, "kalvaro-export: %s exists; not replaced (--force replaces it)\n",
+                 Quoted(options.Report).c_str());
+    return true;
+  }
+  if (options.Summary) pages = {SummaryReport(table, files, options.Settings)};
+  if (pages.empty()) {
+    std::fprintf(err, "kalvaro-export: %s not written: no file could be analysed\n",
+                 Quoted(options.Report).c_str());
+    return false;
+  }
+  const QByteArray pdf = ReportPdf(pages);
+  if (pdf.isEmpty()) {
+    std::fprintf(err, "kalvaro-export: Could not write %s: the report could not be laid out\n",
+                 Quoted(options.Report).c_str());
+    return false;
+  }
+  const SaveOutcome saved =
+      SaveFile(options.Report, pdf.constData(), static_cast<std::size_t>(pdf.size()));
+  if (!saved.ok) {
+    std::fprintf(err, "kalvaro-export: Could not write %s: %s\n", Quoted(options.Report).c_str(),
+                 saved.reason.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items, std::FILE* err,
                       bool progress, const std::atomic<int>& stop, std::FILE* rows,
                       DurableCalls* calls) {
@@ -623,6 +675,10 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
   if (options.Summary) {
     for (const auto& fields : table.SummaryRows()) std::fputs(JoinCsvFields(fields).c_str(), rows);
     std::fflush(rows);
+  }
+  if (!options.Report.empty() && !WriteReport(options, table, reporter.TakeReports(),
+                                               summary.Files, err)) {
+    ++lateFailures;
   }
   summary.Done = reporter.Finished();
   summary.Failed = reporter.Failed() + lateFailures;

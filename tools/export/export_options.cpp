@@ -128,6 +128,10 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
     } else if (IsVerticalOption(name)) {
       std::string message;
       if (!ParseVerticalOption(name, value(), vertical, message)) return fail(message);
+    } else if (name == "--report") {
+      const auto v = value();
+      if (!v || v->empty()) return fail(name + " needs a file name, such as report.pdf");
+      o.Report = *v;
     } else if (name == "-o" || name == "--out") {
       const auto v = value();
       if (!v || v->empty()) return fail(name + " needs a folder");
@@ -159,8 +163,8 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   }
   if (o.Summary && !o.Measure) return fail("--summary needs --measure");
   if (o.Settings.SpanHz && !o.Settings.Db) return fail("--span needs --db: it is the dB view's span");
-  if (!o.Png && !o.Csv && !o.Measure)
-    return fail("nothing to write: give --png, --csv, --measure or several");
+  if (!o.Png && !o.Csv && !o.Measure && o.Report.empty())
+    return fail("nothing to write: give --png, --csv, --measure, --report or several");
   if (o.Inputs.empty()) return fail("no waveform file or folder given");
   return o;
 }
@@ -190,6 +194,13 @@ Outputs (at least one):
                    the folded magnitude that is drawn, before the amplitude
                    factor. "." is the decimal separator whatever the locale;
                    numbers are in their shortest exact form (17426.5, 1e-05).
+  --report FILE    FILE (a PDF): the report the window's "Export report
+                   (PDF)..." makes, a page per file: the plot (the dB view
+                   with --db, over --span), a legend, the settings and
+                   channel 1's measurements under --window. With --summary
+                   one page: each figure's mean and 95 % interval over the
+                   files. Set at 9 points or more, on A4 (Letter where the
+                   locale measures in inches); replaced only with --force.
 
 Where to:
   -o, --out FOLDER write the outputs into FOLDER (made if missing) instead

@@ -617,6 +617,18 @@
         <source>Kalvaro spectrum report</source>
         <translation>Kalvaro-Spektrumbericht</translation>
     </message>
+    <message>
+        <source>Legend:</source>
+        <translation>Legende:</translation>
+    </message>
+    <message>
+        <source>Limits:</source>
+        <translation>Grenzwerte:</translation>
+    </message>
+    <message>
+        <source>%1 (continued)</source>
+        <translation>%1 (Fortsetzung)</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Serial</name>
@@ -1092,6 +1104,10 @@
     <message>
         <source>DC %1</source>
         <translation>Gleichanteil %1</translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation>Referenz %1</translation>
     </message>
 </context>
 <context>

@@ -617,6 +617,18 @@
         <source>Kalvaro spectrum report</source>
         <translation>Kalvaro spectrum report</translation>
     </message>
+    <message>
+        <source>Legend:</source>
+        <translation>Legend:</translation>
+    </message>
+    <message>
+        <source>Limits:</source>
+        <translation>Limits:</translation>
+    </message>
+    <message>
+        <source>%1 (continued)</source>
+        <translation>%1 (continued)</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Serial</name>
@@ -1092,6 +1104,10 @@
     <message>
         <source>DC %1</source>
         <translation>DC %1</translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation>Reference %1</translation>
     </message>
 </context>
 <context>
