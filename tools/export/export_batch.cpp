@@ -215,6 +215,7 @@ struct ItemOutcome {
   std::vector<std::string> Messages;
   std::string Rows;  // --measure: the file's CSV rows
   std::shared_ptr<ReportContent> Report;  // --report: the file's page
+  std::shared_ptr<WaterfallLine> Line;    // --waterfall: the file's line
   bool Failed = false;
 };
 
@@ -241,6 +242,7 @@ class Reporter {
       ItemOutcome& o = outcomes_[printed_];
       if (o.Failed) ++failed_;
       if (o.Report) reports_.push_back(std::move(*o.Report));
+      if (o.Line) lines_.push_back(std::move(*o.Line));
       if (!o.Rows.empty()) {
         if (table_ != nullptr) o.Rows = JoinCsvFields(table_->Add(o.Rows));
         std::fputs(o.Rows.c_str(), rows_);
@@ -293,6 +295,11 @@ class Reporter {
     std::lock_guard lock(mutex_);
     return std::move(reports_);
   }
+  // --waterfall: the lines of the files done, in input order.
+  std::vector<WaterfallLine> TakeLines() {
+    std::lock_guard lock(mutex_);
+    return std::move(lines_);
+  }
 
  private:
   void ClearProgress() {
@@ -315,6 +322,7 @@ class Reporter {
   std::size_t idle_ = 0;
   int failed_ = 0;
   std::vector<ReportContent> reports_;
+  std::vector<WaterfallLine> lines_;
   std::size_t shown_ = 0;
   Clock::time_point start_;
 };
@@ -400,7 +408,8 @@ class Worker {
                                " exists; not replaced (--force replaces it)");
         wantCsv = false;
       }
-      if (!wantPng && !wantCsv && !options_.Measure && !WantReport()) return out;
+      if (!wantPng && !wantCsv && !options_.Measure && !WantReport() && options_.Waterfall.empty())
+        return out;
     }
 
     const FileResult read = ReadWaveform(item.Input, record_);
@@ -413,7 +422,7 @@ class Worker {
         .Linear = (wantPng && !settings_.Db) || (wantCsv && !settings_.SoundColumns()) ||
                   (WantReport() && !settings_.Db),
         .Sound = (wantPng && settings_.Db) || (wantCsv && settings_.SoundColumns()) ||
-                 (WantReport() && settings_.Db),
+                 (WantReport() && settings_.Db) || !options_.Waterfall.empty(),
         .Figures = options_.Measure || WantReport()};
     // No file's figures depend on another's (spectra are made afresh anyway).
     if (needs.Figures) pipeline_->Clear();
@@ -428,6 +437,10 @@ class Worker {
       } else {
         Write(item.PngPath, std::span<const char>(png.constData(), png.size()), out);
       }
+    }
+    if (!options_.Waterfall.empty()) {
+      out.Line = std::make_shared<WaterfallLine>(
+          WaterfallLineOf(item.Input, record_, *pipeline_, settings_));
     }
     if (WantReport()) {
       out.Report = std::make_shared<ReportContent>(
@@ -597,6 +610,36 @@ bool WriteReport(const ExportOptions& options, const MeasureTable& table,
   return true;
 }
 
+// --waterfall: the files' lines in their order, the last at the top, as a
+// PNG saved as any output is.
+bool WriteWaterfall(const ExportOptions& options, const std::vector<WaterfallLine>& lines,
+                    std::FILE* err) {
+  if (!options.Force && Exists(options.Waterfall)) {
+    std::fprintf(err, "kalvaro-export: %s exists; not replaced (--force replaces it)\n",
+                 Quoted(options.Waterfall).c_str());
+    return true;
+  }
+  if (lines.empty()) {
+    std::fprintf(err, "kalvaro-export: %s not written: no file could be analysed\n",
+                 Quoted(options.Waterfall).c_str());
+    return false;
+  }
+  const QByteArray png = WaterfallPng(lines);
+  if (png.isEmpty()) {
+    std::fprintf(err, "kalvaro-export: Could not write %s: the PNG could not be encoded\n",
+                 Quoted(options.Waterfall).c_str());
+    return false;
+  }
+  const SaveOutcome saved =
+      SaveFile(options.Waterfall, png.constData(), static_cast<std::size_t>(png.size()));
+  if (!saved.ok) {
+    std::fprintf(err, "kalvaro-export: Could not write %s: %s\n",
+                 Quoted(options.Waterfall).c_str(), saved.reason.c_str());
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items, std::FILE* err,
@@ -678,6 +721,9 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
   }
   if (!options.Report.empty() && !WriteReport(options, table, reporter.TakeReports(),
                                                summary.Files, err)) {
+    ++lateFailures;
+  }
+  if (!options.Waterfall.empty() && !WriteWaterfall(options, reporter.TakeLines(), err)) {
     ++lateFailures;
   }
   summary.Done = reporter.Finished();

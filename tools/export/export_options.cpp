@@ -128,6 +128,10 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
     } else if (IsVerticalOption(name)) {
       std::string message;
       if (!ParseVerticalOption(name, value(), vertical, message)) return fail(message);
+    } else if (name == "--waterfall") {
+      const auto v = value();
+      if (!v || v->empty()) return fail(name + " needs a file name, such as waterfall.png");
+      o.Waterfall = *v;
     } else if (name == "--report") {
       const auto v = value();
       if (!v || v->empty()) return fail(name + " needs a file name, such as report.pdf");
@@ -163,8 +167,8 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   }
   if (o.Summary && !o.Measure) return fail("--summary needs --measure");
   if (o.Settings.SpanHz && !o.Settings.Db) return fail("--span needs --db: it is the dB view's span");
-  if (!o.Png && !o.Csv && !o.Measure && o.Report.empty())
-    return fail("nothing to write: give --png, --csv, --measure, --report or several");
+  if (!o.Png && !o.Csv && !o.Measure && o.Report.empty() && o.Waterfall.empty())
+    return fail("nothing to write: give --png, --csv, --measure, --report, --waterfall or several");
   if (o.Inputs.empty()) return fail("no waveform file or folder given");
   return o;
 }
@@ -201,6 +205,14 @@ Outputs (at least one):
                    one page: each figure's mean and 95 % interval over the
                    files. Set at 9 points or more, on A4 (Letter where the
                    locale measures in inches); replaced only with --force.
+  --waterfall FILE FILE (a PNG): the files as a waterfall, a line a file in the
+                   order given, the last at the top, labelled with its name:
+                   the dBFS of channel 1's sound spectrum under --window over
+                   the span (bins 0..255, or --span with --db), each of the
+                   512 columns the highest level of its bins, in colours from
+                   dark blue (-60 dBFS and below) to yellow (0 dBFS), with the
+                   frequency axis and the colour scale. Replaced only with
+                   --force.
 
 Where to:
   -o, --out FOLDER write the outputs into FOLDER (made if missing) instead

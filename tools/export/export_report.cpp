@@ -1,5 +1,6 @@
 #include "export_report.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
 #include "dsp/window_function.h"
+#include "display/waterfall.h"
 
 namespace kalvaro {
 namespace {
@@ -106,6 +108,40 @@ ReportContent SummaryReport(const MeasureTable& table, int files, const ExportSe
   }
   r.Measurements = lines.join('\n');
   return r;
+}
+
+WaterfallLine WaterfallLineOf(const std::string& input, const SampleRecord& record,
+                              const AnalysisPipeline& pipeline, const ExportSettings& settings) {
+  WaterfallLine line;
+  line.Name = QFileInfo(QString::fromStdString(input)).fileName();
+  const double binWidth = record.BinWidth();
+  const auto [first, last] = settings.SpanBins(binWidth);
+  line.FirstBin = first;
+  line.LastBin = last;
+  line.FirstHz = first * binWidth;
+  line.LastHz = last * binWidth;
+  const SoundSpectrum& sound = pipeline.Channel(AnalysedChannel::Ch1).Record();
+  for (int k = first; k <= last && k < SoundBins; ++k) line.Levels.push_back(Dbfs(sound.Magnitude[k]));
+  return line;
+}
+
+QByteArray WaterfallPng(const std::vector<WaterfallLine>& lines) {
+  Waterfall waterfall(WaterfallPngLayout::Columns, static_cast<int>(lines.size()));
+  const WaterfallRange range{0, -60};
+  // The axis is the last file's: a file of another timebase is drawn by its
+  // bins all the same, and its label says so.
+  const WaterfallLine& axis = lines.back();
+  for (const WaterfallLine& line : lines) {
+    const bool sameAxis = line.FirstHz == axis.FirstHz && line.LastHz == axis.LastHz;
+    waterfall.AddLine(line.Levels, line.FirstBin, line.LastBin, range,
+                      sameAxis ? line.Name : line.Name + " (other timebase)");
+  }
+  const QImage picture = WaterfallPicture(waterfall, lines.back().FirstHz, lines.back().LastHz,
+                                          range, QStringLiteral("dBFS"));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return {};
+  return bytes;
 }
 
 }  // namespace kalvaro
