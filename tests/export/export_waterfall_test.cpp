@@ -3,6 +3,7 @@
 // finds it from the samples.
 #include <QImage>
 
+#include "display/time_view.h"
 #include "display/waterfall.h"
 #include "export_fixture.h"
 #include "numpy_oracle.h"
@@ -59,6 +60,42 @@ TEST_F(ExportWaterfall, BrightestColumnFollowsAToneThatSteps) {
   const RunResult again = Run({"--waterfall", "w.png", "r0.hmg"});
   EXPECT_NE(again.Err.find("exists; not replaced"), std::string::npos) << again.Err;
   EXPECT_EQ(ReadBytes(At("w.png")), before);
+}
+
+// kalvaro-export --time: each column spans exactly the codes numpy finds for
+// it from the file's samples, clipped samples in red, a panel a file.
+TEST_F(ExportWaterfall, TimePictureHoldsTheSamplesAndMarksClipping) {
+  WriteWaveform("clipped.hmg", "sine:1200:140,noise=2", 13, 3);
+  WriteWaveform("quiet.hmg", "sine:300:40,noise=1", 12, 4);
+  const RunResult r = Run({"--time", "t.png", "clipped.hmg", "quiet.hmg"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  const QImage picture(QString::fromStdString(At("t.png").string()));
+  ASSERT_FALSE(picture.isNull());
+  using L = TimePngLayout;
+  EXPECT_EQ(picture.height(), L::Top + 2 * L::PanelHeight);
+  int clippedColumns = 0;
+  for (const int panel : {0, 1}) {
+    SCOPED_TRACE(panel);
+    const Bytes bytes = ReadBytes(At(panel == 0 ? "clipped.hmg" : "quiet.hmg"));
+    numpy::Arrays input;
+    for (std::size_t k = 1; k < bytes.size(); ++k) input["codes"].push_back(bytes[k]);
+    const numpy::Arrays spans = numpy::Run(numpy::Script("time_view_numpy.py"), input);
+    const int top = L::Top + panel * L::PanelHeight;
+    int wrong = 0;
+    for (int x = 0; x < L::Columns; ++x) {
+      const int low = static_cast<int>(spans.at("low")[x]);
+      const int high = static_cast<int>(spans.at("high")[x]);
+      const bool clipped = low == 0 || high == 255;
+      clippedColumns += clipped ? 1 : 0;
+      const QRgb expected = clipped ? ClippedSampleColour : TimeTraceColour;
+      for (int code = 0; code <= 255; ++code) {
+        const bool drawn = picture.pixel(L::Left + x, top + 255 - code) == expected;
+        if (drawn != (code >= low && code <= high)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+  EXPECT_GT(clippedColumns, 0);
 }
 
 }  // namespace

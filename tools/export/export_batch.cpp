@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +26,7 @@
 
 #include "display/frequency_label.h"
 #include "display/plot_png.h"
+#include "display/time_view.h"
 #include "dsp/measurement_csv.h"
 #include "dsp/measurement_summary.h"
 #include "dsp/measurements.h"
@@ -216,6 +220,7 @@ struct ItemOutcome {
   std::string Rows;  // --measure: the file's CSV rows
   std::shared_ptr<ReportContent> Report;  // --report: the file's page
   std::shared_ptr<WaterfallLine> Line;    // --waterfall: the file's line
+  std::shared_ptr<TimeTrace> Trace;       // --time: the file's samples
   bool Failed = false;
 };
 
@@ -243,6 +248,7 @@ class Reporter {
       if (o.Failed) ++failed_;
       if (o.Report) reports_.push_back(std::move(*o.Report));
       if (o.Line) lines_.push_back(std::move(*o.Line));
+      if (o.Trace) traces_.push_back(std::move(*o.Trace));
       if (!o.Rows.empty()) {
         if (table_ != nullptr) o.Rows = JoinCsvFields(table_->Add(o.Rows));
         std::fputs(o.Rows.c_str(), rows_);
@@ -295,6 +301,11 @@ class Reporter {
     std::lock_guard lock(mutex_);
     return std::move(reports_);
   }
+  // --time: the samples of the files done, in input order.
+  std::vector<TimeTrace> TakeTraces() {
+    std::lock_guard lock(mutex_);
+    return std::move(traces_);
+  }
   // --waterfall: the lines of the files done, in input order.
   std::vector<WaterfallLine> TakeLines() {
     std::lock_guard lock(mutex_);
@@ -323,6 +334,7 @@ class Reporter {
   int failed_ = 0;
   std::vector<ReportContent> reports_;
   std::vector<WaterfallLine> lines_;
+  std::vector<TimeTrace> traces_;
   std::size_t shown_ = 0;
   Clock::time_point start_;
 };
@@ -408,8 +420,10 @@ class Worker {
                                " exists; not replaced (--force replaces it)");
         wantCsv = false;
       }
-      if (!wantPng && !wantCsv && !options_.Measure && !WantReport() && options_.Waterfall.empty())
+      if (!wantPng && !wantCsv && !options_.Measure && !WantReport() &&
+          options_.Waterfall.empty() && options_.Time.empty()) {
         return out;
+      }
     }
 
     const FileResult read = ReadWaveform(item.Input, record_);
@@ -437,6 +451,12 @@ class Worker {
       } else {
         Write(item.PngPath, std::span<const char>(png.constData(), png.size()), out);
       }
+    }
+    if (!options_.Time.empty()) {
+      out.Trace = std::make_shared<TimeTrace>();
+      out.Trace->Name = QString::fromStdString(item.Input);
+      out.Trace->BinWidth = record_.BinWidth();
+      std::copy_n(record_.Samples1.begin(), SampleCount, out.Trace->Codes.begin());
     }
     if (!options_.Waterfall.empty()) {
       out.Line = std::make_shared<WaterfallLine>(
@@ -610,31 +630,31 @@ bool WriteReport(const ExportOptions& options, const MeasureTable& table,
   return true;
 }
 
-// --waterfall: the files' lines in their order, the last at the top, as a
-// PNG saved as any output is.
-bool WriteWaterfall(const ExportOptions& options, const std::vector<WaterfallLine>& lines,
-                    std::FILE* err) {
-  if (!options.Force && Exists(options.Waterfall)) {
+// --waterfall and --time: a picture of every file, saved as any output is;
+// false (with the message) when it could not be written.
+bool WritePicture(const ExportOptions& options, const std::string& path, bool anyFile,
+                  const std::function<QImage()>& draw, std::FILE* err) {
+  if (!options.Force && Exists(path)) {
     std::fprintf(err, "kalvaro-export: %s exists; not replaced (--force replaces it)\n",
-                 Quoted(options.Waterfall).c_str());
+                 Quoted(path).c_str());
     return true;
   }
-  if (lines.empty()) {
+  if (!anyFile) {
     std::fprintf(err, "kalvaro-export: %s not written: no file could be analysed\n",
-                 Quoted(options.Waterfall).c_str());
+                 Quoted(path).c_str());
     return false;
   }
-  const QByteArray png = WaterfallPng(lines);
-  if (png.isEmpty()) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !draw().save(&buffer, "PNG") || png.isEmpty()) {
     std::fprintf(err, "kalvaro-export: Could not write %s: the PNG could not be encoded\n",
-                 Quoted(options.Waterfall).c_str());
+                 Quoted(path).c_str());
     return false;
   }
-  const SaveOutcome saved =
-      SaveFile(options.Waterfall, png.constData(), static_cast<std::size_t>(png.size()));
+  const SaveOutcome saved = SaveFile(path, png.constData(), static_cast<std::size_t>(png.size()));
   if (!saved.ok) {
-    std::fprintf(err, "kalvaro-export: Could not write %s: %s\n",
-                 Quoted(options.Waterfall).c_str(), saved.reason.c_str());
+    std::fprintf(err, "kalvaro-export: Could not write %s: %s\n", Quoted(path).c_str(),
+                 saved.reason.c_str());
     return false;
   }
   return true;
@@ -723,8 +743,19 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
                                                summary.Files, err)) {
     ++lateFailures;
   }
-  if (!options.Waterfall.empty() && !WriteWaterfall(options, reporter.TakeLines(), err)) {
-    ++lateFailures;
+  if (!options.Waterfall.empty()) {
+    const std::vector<WaterfallLine> lines = reporter.TakeLines();
+    if (!WritePicture(options, options.Waterfall, !lines.empty(),
+                      [&] { return WaterfallImage(lines); }, err)) {
+      ++lateFailures;
+    }
+  }
+  if (!options.Time.empty()) {
+    const std::vector<TimeTrace> traces = reporter.TakeTraces();
+    if (!WritePicture(options, options.Time, !traces.empty(),
+                      [&] { return TimePicture(traces); }, err)) {
+      ++lateFailures;
+    }
   }
   summary.Done = reporter.Finished();
   summary.Failed = reporter.Failed() + lateFailures;

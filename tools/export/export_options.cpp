@@ -128,6 +128,10 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
     } else if (IsVerticalOption(name)) {
       std::string message;
       if (!ParseVerticalOption(name, value(), vertical, message)) return fail(message);
+    } else if (name == "--time") {
+      const auto v = value();
+      if (!v || v->empty()) return fail(name + " needs a file name, such as waveforms.png");
+      o.Time = *v;
     } else if (name == "--waterfall") {
       const auto v = value();
       if (!v || v->empty()) return fail(name + " needs a file name, such as waterfall.png");
@@ -167,8 +171,9 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   }
   if (o.Summary && !o.Measure) return fail("--summary needs --measure");
   if (o.Settings.SpanHz && !o.Settings.Db) return fail("--span needs --db: it is the dB view's span");
-  if (!o.Png && !o.Csv && !o.Measure && o.Report.empty() && o.Waterfall.empty())
-    return fail("nothing to write: give --png, --csv, --measure, --report, --waterfall or several");
+  if (!o.Png && !o.Csv && !o.Measure && o.Report.empty() && o.Waterfall.empty() && o.Time.empty())
+    return fail(
+        "nothing to write: give --png, --csv, --measure, --report, --waterfall, --time or several");
   if (o.Inputs.empty()) return fail("no waveform file or folder given");
   return o;
 }
@@ -213,6 +218,11 @@ Outputs (at least one):
                    dark blue (-60 dBFS and below) to yellow (0 dBFS), with the
                    frequency axis and the colour scale. Replaced only with
                    --force.
+  --time FILE      FILE (a PNG): the waveforms of the files, a panel each in
+                   the order given: channel 1's 2048 codes (0..255) over
+                   the time of the file's timebase, 1024 columns of two
+                   samples each, joined to the sample before; a sample at 0
+                   or 255 (clipped) in red. Replaced only with --force.
 
 Where to:
   -o, --out FOLDER write the outputs into FOLDER (made if missing) instead

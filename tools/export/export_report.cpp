@@ -1,6 +1,5 @@
 #include "export_report.h"
 
-#include <QBuffer>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
@@ -125,7 +124,7 @@ WaterfallLine WaterfallLineOf(const std::string& input, const SampleRecord& reco
   return line;
 }
 
-QByteArray WaterfallPng(const std::vector<WaterfallLine>& lines) {
+QImage WaterfallImage(const std::vector<WaterfallLine>& lines) {
   Waterfall waterfall(WaterfallPngLayout::Columns, static_cast<int>(lines.size()));
   const WaterfallRange range{0, -60};
   // The axis is the last file's: a file of another timebase is drawn by its
@@ -136,12 +135,7 @@ QByteArray WaterfallPng(const std::vector<WaterfallLine>& lines) {
     waterfall.AddLine(line.Levels, line.FirstBin, line.LastBin, range,
                       sameAxis ? line.Name : line.Name + " (other timebase)");
   }
-  const QImage picture = WaterfallPicture(waterfall, lines.back().FirstHz, lines.back().LastHz,
-                                          range, QStringLiteral("dBFS"));
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) return {};
-  return bytes;
+  return WaterfallPicture(waterfall, axis.FirstHz, axis.LastHz, range, QStringLiteral("dBFS"));
 }
 
 }  // namespace kalvaro

@@ -2,7 +2,7 @@
 // waveform files without a window.
 #pragma once
 
-#include <QByteArray>
+#include <QImage>
 #include <string>
 #include <vector>
 
@@ -35,8 +35,8 @@ struct WaterfallLine {
 WaterfallLine WaterfallLineOf(const std::string& input, const SampleRecord& record,
                               const AnalysisPipeline& pipeline, const ExportSettings& settings);
 
-// The lines as one waterfall picture (PNG bytes): the first line given at the
-// bottom, the last at the top, over 0 to -60 dBFS (the dB view's axis).
-QByteArray WaterfallPng(const std::vector<WaterfallLine>& lines);
+// The lines as one waterfall picture: the first line given at the bottom, the
+// last at the top, over 0 to -60 dBFS (the dB view's axis).
+QImage WaterfallImage(const std::vector<WaterfallLine>& lines);
 
 }  // namespace kalvaro

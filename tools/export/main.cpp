@@ -70,7 +70,8 @@ int main(int argc, char** argv) {
   char name[] = "kalvaro-export";
   char* qtArgv[] = {name, nullptr};
   std::optional<QGuiApplication> app;
-  if (options->Png || !options->Report.empty() || !options->Waterfall.empty()) {
+  if (options->Png || !options->Report.empty() || !options->Waterfall.empty() ||
+      !options->Time.empty()) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app.emplace(qtArgc, qtArgv);
   }
