@@ -25,7 +25,7 @@
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
-#include "app/report.h"
+#include "display/report_page.h"
 #include "app/sa.h"
 #include "app/status_sections.h"
 #include "cycle_wait.h"

@@ -492,6 +492,56 @@ TEST_F(Capture, FileCasesGiveTheirReasonAndMakeNothingUnasked) {
     }
     sim_.reset();
   }
+
+// The standard output of a shell command (poppler's tools on a PDF).
+std::string ToolOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// --report: one page with the run's summary, each limit's outcome and the
+// verdict, every text at 9 points or more; an existing report is not replaced.
+TEST_F(Capture, ReportHoldsTheSummaryEachLimitAndTheVerdict) {
+  StartSim({"--ch1", "sine:1000:100,h2=-40"});
+  std::ofstream(dir_ / "rules.limits") << "thd_db within -41..-39\nsnr_db >= 200\n";
+  const ProcessEnd end =
+      Run({"--count", "3", "--limits", "rules.limits", "--report", "run.pdf"});
+  ASSERT_TRUE(end.Finished);
+  EXPECT_EQ(end.ExitCode, 1) << end.Err;
+  const std::string pdf = (dir_ / "run.pdf").string();
+  const std::string info = ToolOutput("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  const std::string text = ToolOutput("pdftotext -layout '" + pdf + "' -");
+  for (const char* expected :
+       {"Kalvaro capture report", "Measurements: 3", "thd_db within -41..-39: pass",
+        "snr_db >= 200: FAIL (3 of 3 measurements)", "Verdict: FAIL"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  // The summary's THD against the harmonic the simulator adds: -40 dBc.
+  const std::size_t at = text.find("thd_db  ");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NEAR(std::stod(text.substr(text.find_first_of("-0123456789", at + 6))), -40.0, 0.5);
+  const std::string xml = ToolOutput("pdftohtml -xml -zoom 1 -i -stdout -q '" + pdf + "'");
+  std::size_t fonts = 0;
+  for (std::size_t p = xml.find("<fontspec "); p != std::string::npos;
+       p = xml.find("<fontspec ", p + 1)) {
+    const std::size_t size = xml.find("size=\"", p);
+    ASSERT_NE(size, std::string::npos);
+    EXPECT_GE(std::stod(xml.substr(size + 6)), 8.95) << xml.substr(p, 120);
+    ++fonts;
+  }
+  EXPECT_GT(fonts, 0u) << "pdftohtml (poppler-utils) is needed";
+
+  const std::string before = ToolOutput("cat '" + pdf + "'");
+  const ProcessEnd again = Run({"--count", "1", "--report", "run.pdf"});
+  EXPECT_EQ(again.ExitCode, 2);
+  EXPECT_NE(again.Err.find("exists; not replaced"), std::string::npos) << again.Err;
+  EXPECT_EQ(ToolOutput("cat '" + pdf + "'"), before);
 }
 
 // SIGINT and SIGTERM end the run after the exchange in hand: the closing

@@ -173,6 +173,10 @@ std::optional<CaptureOptions> ParseCaptureArgs(const std::vector<std::string>& a
       } else {
         return fail("--format needs csv or json");
       }
+    } else if (name == "--report") {
+      const auto v = value();
+      if (!v || v->empty()) return fail("--report needs a file name, such as run.pdf");
+      o.Report = *v;
     } else if (name == "--limits") {
       const auto v = value();
       if (!v || v->empty()) return fail("--limits needs a file");
@@ -269,6 +273,13 @@ The figures:
                    fails its rule; a bound passes only when it proves the
                    rule. Each failing rule is printed on standard error,
                    after the record's file (with --out) or its number.
+  --report FILE    FILE (a PDF, not there yet): a page of the run for its
+                   file: the port, the mode, the window, the summary of the
+                   figures (mean and 95 % interval), each limit with its
+                   outcome (pass, or how many measurements failed it) and
+                   the verdict (PASS, FAIL, or FAULT with its reason). Set
+                   at 9 points or more, on A4 (Letter where the locale
+                   measures in inches); written at the end of the run.
 
 Running:
   -h, --help       this text

@@ -13,10 +13,15 @@
 #include <filesystem>
 #include <optional>
 
+#include <QDateTime>
+
+#include "display/report_page.h"
+#include "display/summary_page.h"
 #include "dsp/analysis_pipeline.h"
 #include "dsp/measurement_csv.h"
 #include "dsp/measurement_summary.h"
 #include "dsp/measurements.h"
+#include "dsp/window_function.h"
 #include "files/output_file.h"
 #include "files/save_file.h"
 #include "files/waveform_file.h"
@@ -87,6 +92,7 @@ class Messages {
   ~Messages() { ClearProgress(); }
 
   void Line(const std::string& text) {
+    last_ = text;
     ClearProgress();
     const std::string line = "kalvaro-capture: " + text + "\n";
     std::fwrite(line.data(), 1, line.size(), out_.Err);
@@ -101,6 +107,9 @@ class Messages {
     shown_ = std::max(shown_, line.size());
   }
 
+  // The last line, for the report's verdict.
+  const std::string& Last() const { return last_; }
+
  private:
   void ClearProgress() {
     if (shown_ == 0) return;
@@ -111,6 +120,7 @@ class Messages {
 
   const CaptureOutput& out_;
   std::size_t shown_ = 0;
+  std::string last_;
 };
 
 // Why a record's file was not written, its name escaped.
@@ -181,13 +191,65 @@ std::string MakeOutputFolder(const std::string& dir) {
   return {};
 }
 
+namespace {
+
+// --report: the run's page (no plot: its summary, each limit's outcome and the
+// verdict), saved as any output is; false (with the message) when it could
+// not be written.
+bool WriteRunReport(const CaptureOptions& options, const std::string& device, long baud,
+                    const MeasureTable& table, const std::vector<LimitRule>& rules,
+                    const std::vector<int>& ruleFailures, int measurements,
+                    const std::string& verdict, Messages& messages) {
+  ReportContent r;
+  r.Title = "Kalvaro capture report";
+  r.When = QDateTime::currentDateTime();
+  r.Source = QString("port %1, %2 baud").arg(QString::fromStdString(device)).arg(baud);
+  static const char* const Modes[] = {"CH 1", "CH 2", "CH1 u 2", "CH1 - 2"};
+  r.Settings << QString("Mode: %1; window: %2; average of %3 records a measurement")
+                    .arg(Modes[static_cast<int>(options.Mode)], InfoOf(options.Window).Caption)
+                    .arg(options.Average)
+             << QString("Measurements: %1").arg(measurements);
+  r.Measurements = SummaryText(table);
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const QString rule = QString::fromStdString(rules[i].Text);
+    r.Limits << (ruleFailures[i] == 0
+                     ? QString("%1: pass").arg(rule)
+                     : QString("%1: FAIL (%2 of %3 measurements)")
+                           .arg(rule)
+                           .arg(ruleFailures[i])
+                           .arg(measurements));
+  }
+  r.Limits << QString("Verdict: %1").arg(QString::fromStdString(verdict));
+  const QByteArray pdf = ReportPdf({r});
+  SaveOutcome saved;
+  if (pdf.isEmpty()) {
+    saved.ok = false;
+    saved.reason = "the report could not be laid out";
+  } else {
+    saved = SaveFile(options.Report, pdf.constData(), static_cast<std::size_t>(pdf.size()));
+  }
+  if (!saved.ok) {
+    messages.Line("Could not write \"" + EscapedText(options.Report) + "\": " + saved.reason);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rules, SerialLink& port,
                const std::string& device, long baud, const CaptureOutput& out,
                const std::atomic<int>& stop) {
   Messages messages(out);
   const int channels = FetchedChannels(options.Mode);
   const std::vector<AnalysedChannel> rowChannels = RowChannels(options.Mode);
-  const bool measuring = options.Measure || !rules.empty();
+  const bool measuring = options.Measure || !rules.empty() || !options.Report.empty();
+  if (!options.Report.empty() && std::filesystem::exists(std::filesystem::symlink_status(options.Report))) {
+    messages.Line("\"" + EscapedText(options.Report) + "\"" + " exists; not replaced");
+    return ExitFault;
+  }
+  std::vector<int> ruleFailures(rules.size(), 0);
+  int measurements = 0;
   const int perMeasurement = measuring ? options.Average : 1;
   const long long records =
       options.Duration ? -1 : static_cast<long long>(options.Count) * options.Average;
@@ -313,14 +375,27 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
         messages.Line(what + " " + ChannelName(channel) + ": " + EscapedText(why));
         failed = true;
       }
+      ++measurements;
+      for (std::size_t i = 0; i < rules.size() && !options.Report.empty(); ++i) {
+        if (!FailedRules({rules[i]}, table, fields).empty()) ++ruleFailures[i];
+      }
     }
   }
 
   if (options.Measure) {
     for (const auto& summary : table.SummaryRows()) print(summary);
   }
-  if (fault) return ExitFault;
-  return failed ? ExitLimitFailed : ExitPassed;
+  const int outcome = fault ? ExitFault : failed ? ExitLimitFailed : ExitPassed;
+  if (!options.Report.empty()) {
+    const std::string verdict = outcome == ExitPassed        ? "PASS"
+                                : outcome == ExitLimitFailed ? "FAIL"
+                                                             : "FAULT: " + messages.Last();
+    if (!WriteRunReport(options, device, baud, table, rules, ruleFailures, measurements, verdict,
+                        messages)) {
+      return ExitFault;
+    }
+  }
+  return outcome;
 }
 
 }  // namespace kalvaro

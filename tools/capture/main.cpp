@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -81,7 +83,15 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char name[] = "kalvaro-capture";
   char* qtArgv[] = {name, nullptr};
-  QCoreApplication app(qtArgc, qtArgv);
+  // The report's text needs the font database, hence a GUI application; the
+  // offscreen platform needs no display.
+  std::unique_ptr<QCoreApplication> app;
+  if (options->Report.empty()) {
+    app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+  } else {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+  }
 
   // The window's settings, read and never written: 110 baud there means
   // "nothing stored yet", as the window takes it.

@@ -657,6 +657,18 @@
         <source>Kalvaro spectrum report</source>
         <translation>Kalvaro-Spektrumbericht</translation>
     </message>
+    <message>
+        <source>Legend:</source>
+        <translation>Legende:</translation>
+    </message>
+    <message>
+        <source>Limits:</source>
+        <translation>Grenzwerte:</translation>
+    </message>
+    <message>
+        <source>%1 (continued)</source>
+        <translation>%1 (Fortsetzung)</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Serial</name>
@@ -1136,6 +1148,10 @@
     <message>
         <source>%1: %2 bytes, the first %3 used</source>
         <translation>%1: %2 Bytes, die ersten %3 verwendet</translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation>Referenz %1</translation>
     </message>
 </context>
 <context>

@@ -657,6 +657,18 @@
         <source>Kalvaro spectrum report</source>
         <translation>Kalvaro spectrum report</translation>
     </message>
+    <message>
+        <source>Legend:</source>
+        <translation>Legend:</translation>
+    </message>
+    <message>
+        <source>Limits:</source>
+        <translation>Limits:</translation>
+    </message>
+    <message>
+        <source>%1 (continued)</source>
+        <translation>%1 (continued)</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Serial</name>
@@ -1136,6 +1148,10 @@
     <message>
         <source>%1: %2 bytes, the first %3 used</source>
         <translation>%1: %2 bytes, the first %3 used</translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation>Reference %1</translation>
     </message>
 </context>
 <context>
