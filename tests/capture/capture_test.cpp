@@ -492,6 +492,7 @@ TEST_F(Capture, FileCasesGiveTheirReasonAndMakeNothingUnasked) {
     }
     sim_.reset();
   }
+}
 
 // The standard output of a shell command (poppler's tools on a PDF).
 std::string ToolOutput(const std::string& command) {
