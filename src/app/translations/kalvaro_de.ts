@@ -1153,6 +1153,18 @@
         <source>Reference %1</source>
         <translation>Referenz %1</translation>
     </message>
+    <message>
+        <source>an exchange is running; let it end or cancel it first</source>
+        <translation>eine Abfrage läuft; sie erst beenden lassen oder abbrechen</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>CH%1 at %2</source>
+        <translation>CH%1 um %2</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::VerticalDialog</name>
@@ -1243,6 +1255,26 @@
     <message>
         <source>%1 calibrated at %2/div: %3 codes/div (the record spans %4 codes peak to peak).</source>
         <translation>%1 kalibriert bei %2/Div: %3 Codes/Div (die Aufzeichnung umfasst %4 Codes Spitze-Spitze).</translation>
+    </message>
+    <message>
+        <source>Fetch record</source>
+        <translation>Aufzeichnung holen</translation>
+    </message>
+    <message>
+        <source>Put the known signal on the channel, set its volts/div above as on the oscilloscope (calibrated, no variable gain), press &quot;Fetch record&quot;, then &quot;Calibrate&quot;.</source>
+        <translation>Das bekannte Signal an den Kanal legen, oben Volt/Div wie am Oszilloskop einstellen (kalibriert, ohne Feinregler), &quot;Aufzeichnung holen&quot; drücken, dann &quot;Kalibrieren&quot;.</translation>
+    </message>
+    <message>
+        <source>Fetching a record of %1...</source>
+        <translation>Aufzeichnung von %1 wird geholt …</translation>
+    </message>
+    <message>
+        <source>No record fetched: %1</source>
+        <translation>Keine Aufzeichnung geholt: %1</translation>
+    </message>
+    <message>
+        <source>Fetched %1 (for the calibration only). Now press &quot;Calibrate&quot;.</source>
+        <translation>%1 geholt (nur für die Kalibrierung). Jetzt &quot;Kalibrieren&quot; drücken.</translation>
     </message>
 </context>
 <context>

@@ -1153,6 +1153,18 @@
         <source>Reference %1</source>
         <translation>Reference %1</translation>
     </message>
+    <message>
+        <source>an exchange is running; let it end or cancel it first</source>
+        <translation>an exchange is running; let it end or cancel it first</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>CH%1 at %2</source>
+        <translation>CH%1 at %2</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::VerticalDialog</name>
@@ -1243,6 +1255,26 @@
     <message>
         <source>%1 calibrated at %2/div: %3 codes/div (the record spans %4 codes peak to peak).</source>
         <translation>%1 calibrated at %2/div: %3 codes/div (the record spans %4 codes peak to peak).</translation>
+    </message>
+    <message>
+        <source>Fetch record</source>
+        <translation>Fetch record</translation>
+    </message>
+    <message>
+        <source>Put the known signal on the channel, set its volts/div above as on the oscilloscope (calibrated, no variable gain), press &quot;Fetch record&quot;, then &quot;Calibrate&quot;.</source>
+        <translation>Put the known signal on the channel, set its volts/div above as on the oscilloscope (calibrated, no variable gain), press &quot;Fetch record&quot;, then &quot;Calibrate&quot;.</translation>
+    </message>
+    <message>
+        <source>Fetching a record of %1...</source>
+        <translation>Fetching a record of %1...</translation>
+    </message>
+    <message>
+        <source>No record fetched: %1</source>
+        <translation>No record fetched: %1</translation>
+    </message>
+    <message>
+        <source>Fetched %1 (for the calibration only). Now press &quot;Calibrate&quot;.</source>
+        <translation>Fetched %1 (for the calibration only). Now press &quot;Calibrate&quot;.</translation>
     </message>
 </context>
 <context>
