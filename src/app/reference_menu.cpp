@@ -114,8 +114,8 @@ QStringList ReferenceMenu::ToSettings() const {
     for (const double m : r.Magnitude) values << QString::number(m, 'g', 17);
     cells << values.join(' ');
     cells << (r.Window ? QString(InfoOf(*r.Window).Name) : QString())
-          << (r.TimebaseCode ? QString::number(*r.TimebaseCode) : QString())
-          << UnitName(r.Unit) << r.Channel << Flat(r.Source)
+          << (r.TimebaseCode ? QString::number(*r.TimebaseCode) : QString()) << UnitName(r.Unit)
+          << r.Channel << Flat(r.Source)
           << (r.Time.isValid() ? r.Time.toString(Qt::ISODate) : QString());
     lines << cells.join('\t');
   }
@@ -173,10 +173,9 @@ void ReferenceMenu::Store() {
     // To the second, as the table and the view settings keep it.
     r.Time = l.Source.At == std::chrono::system_clock::time_point{}
                  ? QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch())
-                 : QDateTime::fromSecsSinceEpoch(
-                       std::chrono::duration_cast<std::chrono::seconds>(
-                           l.Source.At.time_since_epoch())
-                           .count());
+                 : QDateTime::fromSecsSinceEpoch(std::chrono::duration_cast<std::chrono::seconds>(
+                                                     l.Source.At.time_since_epoch())
+                                                     .count());
     r.Name = r.Time.toString("HH:mm:ss") + " " + l.Channel;
     r.BinWidth = BinWidthForCode(l.TimebaseCode);
     r.FirstBin = 0;
@@ -270,7 +269,8 @@ bool ReferenceMenu::SaveFile(const QString& path, QString* error) const {
     };
     int seen = 0;
     for (std::size_t j = 0; j < i; ++j) seen += base(references_[j]) == base(references_[i]);
-    return (seen == 0 ? base(references_[i]) : base(references_[i]) + "-" + QString::number(seen + 1))
+    return (seen == 0 ? base(references_[i])
+                      : base(references_[i]) + "-" + QString::number(seen + 1))
         .toStdString();
   };
   std::vector<std::string> names;

@@ -936,8 +936,9 @@ void TSpec::Gitter() {
   const bool db = Analysis1->DbView();
   // Before any record, the grid of the references kept.
   const std::uint8_t code =
-      Record.Empty() ? ReferenceGridTimebase(References1->References()).value_or(Record.TimebaseCode)
-                     : Record.TimebaseCode;
+      Record.Empty()
+          ? ReferenceGridTimebase(References1->References()).value_or(Record.TimebaseCode)
+          : Record.TimebaseCode;
   const ViewSpan span = Span1->Current(db, BinWidthForCode(code), Image1->width(),
                                        Image1->height(), Analysis1->DbPerDivision());
   Span1->RememberMarkers();

@@ -32,9 +32,9 @@ struct ReferenceTrace {
   std::optional<WindowKind> Window;
   std::optional<std::uint8_t> TimebaseCode;
   LevelUnit Unit = LevelUnit::Dbfs;  // the unit the window showed when it was kept
-  QString Channel;               // "ch1", "ch2", "ch1-ch2"
-  QString Source;                // "scope", the waveform file's name, or the table's
-  QDateTime Time;                // when its record came in (invalid: not known)
+  QString Channel;                   // "ch1", "ch2", "ch1-ch2"
+  QString Source;                    // "scope", the waveform file's name, or the table's
+  QDateTime Time;                    // when its record came in (invalid: not known)
 };
 
 // A lighter shade of a trace colour, for its references.
@@ -75,8 +75,7 @@ struct ReferenceStatus {
   QString Text;
   QString Tip;
 };
-ReferenceStatus ReferenceStatusOf(const std::vector<ReferenceTrace>& references,
-                                  const Plot& plot, bool dbView,
-                                  std::optional<WindowKind> liveWindow);
+ReferenceStatus ReferenceStatusOf(const std::vector<ReferenceTrace>& references, const Plot& plot,
+                                  bool dbView, std::optional<WindowKind> liveWindow);
 
 }  // namespace kalvaro

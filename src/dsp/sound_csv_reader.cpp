@@ -102,7 +102,8 @@ bool TakeQuoted(std::string_view& rest, std::string& out) {
 // Empty when it reads, else what is wrong.
 std::string ParseColumnLine(std::string_view text, std::string& name, SoundCsvColumnInfo& info) {
   const std::size_t colon = text.find(": ");
-  if (colon == std::string_view::npos) return "a column line must name its column: \"# column NAME: ...\"";
+  if (colon == std::string_view::npos)
+    return "a column line must name its column: \"# column NAME: ...\"";
   name = std::string(text.substr(0, colon));
   std::string_view rest = text.substr(colon + 2);
   bool first = true;
@@ -234,7 +235,8 @@ SoundCsvReading ReadSoundCsv(std::string_view text) {
         bool found = false;
         for (const SoundCsvChannelData& c : table.Channels) found = found || c.Name == column;
         if (!found) {
-          return Fail(lineNo, "a column line names " + Quoted(column) + ", which the header does not have");
+          return Fail(lineNo,
+                      "a column line names " + Quoted(column) + ", which the header does not have");
         }
       }
       fieldCount = fields.size();

@@ -20,8 +20,8 @@
 #include "app/plot_view.h"
 #include "app/reference_menu.h"
 #include "app/sa.h"
-#include "app/status_sections.h"
 #include "app/span_control.h"
+#include "app/status_sections.h"
 #include "cycle_wait.h"
 #include "display/reference_traces.h"
 #include "display/view_span.h"
@@ -330,8 +330,8 @@ TEST_F(WindowMarkersTest, UnchangedReferenceReadsZeroAndKeepsWhatItIs) {
   spec->Markers1->MarkerToPeak1->trigger();
   const QString row = QString::fromUtf8("\u0394 L - ") + stored.Name;
   const QStringList lines = spec->Markers1->TableText().split('\n');
-  const auto found = std::find_if(lines.begin(), lines.end(),
-                                  [&](const QString& l) { return l.startsWith(row); });
+  const auto found =
+      std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(row); });
   ASSERT_NE(found, lines.end()) << spec->Markers1->TableText().toStdString();
   EXPECT_TRUE(found->endsWith("\t0.0 dB")) << found->toStdString();
   const double level = spec->ReadoutText().section(' ', 3, 3).toDouble();
@@ -362,10 +362,11 @@ TEST_F(WindowMarkersTest, UnchangedReferenceReadsZeroAndKeepsWhatItIs) {
     EXPECT_EQ(line(b, start).toStdString(), line(a, start).toStdString()) << start;
   }
   EXPECT_EQ(line(b, "bin,"), "bin,frequency_hz,ch1_magnitude,ch1_dbfs");
-  EXPECT_EQ(line(b, "# column ").toStdString(),
-            ("# column ch1: reference \"" + stored.Name + "\", channel ch1, source \"scope\", time " +
-             stored.Time.toString(Qt::ISODate) + ", window hann, timebase code 13, unit dbfs")
-                .toStdString());
+  EXPECT_EQ(
+      line(b, "# column ").toStdString(),
+      ("# column ch1: reference \"" + stored.Name + "\", channel ch1, source \"scope\", time " +
+       stored.Time.toString(Qt::ISODate) + ", window hann, timebase code 13, unit dbfs")
+          .toStdString());
   // The rows are the export's: the same numbers.
   EXPECT_EQ(line(b, "30,"), line(a, "30,"));
 
@@ -428,7 +429,7 @@ TEST_F(WindowMarkersTest, KeptReferenceIsDrawnAtStart) {
   EXPECT_EQ(spec->StatusSectionText(StatusSection::Reference), "Reference " + stored.Name);
   spec->TextItems[2]->trigger();  // Deutsch
   EXPECT_EQ(spec->StatusSectionText(StatusSection::Reference), "Referenz " + stored.Name);
-  spec->TextItems[1]->trigger();  // English
+  spec->TextItems[1]->trigger();        // English
   spec->Analysis1->DbView1->trigger();  // the linear view
   EXPECT_EQ(spec->StatusSectionText(StatusSection::Reference),
             "Reference " + stored.Name + " (drawn in the dB view)");

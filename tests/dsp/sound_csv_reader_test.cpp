@@ -57,10 +57,15 @@ TEST(SoundCsvReader, ColumnLinesSayWhatEachColumnIsAndComeBack) {
     a.Magnitude[k] = 1e-3 * (k + 1);
     b.Magnitude[k] = 2e-3 * (k + 1);
   }
-  const SoundCsvColumnInfo infoA{"14:03:12 ch1", "ch1", "scope", "2026-12-18T14:03:12", "hann",
-                                 13, "dbfs"};
-  const SoundCsvColumnInfo infoB{"before \"amp\", run 2 \\ b", "ch2", "bench, 1.hmg",
-                                 "2026-12-18T14:05:00", "flattop", 13, "dbv"};
+  const SoundCsvColumnInfo infoA{"14:03:12 ch1", "ch1", "scope", "2026-12-18T14:03:12",
+                                 "hann",         13,    "dbfs"};
+  const SoundCsvColumnInfo infoB{"before \"amp\", run 2 \\ b",
+                                 "ch2",
+                                 "bench, 1.hmg",
+                                 "2026-12-18T14:05:00",
+                                 "flattop",
+                                 13,
+                                 "dbv"};
   SoundCsvSetup setup;
   setup.Window.reset();
   setup.Options.reset();
@@ -115,7 +120,8 @@ TEST(SoundCsvReader, TablesWithoutColumnLinesStillRead) {
        "bin,frequency_hz,ref1_magnitude,ref1_dbfs\n",
        "hann", 13},
       {"# window: blackman-harris (coherent gain 0.35875, noise bandwidth 2 bins)\n"
-       "# timebase code: not known, bin width 97.65625 Hz\nbin,frequency_hz,ch1_magnitude,ch1_dbfs\n",
+       "# timebase code: not known, bin width 97.65625 "
+       "Hz\nbin,frequency_hz,ch1_magnitude,ch1_dbfs\n",
        "blackman-harris", -1},
       {"bin,frequency_hz,ch1_magnitude,ch1_dbfs\n", "", -1},
   };
