@@ -57,6 +57,16 @@ struct ReadingSource {
   const ViewSpan* Span = nullptr;
 };
 
+// The level a reading takes at bin k of a sound spectrum: where k is a peak
+// (a local maximum above 0, not at DC or Nyquist), the refined peak's
+// magnitude and fractional bin; elsewhere the bin's own.
+struct BinLevel {
+  double Magnitude = 0;
+  double Bin = 0;
+  bool Refined = false;
+};
+BinLevel LevelAtBin(const SoundSpectrum& s, int k);
+
 // The reading at pixel column `column` (bin column / 2, the nearest).
 MarkerReading ReadMarker(int column, const ReadingSource& source);
 

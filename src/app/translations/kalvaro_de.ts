@@ -152,6 +152,46 @@
         <source>H%1 %2 dBc</source>
         <translation>H%1 %2 dBc</translation>
     </message>
+    <message>
+        <source>another timebase: no Δ</source>
+        <translation>andere Zeitbasis: kein Δ</translation>
+    </message>
+    <message>
+        <source>another window: no Δ</source>
+        <translation>andere Fensterfunktion: kein Δ</translation>
+    </message>
+    <message>
+        <source>outside the reference</source>
+        <translation>außerhalb der Referenz</translation>
+    </message>
+    <message>
+        <source>outside the span</source>
+        <translation>außerhalb des Ausschnitts</translation>
+    </message>
+    <message>
+        <source>%1 window</source>
+        <translation>Fensterfunktion %1</translation>
+    </message>
+    <message>
+        <source>%1 per bin</source>
+        <translation>%1 pro Bin</translation>
+    </message>
+    <message>
+        <source>kept in %1</source>
+        <translation>festgehalten in %1</translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation>Referenz %1</translation>
+    </message>
+    <message>
+        <source>References %1</source>
+        <translation>Referenzen %1</translation>
+    </message>
+    <message>
+        <source>%1 (drawn in the dB view)</source>
+        <translation>%1 (gezeichnet in der dB-Ansicht)</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Figures</name>
@@ -349,10 +389,6 @@
     <message>
         <source>Level</source>
         <translation>Pegel</translation>
-    </message>
-    <message>
-        <source>outside the reference</source>
-        <translation>außerhalb der Referenz</translation>
     </message>
     <message>
         <source>H%1 alias</source>

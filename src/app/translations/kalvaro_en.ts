@@ -152,6 +152,46 @@
         <source>H%1 %2 dBc</source>
         <translation>H%1 %2 dBc</translation>
     </message>
+    <message>
+        <source>another timebase: no Δ</source>
+        <translation>another timebase: no Δ</translation>
+    </message>
+    <message>
+        <source>another window: no Δ</source>
+        <translation>another window: no Δ</translation>
+    </message>
+    <message>
+        <source>outside the reference</source>
+        <translation>outside the reference</translation>
+    </message>
+    <message>
+        <source>outside the span</source>
+        <translation>outside the span</translation>
+    </message>
+    <message>
+        <source>%1 window</source>
+        <translation>%1 window</translation>
+    </message>
+    <message>
+        <source>%1 per bin</source>
+        <translation>%1 per bin</translation>
+    </message>
+    <message>
+        <source>kept in %1</source>
+        <translation>kept in %1</translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation>Reference %1</translation>
+    </message>
+    <message>
+        <source>References %1</source>
+        <translation>References %1</translation>
+    </message>
+    <message>
+        <source>%1 (drawn in the dB view)</source>
+        <translation>%1 (drawn in the dB view)</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Figures</name>
@@ -349,10 +389,6 @@
     <message>
         <source>Level</source>
         <translation>Level</translation>
-    </message>
-    <message>
-        <source>outside the reference</source>
-        <translation>outside the reference</translation>
     </message>
     <message>
         <source>H%1 alias</source>
