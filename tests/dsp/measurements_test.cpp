@@ -462,6 +462,35 @@ TEST(Measurements, SpreadOverTheLastRecords) {
   EXPECT_EQ(history.Of(FigureId::Snr).Count, 0);
 }
 
+// The panel summarises the records of its history, and so carries their
+// warnings: one that an earlier record gave and the newest lacks is named.
+TEST(Measurements, PanelCarriesTheWarningsOfItsHistory) {
+  Measurements m;
+  m.Valid = m.HasFundamental = true;
+  m.BinHz = 97.65625;
+  m.Fundamental = {10.24, 1000, -6};
+  m.SnrDb = {Figure::Kind::Exact, 40};
+  m.Warnings[0] = {WarningKind::AboveSpan, 300, 300 * m.BinHz, 0, {}};
+  m.WarningCount = 1;
+  FigureHistory history;
+  history.Add(m);
+  m.WarningCount = 0;
+  m.SnrDb.Value = 40.2;
+  history.Add(m);
+  const std::string report = MeasurementsReport("Channel 1", m, history);
+  EXPECT_NE(report.find("warning of an earlier record: " + WarningText(history.Warnings()[static_cast<int>(
+                                                                             WarningKind::AboveSpan)]
+                                                                           .value(),
+                                                                       m.BinHz)),
+            std::string::npos)
+      << report;
+  // A new history (Clear, or another signal) starts without them.
+  m.Fundamental = {30.72, 3000, -6};
+  history.Add(m);
+  EXPECT_EQ(history.Note().Is, SignalChange::Kind::NewFundamental);
+  EXPECT_EQ(MeasurementsReport("Channel 1", m, history).find("earlier record"), std::string::npos);
+}
+
 // The panel's text: every figure, its spread or "single record", each warning
 // with its frequency, and "invalid" throughout for a clipped record.
 TEST(Measurements, ReportOfAChannel) {
