@@ -275,6 +275,11 @@ std::string MeasurementsReport(const std::string& channel, const Measurements& m
     }
     out += "\n";
   }
+  // The figures depend on the window they were measured under (FigureWindow):
+  // it is named, as it may not be the one the view shows.
+  out += Say(words, KALVARO_WORDS("kalvaro::Figures", "measured under the %1 window"),
+             {Say(words, InfoOf(m.Window).Caption)}) +
+         "\n";
   out += Say(words, KALVARO_WORDS("kalvaro::Figures", "peaks:")) + "\n";
   for (int p = 0; p < m.PeakCount; ++p) {
     const SpectrumPeak& peak = m.Peaks[p];

@@ -83,6 +83,15 @@ struct MeasureWarning {
 // The same holds below Nyquist, where its mirror image lies above Nyquist.
 double DcClearanceBins(WindowKind window);
 
+// The window the figures are measured under when the view shows `shown`: the
+// view's own where no tone, on the bin grid or off it, leaks more than
+// LeakageLimitDb past its main lobe (flat top, Blackman-Harris), otherwise
+// Blackman-Harris. The leakage of a rectangular or Hann window adds to the
+// noise of an off-grid tone far above the rounding noise of 8 bits (an ideal
+// 8-bit sine read SINAD 34.6 dB under Hann against 50.0): the window changes
+// the picture, not the figures.
+WindowKind FigureWindow(WindowKind shown);
+
 // A tone is found where the bins of the strongest component hold at least this
 // many dB more than the noise of as many bins; below, the record is noise.
 inline constexpr double ToneAboveNoiseDb = 10.0;

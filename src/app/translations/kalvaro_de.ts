@@ -331,6 +331,10 @@
         <source>warning of an earlier record: %1</source>
         <translation>Warnung einer früheren Aufzeichnung: %1</translation>
     </message>
+    <message>
+        <source>measured under the %1 window</source>
+        <translation>gemessen mit dem Fenster %1</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::MarkerTools</name>

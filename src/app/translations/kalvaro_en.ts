@@ -331,6 +331,10 @@
         <source>warning of an earlier record: %1</source>
         <translation>warning of an earlier record: %1</translation>
     </message>
+    <message>
+        <source>measured under the %1 window</source>
+        <translation>measured under the %1 window</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::MarkerTools</name>
