@@ -545,6 +545,48 @@ TEST_F(Capture, ReportHoldsTheSummaryEachLimitAndTheVerdict) {
   EXPECT_EQ(ToolOutput("cat '" + pdf + "'"), before);
 }
 
+
+// A run whose signal changes midway (the second harmonic from -40 to -30 dBc
+// at the fourth record) has two segments, each with its summary, the second
+// naming the change; a limit that the second segment fails fails the run.
+TEST_F(Capture, EachSignalOfARunHasItsSummary) {
+  const MeasureTable table(true);
+  const int file = table.ColumnIndex("file");
+  const int thd = table.ColumnIndex("thd_db");
+  const int warnings = table.ColumnIndex("warnings");
+  struct Case {
+    std::string Rule;
+    int Status;
+  };
+  for (const Case& c : {Case{"thd_db <= -25\n", 0}, Case{"thd_db <= -35\n", 1}}) {
+    SCOPED_TRACE(c.Rule);
+    // A simulator of its own for each run, which starts at its first exchange.
+    StartSim({"--ch1", "sine:2000:100,h2=-40,noise=0.5", "--ch1-then",
+              "4:sine:2000:100,h2=-30,noise=0.5", "--timebase", "12"});
+    std::ofstream(dir_ / "thd.limits", std::ios::trunc) << c.Rule;
+    const ProcessEnd end = Run({"--count", "6", "--measure", "--window", "blackman-harris",
+                                "--limits", "thd.limits"});
+    ASSERT_TRUE(end.Finished);
+    EXPECT_EQ(end.ExitCode, c.Status) << end.Err;
+    const auto rows = TableRows(end.Out);
+    ASSERT_EQ(rows.size(), 8u) << end.Out;
+    for (const std::size_t r : {3u, 7u}) EXPECT_EQ(rows[r][file], "summary") << r;
+    for (const std::size_t r : {0u, 1u, 2u, 4u, 5u, 6u}) EXPECT_NE(rows[r][file], "summary") << r;
+    EXPECT_NEAR(std::stod(rows[3][thd]), -40, 0.3);
+    EXPECT_NEAR(std::stod(rows[7][thd]), -30, 0.3);
+    EXPECT_EQ(rows[3][warnings], "");
+    EXPECT_NE(rows[7][warnings].find("signal changed: THD stepped from -40."), std::string::npos)
+        << rows[7][warnings];
+    // The failing segment's records are named, and only they.
+    if (c.Status == 1) {
+      const std::vector<std::string> lines = Lines(end.Err);
+      ASSERT_EQ(lines.size(), 3u) << end.Err;
+      for (const std::string& line : lines) EXPECT_NE(line.find("fails thd_db <= -35"), std::string::npos);
+      EXPECT_NE(lines[0].find("000004-"), std::string::npos) << lines[0];
+    }
+  }
+}
+
 // SIGINT and SIGTERM end the run after the exchange in hand: the closing
 // command was sent, every file written is whole, every record has its row.
 TEST_F(Capture, StopSignalEndsAfterTheExchange) {

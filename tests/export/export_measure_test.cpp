@@ -15,13 +15,14 @@ namespace {
 
 class ExportMeasure : public ExportTest {
  protected:
-  // The row for `name` as the library makes it from the file.
+  // The row for `name` as the library makes it from the file, the view
+  // showing `window` (the figures are measured under FigureWindow of it).
   std::string RowOf(const std::string& name, WindowKind window) {
     std::uint8_t code = 0;
     SampleBlock samples{};
     EXPECT_TRUE(LoadWaveformFile(At(name).string(), code, samples).ok());
     SoundSpectrum spectrum;
-    analyser_->Analyse(samples, window, spectrum);
+    analyser_->Analyse(samples, FigureWindow(window), spectrum);
     Measurements m;
     Measure(spectrum, BinWidthForCode(code), TouchesRail(samples), m);
     return MeasureCsvRow(name, "ch1", code, m);

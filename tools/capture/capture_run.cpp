@@ -256,7 +256,9 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
 
   const bool volts = options.Vertical.Given;
   const std::array<VerticalSettings, 2> vertical = VerticalOf(options.Vertical);
+  // The summary is given per segment of one signal (SignalRun) of each channel.
   MeasureTable table(true, volts);
+  std::vector<SignalRun> signals(rowChannels.size());
   std::optional<RecordAnalysis> analysis;
   if (measuring) analysis.emplace(options.Window, perMeasurement, options.Mode);
   auto print = [&](const std::vector<std::string>& fields) {
@@ -363,13 +365,22 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
         perMeasurement == 1 ? "record " + std::to_string(taken)
                             : "records " + std::to_string(taken - perMeasurement + 1) + " to " +
                                   std::to_string(taken);
-    for (const AnalysedChannel channel : rowChannels) {
+    for (std::size_t r = 0; r < rowChannels.size(); ++r) {
+      const AnalysedChannel channel = rowChannels[r];
       const bool ch2 = channel == AnalysedChannel::Ch2;
       const std::string& file = names[ch2 ? 2 : 1];
       const std::string what = options.OutDir.empty() ? records : EscapedText(file);
       const VerticalSettings* settings = volts ? &vertical[ch2 ? 1 : 0] : nullptr;
-      const std::vector<std::string> fields = table.Add(
-          MeasureCsvRow(file, ChannelName(channel), code, analysis->Figures(channel), settings));
+      const Measurements& figures = analysis->Figures(channel);
+      // Another signal ends the channel's segment: its summary comes now.
+      if (const SignalChange change = signals[r].ChangeBy(figures)) {
+        if (options.Measure) print(table.SummaryRow(ChannelName(channel)));
+        table.StartSegment(ChannelName(channel), SignalChangeText(change));
+        signals[r].Clear();
+      }
+      signals[r].Add(figures);
+      const std::vector<std::string> fields =
+          table.Add(MeasureCsvRow(file, ChannelName(channel), code, figures, settings));
       if (options.Measure) print(fields);
       for (const std::string& why : FailedRules(rules, table, fields)) {
         messages.Line(what + " " + ChannelName(channel) + ": " + EscapedText(why));

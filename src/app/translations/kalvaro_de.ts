@@ -351,6 +351,30 @@
         <source>beyond the plotted span</source>
         <translation>außerhalb des dargestellten Bereichs</translation>
     </message>
+    <message>
+        <source>signal changed: new fundamental at %1 (was %2); history restarted</source>
+        <translation>Signal geändert: neue Grundwelle bei %1 (vorher %2); Verlauf neu begonnen</translation>
+    </message>
+    <message>
+        <source>signal changed: %1 stepped from %2 dB to %3 dB; history restarted</source>
+        <translation>Signal geändert: %1 sprang von %2 dB auf %3 dB; Verlauf neu begonnen</translation>
+    </message>
+    <message>
+        <source>the fundamental</source>
+        <translation>die Grundwelle</translation>
+    </message>
+    <message>
+        <source>note: %1</source>
+        <translation>Hinweis: %1</translation>
+    </message>
+    <message>
+        <source>warning of an earlier record: %1</source>
+        <translation>Warnung einer früheren Aufzeichnung: %1</translation>
+    </message>
+    <message>
+        <source>measured under the %1 window</source>
+        <translation>gemessen mit dem Fenster %1</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::MarkerTools</name>

@@ -351,6 +351,30 @@
         <source>beyond the plotted span</source>
         <translation>beyond the plotted span</translation>
     </message>
+    <message>
+        <source>signal changed: new fundamental at %1 (was %2); history restarted</source>
+        <translation>signal changed: new fundamental at %1 (was %2); history restarted</translation>
+    </message>
+    <message>
+        <source>signal changed: %1 stepped from %2 dB to %3 dB; history restarted</source>
+        <translation>signal changed: %1 stepped from %2 dB to %3 dB; history restarted</translation>
+    </message>
+    <message>
+        <source>the fundamental</source>
+        <translation>the fundamental</translation>
+    </message>
+    <message>
+        <source>note: %1</source>
+        <translation>note: %1</translation>
+    </message>
+    <message>
+        <source>warning of an earlier record: %1</source>
+        <translation>warning of an earlier record: %1</translation>
+    </message>
+    <message>
+        <source>measured under the %1 window</source>
+        <translation>measured under the %1 window</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::MarkerTools</name>
