@@ -84,7 +84,11 @@ ReportContent TSpec::Report() const {
       trace.Name = tr("Reference %1").arg(reference.Name);
       trace.Dashed = true;
       for (int k = r.FirstBin; k < r.FirstBin + bins && k < SoundBins; ++k) {
-        trace.Values.push_back(reference.DbfsAt(k * r.BinWidth).value_or(-1000.0));
+        // At its own frequencies: the reference's bin nearest to this one's.
+        const long j = std::lround(k * r.BinWidth / reference.BinWidth) - reference.FirstBin;
+        const bool inside = j >= 0 && j < static_cast<long>(reference.Magnitude.size());
+        trace.Values.push_back(inside ? Dbfs(reference.Magnitude[static_cast<std::size_t>(j)])
+                                      : -1000.0);
       }
       r.Traces.push_back(std::move(trace));
     }

@@ -258,7 +258,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
   const std::array<VerticalSettings, 2> vertical = VerticalOf(options.Vertical);
   // The summary is given per segment of one signal (SignalRun) of each channel.
   MeasureTable table(true, volts);
-  std::vector<SignalRun> signals(rowChannels.size());
+  std::vector<SignalRun> signalRuns(rowChannels.size());
   std::optional<RecordAnalysis> analysis;
   if (measuring) analysis.emplace(options.Window, perMeasurement, options.Mode);
   auto print = [&](const std::vector<std::string>& fields) {
@@ -373,12 +373,12 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
       const VerticalSettings* settings = volts ? &vertical[ch2 ? 1 : 0] : nullptr;
       const Measurements& figures = analysis->Figures(channel);
       // Another signal ends the channel's segment: its summary comes now.
-      if (const SignalChange change = signals[r].ChangeBy(figures)) {
+      if (const SignalChange change = signalRuns[r].ChangeBy(figures)) {
         if (options.Measure) print(table.SummaryRow(ChannelName(channel)));
         table.StartSegment(ChannelName(channel), SignalChangeText(change));
-        signals[r].Clear();
+        signalRuns[r].Clear();
       }
-      signals[r].Add(figures);
+      signalRuns[r].Add(figures);
       const std::vector<std::string> fields =
           table.Add(MeasureCsvRow(file, ChannelName(channel), code, figures, settings));
       if (options.Measure) print(fields);
