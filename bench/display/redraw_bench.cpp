@@ -16,6 +16,7 @@
 #include "display/plot.h"
 #include "display/reference_traces.h"
 #include "display/view_span.h"
+#include "display/waterfall.h"
 #include "display/trace.h"
 #include "display/track_bar.h"
 
@@ -166,6 +167,20 @@ void BM_ZoomFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ZoomFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One record's line added to a 1920-column waterfall over the full span (the
+// colours of its columns; the kept lines form a ring, so nothing scrolls).
+void BM_WaterfallLine(benchmark::State& state) {
+  Waterfall waterfall(1920, 1000);
+  std::vector<double> levels(NyquistBin + 1);
+  for (std::size_t k = 0; k < levels.size(); ++k) levels[k] = -90.0 + (k % 97 == 0 ? 80 : k % 7);
+  const QString label = QStringLiteral("14:02:31.123");
+  for (auto _ : state) {
+    waterfall.AddLine(levels, 0, NyquistBin, {0, -80}, label);
+    benchmark::DoNotOptimize(waterfall.Line(0));
+  }
+}
+BENCHMARK(BM_WaterfallLine)->Unit(benchmark::kMicrosecond);
+
 // Keeps the redraw's processor time per iteration for the summary line: on a
 // machine shared with other work it is steadier than the wall-clock time.
 class Reporter : public benchmark::ConsoleReporter {
@@ -181,12 +196,16 @@ class Reporter : public benchmark::ConsoleReporter {
         redraw_large_us = run.GetAdjustedCPUTime();
       }
       if (run.run_name.function_name == "BM_ZoomFrame") zoom_frame_ms = run.GetAdjustedRealTime();
+      if (run.run_name.function_name == "BM_WaterfallLine") {
+        waterfall_line_us = run.GetAdjustedCPUTime();
+      }
     }
   }
   double redraw_us = -1;
   double redraw_db_us = -1;
   double redraw_large_us = -1;
   double zoom_frame_ms = -1;
+  double waterfall_line_us = -1;
 };
 
 }  // namespace
@@ -207,5 +226,7 @@ int main(int argc, char** argv) {
             << reporter.redraw_large_us << "\n";
   std::cout << "zoom_frame_ms: " << std::fixed << std::setprecision(2) << reporter.zoom_frame_ms
             << "\n";
+  std::cout << "waterfall_line_us: " << std::fixed << std::setprecision(1)
+            << reporter.waterfall_line_us << "\n";
   return 0;
 }

@@ -173,16 +173,22 @@ void MarkerTools::UpdateTable(const std::optional<MarkerReading>& left,
     }
   }
   // Each marker against each reference shown: the live level less the
-  // reference's at the same frequency.
+  // reference's, read the same way at the same bin; nothing where the two
+  // lie on other bins.
+  std::optional<WindowKind> window;
   for (const auto& [name, reading] : markers) {
     if (!*reading || !(*reading)->Db || (*reading)->Beyond) continue;
     for (const ReferenceTrace& ref : references) {
       if (!ref.Shown) continue;
-      const std::optional<double> level = ref.DbfsAt((*reading)->Frequency);
+      if (!window) {
+        const std::optional<Source> s = source_();
+        window = s && s->Sound != nullptr ? s->Sound->Window : WindowKind::Hann;
+      }
+      const ReferenceLevel level = ReadReference(ref, **reading, plot_.BinWidth, *window);
       rows.push_back({QString::fromUtf8("\u0394 %1 - %2").arg(name, ref.Name),
                       ReadingFrequencyText(**reading, separator),
-                      level ? NumberText((*reading)->Level - *level, 1, "dB", separator)
-                            : tr("outside the reference")});
+                      level.Dbfs ? NumberText((*reading)->Level - *level.Dbfs, 1, "dB", separator)
+                                 : level.Reason});
     }
   }
   for (const HarmonicMark& h : Harmonics()) {

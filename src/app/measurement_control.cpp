@@ -125,6 +125,19 @@ void MeasurementControl::Start(int channels, const PortSettings& settings, bool 
   id_ = worker_.Start(channels, settings, run);
 }
 
+bool MeasurementControl::Fetch(int channels, const PortSettings& settings,
+                               std::function<void(const AcquisitionResult& outcome)> done) {
+  if (Busy()) return false;
+  state_ = State::Busy;
+  run_ = false;
+  hasProgress_ = false;
+  ShowState({});
+  fetched_ = std::move(done);
+  Lock(true);
+  id_ = worker_.Start(channels, settings, false);
+  return true;
+}
+
 void MeasurementControl::Cancel() {
   if (state_ != State::Busy) return;
   state_ = State::Stopping;
@@ -165,6 +178,15 @@ void MeasurementControl::OnProgress(const AcquisitionProgress& progress) {
 
 void MeasurementControl::OnFinished(const AcquisitionResult& outcome) {
   if (state_ == State::Idle || outcome.id != id_) return;
+  if (fetched_) {
+    // A fetch: its outcome, cancelled or not, goes to its caller alone.
+    if (!outcome.last) return;
+    const auto done = std::exchange(fetched_, {});
+    End();
+    done(outcome);
+    emit Handled();
+    return;
+  }
   // After a cancel nothing of the exchange is used; the worker's last word
   // ends it.
   if (state_ == State::Stopping || outcome.cancelled) {

@@ -48,6 +48,11 @@ class MeasurementControl : public QObject {
 
   // One exchange, or a run of them back to back; nothing while busy.
   void Start(int channels, const PortSettings& settings, bool run);
+  // One exchange whose outcome goes to `done` alone, not to the handler (a
+  // record fetched for a dialog, which no picture or figure takes); false
+  // while busy. The controls wait meanwhile as for "Start".
+  bool Fetch(int channels, const PortSettings& settings,
+             std::function<void(const AcquisitionResult& outcome)> done);
   // Ends the exchange or the run; its outcome is not used.
   void Cancel();
 
@@ -77,6 +82,7 @@ class MeasurementControl : public QObject {
   void ShowRun(const QString& text);
   QString RunSummary() const;
 
+  std::function<void(const AcquisitionResult&)> fetched_;  // Fetch in hand
   AcquisitionWorker& worker_;
   StatusSections& status_;
   Handler handler_;

@@ -4,10 +4,13 @@
 // hides it; "Save references..." writes them as the exported spectrum table
 // (the table "Export spectrum..." and kalvaro-export write), "Load
 // reference..." reads such a table back (each channel of it a reference), and
-// "Clear references" drops them all. The dB view draws the shown references
+// "Clear references" drops them all. Each reference keeps what it was made
+// from (window, bin width, unit, channel, source, time) in the table's column
+// lines and in the view settings. The dB view draws the shown references
 // dashed and muted under the live traces.
 #pragma once
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,6 +19,7 @@
 
 #include "display/reference_traces.h"
 #include "dsp/sound_spectrum.h"
+#include "kalvaro/record.h"
 
 class QAction;
 class QMenu;
@@ -28,23 +32,30 @@ class DialogHost;
 class ReferenceMenu : public QObject {
   Q_OBJECT
  public:
-  // A channel shown now: its name in tables ("ch1"), trace colour and spectrum.
+  // A channel shown now: its name in tables ("ch1"), trace colour and
+  // spectrum (which names its window), the unit shown, and its record's
+  // timebase code (its bin width) and source (the oscilloscope or a file, and
+  // when it came in).
   struct Live {
     QString Channel;
     TColor Colour = 0;
     const SoundSpectrum* Spectrum = nullptr;
+    LevelUnit Unit = LevelUnit::Dbfs;
+    std::uint8_t TimebaseCode = 0;
+    RecordSource Source;
   };
   using LiveFn = std::function<std::vector<Live>()>;
 
-  ReferenceMenu(QMenu* menu, QAction* before, DialogHost& dialogs, QWidget* window, LiveFn live,
-                std::function<double()> binWidth);
+  ReferenceMenu(QMenu* menu, QAction* before, DialogHost& dialogs, QWidget* window, LiveFn live);
 
   const std::vector<ReferenceTrace>& References() const { return references_; }
   // For the kept view settings: replaces the references.
   void SetReferences(std::vector<ReferenceTrace> references);
   // The references as the view settings keep them, one line each (name, bin
-  // width, first bin, shown, colour, the magnitudes); and back, false (and
-  // nothing changed) when a line is not one of them.
+  // width, first bin, shown, colour, the magnitudes, then window, timebase
+  // code, unit, channel, source and time); and back, false (and nothing
+  // changed) when a line is not one of them. Lines of earlier versions, which
+  // end at the magnitudes, are read as references of unknown origin.
   QStringList ToSettings() const;
   bool FromSettings(const QStringList& lines);
 
@@ -75,7 +86,6 @@ class ReferenceMenu : public QObject {
   DialogHost& dialogs_;
   QWidget* window_;
   LiveFn live_;
-  std::function<double()> binWidth_;
   std::vector<ReferenceTrace> references_;
   std::vector<QAction*> items_;
   QAction* itemsEnd_ = nullptr;

@@ -97,6 +97,8 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactor
   AddViewKeys();
   const ViewSettings::Note note = viewSettings_->Load();
   status_->Set(StatusSection::Note, note.text, note.tip);
+  // The references kept are drawn (and named) at once, in the view kept.
+  Redraw();
 }
 
 TSpec::~TSpec() {
@@ -279,11 +281,11 @@ void TSpec::BuildMenus() {
         for (const AnalysedChannel channel : drawn_) {
           live.push_back({ChannelName(channel),
                           channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color,
-                          &SoundOf(channel)});
+                          &SoundOf(channel), Analysis1->Unit(), Record.TimebaseCode,
+                          Record.Source});
         }
         return live;
-      },
-      [this] { return Plot1.BinWidth; });
+      });
   connect(References1, &ReferenceMenu::Changed, this, &TSpec::Redraw);
   FoldedNotice1 = new QAction("Name folded content", this);
   FoldedNotice1->setObjectName("FoldedNotice1");
@@ -587,7 +589,7 @@ void TSpec::ExportSpectrumClick() {
                   {png.constData(), static_cast<std::size_t>(png.size())}}});
   if (!saved.ok) {
     dialogs_.ShowError(this, tr("Could not write \"%1\": %2")
-                                .arg(FromLocal(saved.path), FromLocal(saved.reason)));
+                                .arg(FromLocal(saved.path), TranslatedFileReason(FromLocal(saved.reason))));
     return;
   }
   SetStatusText(csvPath);
@@ -711,7 +713,11 @@ std::string TSpec::MeasurementsBody() const {
 }
 
 void TSpec::Redraw() {
-  if (!gridDrawn_) return;  // nothing drawn yet but markers
+  // Nothing drawn yet but markers, unless the dB view has kept references to show.
+  if (!gridDrawn_ && !(Analysis1->DbView() && ShownReference(References1->References()))) {
+    UpdateReferenceStatus();
+    return;
+  }
   const std::vector<AnalysedChannel> channels = drawn_;
   if (!channels.empty()) redrawAxis_ = channels.front();
   Gitter();
@@ -835,8 +841,12 @@ void TSpec::TakeRecord(const SampleRecord& record) {
 void TSpec::Gitter() {
   drawn_.clear();
   gridDrawn_ = true;
-  const std::uint8_t code = Record.TimebaseCode;
   const bool db = Analysis1->DbView();
+  // Before any record, the grid of the references kept.
+  const std::uint8_t code =
+      Record.Empty()
+          ? ReferenceGridTimebase(References1->References()).value_or(Record.TimebaseCode)
+          : Record.TimebaseCode;
   View.Db = db;
   const ViewSpan span = View.SpanOf(BinWidthForCode(code), Image1->width(), Image1->height(),
                                     Analysis1->DbPerDivision());
@@ -898,9 +908,17 @@ const ComplexBuffer& TSpec::LinearOf(AnalysedChannel channel) const {
   return Pipeline.Linear(channel);
 }
 
+void TSpec::UpdateReferenceStatus() {
+  const ReferenceStatus status = ReferenceStatusOf(
+      References1->References(), Plot1, Analysis1->DbView(),
+      drawn_.empty() ? std::nullopt : std::optional(SoundOf(drawn_.front()).Window));
+  status_->Set(StatusSection::Reference, status.Text, status.Tip);
+}
+
 void TSpec::PlotChanged() {
   // The markers lie over every new picture, with readouts of its data.
   UpdateAboveBand();
+  UpdateReferenceStatus();
   if (Analysis1->DbView() && gridDrawn_) {
     // Harmonic marks, then the level labels over the traces (the plot's own
     // picture keeps its labels as they always were).

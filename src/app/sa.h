@@ -232,6 +232,8 @@ class TSpec : public QMainWindow {
   ShowSetupDialog SetupDialog();
   // Marks the plot as drawn so that it shows from now on.
   void PlotChanged();
+  // The status bar's section on the references shown.
+  void UpdateReferenceStatus();
   // The Setup menu's three options.
   AnalyseOptions SetupOptions() const;
   // The settings of the Analysis menu, into the pipeline.

@@ -3,7 +3,8 @@
 // always been), then, each shown only while it has something to say, a note on
 // the data (what a save wrote, a view settings file that could not be used),
 // the acquisition's state and progress, the run's count and rate, the
-// averaging, and the marker readout. Every section is as wide as its text.
+// averaging, the marker readout, and the references shown. Every section is as
+// wide as its text.
 // The bar keeps one line and never changes the window's size: when the
 // sections do not fit beside each other, the last ones are shortened (ending
 // in "…") and their whole text is in their tooltip.
@@ -20,7 +21,7 @@ class QWidget;
 
 namespace kalvaro {
 
-enum class StatusSection { Note, Acquisition, Run, Average, Readout };
+enum class StatusSection { Note, Acquisition, Run, Average, Readout, Reference };
 
 class StatusSections : public QObject {
   Q_OBJECT
@@ -55,7 +56,7 @@ class StatusSections : public QObject {
   QLabel* first_ = nullptr;
   QWidget* box_ = nullptr;
   QBoxLayout* row_ = nullptr;
-  std::array<Section, 5> sections_{};
+  std::array<Section, 6> sections_{};
 };
 
 }  // namespace kalvaro

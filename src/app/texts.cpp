@@ -63,6 +63,22 @@ static_assert(std::string_view(Messages[10]) == LoadFailedText);
 static_assert(std::string_view(Messages[11]) == PortBusyText);
 static_assert(std::string_view(Messages[12]) == WorkerEndedText);
 
+// The reasons the file layer gives in its own words (the system's reasons
+// stay as the system words them).
+constexpr const char* FileReasons[] = {
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "a named pipe, not a file"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "a device, not a file"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "a socket, not a file"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "not a regular file"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "not a text file"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "the folder could not be created"),
+    QT_TRANSLATE_NOOP("kalvaro::Messages",
+                      "the file system cannot set room aside for the new bytes; the old file is "
+                      "left as it was"),
+};
+constexpr char TooLargeReason[] =
+    QT_TRANSLATE_NOOP("kalvaro::Messages", "larger than %1 bytes, the most this file may hold");
+
 // What a com port error adds after its text.
 constexpr char ErrorCode[] = QT_TRANSLATE_NOOP("kalvaro::Messages", " (win error code: ");
 
@@ -150,8 +166,24 @@ QString TranslatedMessage(std::string_view message) {
     text = QCoreApplication::translate("kalvaro::Messages", fixed) + text.mid(source.size());
     break;
   }
-  return text.replace(QString::fromUtf8(ErrorCode),
-                      QCoreApplication::translate("kalvaro::Messages", ErrorCode));
+  return TranslatedFileReason(text.replace(
+      QString::fromUtf8(ErrorCode), QCoreApplication::translate("kalvaro::Messages", ErrorCode)));
+}
+
+QString TranslatedFileReason(const QString& text) {
+  for (const char* reason : FileReasons) {
+    const QString english = QString::fromUtf8(reason);
+    if (text == english || text.endsWith(QStringLiteral(": ") + english)) {
+      return text.left(text.size() - english.size()) +
+             QCoreApplication::translate("kalvaro::Messages", reason);
+    }
+  }
+  static const QRegularExpression tooLarge(
+      R"((^|: )larger than (\d+) bytes, the most this file may hold$)");
+  const QRegularExpressionMatch match = tooLarge.match(text);
+  if (!match.hasMatch()) return text;
+  return text.left(match.capturedStart(0)) + match.captured(1) +
+         QCoreApplication::translate("kalvaro::Messages", TooLargeReason).arg(match.captured(2));
 }
 
 namespace {
@@ -188,6 +220,8 @@ QString TranslatedFileMessage(const QString& message) {
        QT_TRANSLATE_NOOP("kalvaro::Messages", "Could not save %1: %2")},
       {R"(^Could not read ("[^\n]*"): ([^\n]*)$)",
        QT_TRANSLATE_NOOP("kalvaro::Messages", "Could not read %1: %2")},
+      {R"(^Could not write ("[^\n]*"): ([^\n]*)$)",
+       QT_TRANSLATE_NOOP("kalvaro::Messages", "Could not write %1: %2")},
       {R"(^("[^\n]*") is too short for a waveform file: it holds (\d+) bytes, )"
        R"(a waveform file holds (\d+)\.$)",
        QT_TRANSLATE_NOOP("kalvaro::Messages",
@@ -200,7 +234,7 @@ QString TranslatedFileMessage(const QString& message) {
     const QString text = QCoreApplication::translate("kalvaro::Messages", file.text);
     // All at once: a name that holds "%2" stays a name.
     return match.lastCapturedIndex() == 2
-               ? text.arg(match.captured(1), match.captured(2))
+               ? text.arg(match.captured(1), TranslatedFileReason(match.captured(2)))
                : text.arg(match.captured(1), match.captured(2), match.captured(3));
   }
   return message;

@@ -50,6 +50,11 @@ QString NoAnswerMessage(std::string_view device, long baud, const WakeUpAnswer& 
 // name and the system's reason stay as they are.
 QString TranslatedFileMessage(const QString& message);
 
+// `text` with a reason the file layer gives in its own words ("a named pipe,
+// not a file", "larger than N bytes, ..."), alone or at its end after ": ",
+// in the language in use; the system's reasons stay as they are.
+QString TranslatedFileReason(const QString& text);
+
 // The caption of a window function or an averaging mode, in the language in use.
 QString TranslatedCaption(const char* caption);
 

@@ -22,7 +22,7 @@ const char* const ChannelNames[] = {"CH1", "CH2"};
 }  // namespace
 
 VerticalDialog::VerticalDialog(const VerticalChoice& choice, QWidget* parent)
-    : QDialog(parent), settings_(choice.Channels), records_(choice.Records) {
+    : QDialog(parent), settings_(choice.Channels), records_(choice.Records), fetch_(choice.Fetch) {
   setWindowTitle(tr("Vertical settings"));
   auto* layout = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
@@ -92,12 +92,27 @@ VerticalDialog::VerticalDialog(const VerticalChoice& choice, QWidget* parent)
   value->addWidget(CalMeasure);
   form->addRow(tr("Value at the probe tip"), value);
   Calibrate1 = new QPushButton(tr("Calibrate"), box);
-  form->addRow(Calibrate1);
   CalResult = new QLabel(box);
   CalResult->setWordWrap(true);
-  CalResult->setText(
-      tr("Put the known signal on the channel, set its volts/div above as on the "
-         "oscilloscope (calibrated, no variable gain), press \"Start\", then \"Calibrate\"."));
+  if (fetch_) {
+    // The record to calibrate on is fetched from here, of the channel chosen,
+    // whatever the window's mode.
+    Fetch1 = new QPushButton(tr("Fetch record"), box);
+    auto* actions = new QHBoxLayout;
+    actions->addWidget(Fetch1);
+    actions->addWidget(Calibrate1);
+    form->addRow(actions);
+    CalResult->setText(
+        tr("Put the known signal on the channel, set its volts/div above as on the "
+           "oscilloscope (calibrated, no variable gain), press \"Fetch record\", then "
+           "\"Calibrate\"."));
+    connect(Fetch1, &QPushButton::clicked, this, &VerticalDialog::FetchRecord);
+  } else {
+    form->addRow(Calibrate1);
+    CalResult->setText(
+        tr("Put the known signal on the channel, set its volts/div above as on the "
+           "oscilloscope (calibrated, no variable gain), press \"Start\", then \"Calibrate\"."));
+  }
   form->addRow(CalResult);
   layout->addWidget(box);
   connect(Calibrate1, &QPushButton::clicked, this, &VerticalDialog::RunCalibration);
@@ -137,6 +152,25 @@ VerticalSettings VerticalDialog::Read(int channel) const {
 
 std::array<VerticalSettings, 2> VerticalDialog::Settings() const {
   return {Read(0), Read(1)};
+}
+
+void VerticalDialog::FetchRecord() {
+  const int channel = CalChannel->currentIndex();
+  Fetch1->setEnabled(false);
+  Calibrate1->setEnabled(false);
+  CalResult->setText(tr("Fetching a record of %1...").arg(ChannelNames[channel]));
+  QString said;
+  const std::optional<SampleBlock> record = fetch_(channel + 1, &said);
+  Fetch1->setEnabled(true);
+  Calibrate1->setEnabled(true);
+  if (!record) {
+    CalResult->setText(tr("No record fetched: %1").arg(said));
+    return;
+  }
+  fetched_[channel] = *record;
+  records_[channel] = &fetched_[channel];
+  CalResult->setText(tr("Fetched %1 (for the calibration only). Now press \"Calibrate\".")
+                         .arg(said));
 }
 
 void VerticalDialog::RunCalibration() {

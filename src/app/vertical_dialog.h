@@ -5,7 +5,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <array>
+#include <functional>
+#include <optional>
 
 #include "dsp/volts.h"
 #include "kalvaro/types.h"
@@ -22,6 +25,11 @@ struct VerticalChoice {
   std::array<VerticalSettings, 2> Channels;
   // The last record of each channel, to calibrate on; null when there is none.
   std::array<const SampleBlock*, 2> Records{};
+  // Fetches a record of channel 1 or 2 from the oscilloscope for the dialog
+  // alone (it enters no plot, average or history): its samples and what was
+  // fetched ("channel 2 at 14:02:31"), or nothing with the reason in `said`.
+  // Empty: the dialog offers no fetch.
+  std::function<std::optional<SampleBlock>(int channel, QString* said)> Fetch;
 };
 
 class VerticalDialog : public QDialog {
@@ -47,6 +55,7 @@ class VerticalDialog : public QDialog {
   QComboBox* CalShape = nullptr;
   QDoubleSpinBox* CalValue = nullptr;
   QComboBox* CalMeasure = nullptr;
+  QPushButton* Fetch1 = nullptr;  // "Fetch record": only where the window offers it
   QPushButton* Calibrate1 = nullptr;
   QLabel* CalResult = nullptr;
   QPushButton* Ok1 = nullptr;
@@ -55,10 +64,13 @@ class VerticalDialog : public QDialog {
   void ShowCodes(int channel);
   void CodesEdited(int channel);
   void RunCalibration();
+  void FetchRecord();
   VerticalSettings Read(int channel) const;
 
   std::array<VerticalSettings, 2> settings_;
   std::array<const SampleBlock*, 2> records_;
+  std::function<std::optional<SampleBlock>(int, QString*)> fetch_;
+  std::array<SampleBlock, 2> fetched_{};
 };
 
 // Shows the dialog modally; on OK applies its settings to `choice` and returns true.

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "app/texts.h"
 #include "files/bounded_read.h"
 #include "files/save_file.h"
 
@@ -133,7 +134,7 @@ ViewSettings::Note ViewSettings::Load() {
   const BoundedRead read = ReadBounded(Local(path_), MaxViewFileBytes);
   if (read.status == ReadStatus::Failed) {
     QFileInfo info(path_);
-    const QString why = QString::fromLocal8Bit(read.reason);
+    const QString why = TranslatedFileReason(QString::fromLocal8Bit(read.reason));
     // A regular file too large or unreadable: aside; a folder or a pipe is
     // left alone (and never written over).
     if (info.isFile() && !info.isSymLink()) return keepAside(why);

@@ -13,12 +13,16 @@
 
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
-#include "app/report.h"
+#include "app/marker_tools.h"
+#include "app/reference_menu.h"
+#include "display/report_page.h"
 #include "app/sa.h"
 #include "app/texts.h"
 #include "display/colors.h"
 #include "display/frequency_label.h"
 #include "display/marker_readout.h"
+#include "display/peak_markers.h"
+#include "display/reference_traces.h"
 #include "display/trace.h"
 #include "scope/protocol.h"
 
@@ -27,19 +31,6 @@ namespace {
 
 QColor ColourOf(TColor c) {
   return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
-
-// "1 ms/div": the time a division of the oscilloscope stands for, from the bin
-// width (200 samples a division, FFT points 4 samples apart, 512 points).
-QString TimePerDivision(double binWidth) {
-  double seconds = 200.0 / (2048.0 * binWidth);
-  const char* unit = "s";
-  for (const char* smaller : {"ms", "\u00b5s", "ns"}) {
-    if (seconds >= 0.9995) break;
-    seconds *= 1000;
-    unit = smaller;
-  }
-  return QLocale().toString(seconds, 'g', 3) + " " + QString::fromUtf8(unit) + "/div";
 }
 
 }  // namespace
@@ -55,7 +46,7 @@ ReportContent TSpec::Report() const {
   const int code = Record.TimebaseCode;
   r.Settings << tr("Timebase: code %1, %2; bin width %3")
                     .arg(code & 0x1F)
-                    .arg(TimePerDivision(Plot1.BinWidth),
+                    .arg(TimePerDivisionText(Plot1.BinWidth),
                          FrequencyLabel(Plot1.BinWidth, 5, separator).ToQString());
   static const char* const Modes[] = {QT_TR_NOOP("CH 1"), QT_TR_NOOP("CH 2"), QT_TR_NOOP("CH1 u 2"),
                                       QT_TR_NOOP("CH1 - 2")};
@@ -84,9 +75,30 @@ ReportContent TSpec::Report() const {
                              ? tr("linear, automatic amplitude (AAR)")
                              : tr("linear, amplitude %1").arg(TrackBar1->value()));
 
+  // The references the dB view draws, under the live traces as there.
+  if (r.Db) {
+    for (const ReferenceTrace& reference : References1->References()) {
+      if (!reference.Shown) continue;
+      ReportTrace trace;
+      trace.Colour = ColourOf(reference.Colour);
+      trace.Name = tr("Reference %1").arg(reference.Name);
+      trace.Dashed = true;
+      for (int k = r.FirstBin; k < r.FirstBin + bins && k < SoundBins; ++k) {
+        // At its own frequencies: the reference's bin nearest to this one's.
+        const long j = std::lround(k * r.BinWidth / reference.BinWidth) - reference.FirstBin;
+        const bool inside = j >= 0 && j < static_cast<long>(reference.Magnitude.size());
+        trace.Values.push_back(inside ? Dbfs(reference.Magnitude[static_cast<std::size_t>(j)])
+                                      : -1000.0);
+      }
+      r.Traces.push_back(std::move(trace));
+    }
+  }
   for (const AnalysedChannel channel : drawn_) {
     ReportTrace trace;
     trace.Colour = ColourOf(channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color);
+    trace.Name = channel == AnalysedChannel::Ch1   ? tr("Channel 1")
+                 : channel == AnalysedChannel::Ch2 ? tr("Channel 2")
+                                                   : tr("Channel 1 - 2");
     for (int k = r.FirstBin; k < r.FirstBin + bins && k < (r.Db ? SoundBins : TraceBins); ++k) {
       trace.Values.push_back(r.Db ? Dbfs(SoundOf(channel).Magnitude[k]) : LinearOf(channel)[k].re);
     }
@@ -110,6 +122,13 @@ ReportContent TSpec::Report() const {
   if (texts.Reading[0] && texts.Reading[1]) {
     r.MarkerTable << tr("Readout: %1").arg(texts.Readout);
   }
+  // The harmonic markers the picture shows, with their levels.
+  for (const HarmonicMark& h : Markers1->Harmonics()) {
+    r.Markers.push_back({ColourOf(HarmonicColor), h.Bin, QString("H%1").arg(h.Order)});
+    r.MarkerTable << HarmonicText(h, separator);
+  }
+  r.LegendNotes << tr("Window: %1").arg(TranslatedCaption(InfoOf(Analysis1->Window()).Caption))
+                << tr("Averaging: %1").arg(average.isEmpty() ? tr("off") : average);
   r.Measurements = QString::fromStdString(MeasurementsBody());
   return r;
 }
@@ -146,6 +165,8 @@ void TSpec::ExportReportClick() {
   {
     QPdfWriter writer(path);
     writer.setResolution(300);
+    writer.setPageSize(LocalePageSize());
+    writer.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
     writer.setTitle(QCoreApplication::translate("kalvaro::Report", ReportTitle));
     writer.setCreator("Kalvaro");
     written = PrintReport(writer, Report());

@@ -108,8 +108,9 @@ void TSpec::RetranslateUi() {
   measurementsPanel_->Retranslate();
   UpdateMeasurements();
   UpdateAverageText();
-  // The picture's own texts (notices, labels) in the new language.
-  if (plotShown_) Redraw();
+  // The picture's own texts (notices, labels) in the new language, and the
+  // references' status before anything is drawn.
+  Redraw();
 }
 
 }  // namespace kalvaro

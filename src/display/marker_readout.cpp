@@ -27,6 +27,15 @@ int JustifiedDigits(double f, double resolution) {
   return std::clamp(digits, 3, 9);
 }
 
+BinLevel LevelAtBin(const SoundSpectrum& s, int k) {
+  const auto& m = s.Magnitude;
+  if (k > 0 && k + 1 < SoundBins && m[k] > 0 && m[k] >= m[k - 1] && m[k] >= m[k + 1]) {
+    const RefinedPeak peak = RefinePeak(s, k);
+    return {peak.Magnitude, peak.Bin, true};
+  }
+  return {m[k], static_cast<double>(k), false};
+}
+
 double MarkerBinAt(int column, const ReadingSource& source) {
   if (source.Span == nullptr) return column / 2.0;
   const ViewSpan& span = *source.Span;
@@ -61,14 +70,11 @@ MarkerReading ReadMarkerAt(double bin, const ReadingSource& source) {
     r.Frequency = r.Bin * source.BinWidth;
     double magnitude = -1;
     if (source.Sound != nullptr) {
-      const auto& m = source.Sound->Magnitude;
-      const int k = r.Bin;
-      magnitude = m[k];
-      if (k > 0 && k + 1 < SoundBins && m[k] > 0 && m[k] >= m[k - 1] && m[k] >= m[k + 1]) {
-        const RefinedPeak peak = RefinePeak(*source.Sound, k);
-        r.Frequency = peak.Bin * source.BinWidth;
+      const BinLevel level = LevelAtBin(*source.Sound, r.Bin);
+      magnitude = level.Magnitude;
+      if (level.Refined) {
+        r.Frequency = level.Bin * source.BinWidth;
         r.Refined = true;
-        magnitude = peak.Magnitude;
         // Interpolation places a peak to about a tenth of a bin.
         resolution = source.BinWidth / 10;
       }

@@ -58,6 +58,16 @@ struct ReadingSource {
   const ViewSpan* Span = nullptr;
 };
 
+// The level a reading takes at bin k of a sound spectrum: where k is a peak
+// (a local maximum above 0, not at DC or Nyquist), the refined peak's
+// magnitude and fractional bin; elsewhere the bin's own.
+struct BinLevel {
+  double Magnitude = 0;
+  double Bin = 0;
+  bool Refined = false;
+};
+BinLevel LevelAtBin(const SoundSpectrum& s, int k);
+
 // Where a press at `column` puts a marker, in bins: the column's frequency
 // (column / 2 without a span, so a column may lie between two bins) or, where
 // the column holds several bins, the highest of them (what the trace shows).

@@ -1,17 +1,33 @@
 #include "display/reference_traces.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+#include <algorithm>
 #include <cmath>
 
+#include "display/frequency_label.h"
 #include "display/view_span.h"
+#include "kalvaro/record.h"
 
 namespace kalvaro {
+namespace {
 
-std::optional<double> ReferenceTrace::DbfsAt(double hz) const {
-  if (!(BinWidth > 0)) return std::nullopt;
-  const long long k = std::llround(hz / BinWidth) - FirstBin;
-  if (k < 0 || k >= static_cast<long long>(Magnitude.size())) return std::nullopt;
-  return Dbfs(Magnitude[static_cast<std::size_t>(k)]);
+bool SameWidth(double a, double b) {
+  // A table gives its bin width as a frequency over a bin number: the last
+  // bit may differ from the timebase's own.
+  return std::fabs(a - b) <= 1e-9 * std::max(std::fabs(a), std::fabs(b));
 }
+
+// Why a reference is not read against a live spectrum, or empty.
+QString Mismatch(const ReferenceTrace& r, double binWidth, std::optional<WindowKind> window) {
+  if (!SameWidth(r.BinWidth, binWidth))
+    return QCoreApplication::translate("kalvaro::Display", "another timebase: no \u0394");
+  if (window && r.Window && *r.Window != *window)
+    return QCoreApplication::translate("kalvaro::Display", "another window: no \u0394");
+  return {};
+}
+
+}  // namespace
 
 TColor MutedColor(TColor colour) {
   // Halfway to white.
@@ -23,6 +39,56 @@ TColor MutedColor(TColor colour) {
   return out;
 }
 
+std::optional<std::uint8_t> ReferenceTimebase(const ReferenceTrace& reference) {
+  if (reference.TimebaseCode &&
+      SameWidth(BinWidthForCode(*reference.TimebaseCode), reference.BinWidth)) {
+    return reference.TimebaseCode;
+  }
+  for (int code = 0; code < 32; ++code) {
+    const auto c = static_cast<std::uint8_t>(code);
+    if (SameWidth(BinWidthForCode(c), reference.BinWidth)) return c;
+  }
+  return std::nullopt;
+}
+
+bool ShownReference(const std::vector<ReferenceTrace>& references) {
+  return std::any_of(references.begin(), references.end(),
+                     [](const ReferenceTrace& r) { return r.Shown && !r.Magnitude.empty(); });
+}
+
+std::optional<std::uint8_t> ReferenceGridTimebase(const std::vector<ReferenceTrace>& references) {
+  for (const ReferenceTrace& r : references) {
+    if (r.Shown && !r.Magnitude.empty()) return ReferenceTimebase(r);
+  }
+  return std::nullopt;
+}
+
+bool SameBins(const ReferenceTrace& reference, double binWidth, WindowKind window) {
+  return Mismatch(reference, binWidth, window).isEmpty();
+}
+
+ReferenceLevel ReadReference(const ReferenceTrace& reference, const MarkerReading& live,
+                             double binWidth, WindowKind window) {
+  const QString mismatch = Mismatch(reference, binWidth, window);
+  if (!mismatch.isEmpty()) return {std::nullopt, mismatch};
+  const long long count = static_cast<long long>(reference.Magnitude.size());
+  const long long i = static_cast<long long>(live.Bin) - reference.FirstBin;
+  if (i < 0 || i >= count)
+    return {std::nullopt, QCoreApplication::translate("kalvaro::Display", "outside the reference")};
+  if (live.Refined && i >= 1 && i + 1 < count) {
+    // The live level is a refined peak: the reference's is refined the same
+    // way at the same bin, over its own spectrum.
+    SoundSpectrum s;
+    s.Window = reference.Window.value_or(window);
+    for (long long k = 0; k < count && reference.FirstBin + k < SoundBins; ++k) {
+      s.Magnitude[static_cast<std::size_t>(reference.FirstBin + k)] =
+          reference.Magnitude[static_cast<std::size_t>(k)];
+    }
+    return {Dbfs(LevelAtBin(s, live.Bin).Magnitude), {}};
+  }
+  return {Dbfs(reference.Magnitude[static_cast<std::size_t>(i)]), {}};
+}
+
 void DrawReferences(Plot& plot, const std::vector<ReferenceTrace>& references) {
   std::vector<double> levels;
   for (const ReferenceTrace& r : references) {
@@ -31,6 +97,48 @@ void DrawReferences(Plot& plot, const std::vector<ReferenceTrace>& references) {
     for (std::size_t k = 0; k < r.Magnitude.size(); ++k) levels[k] = Dbfs(r.Magnitude[k]);
     SpanDbGrafik(plot, plot.Span, levels, r.Colour, true, r.BinWidth, r.FirstBin);
   }
+}
+
+ReferenceStatus ReferenceStatusOf(const std::vector<ReferenceTrace>& references, const Plot& plot,
+                                  bool dbView, std::optional<WindowKind> liveWindow) {
+  QStringList names;
+  QStringList tips;
+  for (const ReferenceTrace& r : references) {
+    if (!r.Shown || r.Magnitude.empty()) continue;
+    QString name = r.Name;
+    if (dbView) {
+      QString why = Mismatch(r, plot.BinWidth, liveWindow);
+      const double low = r.FirstBin * r.BinWidth;
+      const double high = (r.FirstBin + static_cast<double>(r.Magnitude.size()) - 1) * r.BinWidth;
+      if (high < plot.Span.StartHz || low > plot.Span.StopHz) {
+        const QString outside = QCoreApplication::translate("kalvaro::Display", "outside the span");
+        why = why.isEmpty() ? outside : why + ", " + outside;
+      }
+      if (!why.isEmpty()) name += " (" + why + ")";
+    }
+    names << name;
+    QStringList parts;
+    if (!r.Channel.isEmpty()) parts << r.Channel;
+    if (!r.Source.isEmpty()) parts << r.Source;
+    if (r.Time.isValid()) parts << r.Time.toString("yyyy-MM-dd HH:mm:ss");
+    if (r.Window) {
+      parts << QCoreApplication::translate("kalvaro::Display", "%1 window")
+                   .arg(
+                       QCoreApplication::translate("kalvaro::Captions", InfoOf(*r.Window).Caption));
+    }
+    parts << QCoreApplication::translate("kalvaro::Display", "%1 per bin")
+                 .arg(FrequencyLabel(r.BinWidth, 5, plot.DecimalSeparator).ToQString());
+    parts << QCoreApplication::translate("kalvaro::Display", "kept in %1").arg(UnitSymbol(r.Unit));
+    tips << r.Name + ": " + parts.join(", ");
+  }
+  if (names.isEmpty()) return {};
+  QString text =
+      (names.size() == 1 ? QCoreApplication::translate("kalvaro::Display", "Reference %1")
+                         : QCoreApplication::translate("kalvaro::Display", "References %1"))
+          .arg(names.join(", "));
+  if (!dbView)
+    text = QCoreApplication::translate("kalvaro::Display", "%1 (drawn in the dB view)").arg(text);
+  return {text, tips.join('\n')};
 }
 
 }  // namespace kalvaro

@@ -1,13 +1,21 @@
 // Reference traces: spectra kept to compare the live ones against (before and
 // after a change on the bench), drawn in a muted dashed style under the live
-// traces of the dB view.
+// traces of the dB view. A reference is a frozen spectrum that says what it is:
+// the window and bin width it was analysed with, the unit it was shown in, the
+// channel and source of its record and when that came in. It is drawn at its
+// own frequencies, and read against a live trace only on the same bins.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "display/marker_readout.h"
 #include "display/plot.h"
+#include "dsp/volts.h"
+#include "dsp/window_function.h"
 
 namespace kalvaro {
 
@@ -20,16 +28,54 @@ struct ReferenceTrace {
   std::vector<double> Magnitude; // 1 is a full-scale sine
   TColor Colour = 0;             // muted: drawn under the live traces
   bool Shown = true;
-
-  // Its level at a frequency: the bin nearest to it; nothing outside its bins.
-  std::optional<double> DbfsAt(double hz) const;
+  // What it was made from; unknown for a table of an older version.
+  std::optional<WindowKind> Window;
+  std::optional<std::uint8_t> TimebaseCode;
+  LevelUnit Unit = LevelUnit::Dbfs;  // the unit the window showed when it was kept
+  QString Channel;                   // "ch1", "ch2", "ch1-ch2"
+  QString Source;                    // "scope", the waveform file's name, or the table's
+  QDateTime Time;                    // when its record came in (invalid: not known)
 };
 
 // A lighter shade of a trace colour, for its references.
 TColor MutedColor(TColor colour);
 
-// The shown references over the picture, dashed in their colours, under
-// whatever is drawn next.
+// The timebase code whose bin width a reference has (its own code when it
+// kept one), if any has.
+std::optional<std::uint8_t> ReferenceTimebase(const ReferenceTrace& reference);
+// Whether any reference is shown; the timebase of the first one shown: the
+// grid the references are drawn on before any record came in.
+bool ShownReference(const std::vector<ReferenceTrace>& references);
+std::optional<std::uint8_t> ReferenceGridTimebase(const std::vector<ReferenceTrace>& references);
+
+// Whether a reference lies on the bins of a live spectrum of that bin width
+// and window: only then is it read against it.
+bool SameBins(const ReferenceTrace& reference, double binWidth, WindowKind window);
+
+// The reference's level (dBFS) where a live reading of a spectrum on the same
+// bins was taken: at the reading's bin, refined as the live level was, so a
+// reference of the unchanged spectrum reads the same level to the last bit.
+// Without a value, the reason ("another timebase", "outside the reference").
+struct ReferenceLevel {
+  std::optional<double> Dbfs;
+  QString Reason;
+};
+ReferenceLevel ReadReference(const ReferenceTrace& reference, const MarkerReading& live,
+                             double binWidth, WindowKind window);
+
+// The shown references over the picture, dashed in their colours at their own
+// frequencies, under whatever is drawn next.
 void DrawReferences(Plot& plot, const std::vector<ReferenceTrace>& references);
+
+// What the status bar says of the shown references: a line naming them, each
+// with what keeps it from being read against the live trace ("another
+// timebase: no Δ", "outside the span"), and a tooltip with all they are
+// (source, time, window, bin width, unit). Empty with no reference shown.
+struct ReferenceStatus {
+  QString Text;
+  QString Tip;
+};
+ReferenceStatus ReferenceStatusOf(const std::vector<ReferenceTrace>& references, const Plot& plot,
+                                  bool dbView, std::optional<WindowKind> liveWindow);
 
 }  // namespace kalvaro

@@ -9,6 +9,7 @@ void ChannelAnalysis::Clear() {
   RecordClipped_ = false;
   Clipped_ = false;
   Averager_.Clear();
+  FigureAverager_.Clear();
   Figures_ = {};
   RecordFigures_ = {};
   History_.Clear();
@@ -21,12 +22,21 @@ bool ChannelAnalysis::Repeats(const SampleBlock& samples,
   return same;
 }
 
+void ChannelAnalysis::Configure(const AnalysisSettings& settings) {
+  Averager_.SetMode(settings.Average);
+  Own_ = FigureWindow(settings.Window) != settings.Window;
+  // Without spectra of their own the figures use the view's: no ring to hold.
+  FigureAverager_.SetMode(Own_ ? settings.Average : AverageMode::Off);
+  Clear();
+}
+
 void ChannelAnalysis::Take(bool clipped, double binHz, bool sameRecord) {
   HasRecord_ = true;
   RecordClipped_ = clipped;
   Averager_.Add(Record_, clipped, Shown_);
+  if (Own_) FigureAverager_.Add(FigureRecord_, clipped, FigureShown_);
   Clipped_ = Averager_.Clipped();
-  Measure(Record_, binHz, clipped, RecordFigures_);
+  Measure(FigureRecord(), binHz, clipped, RecordFigures_);
   History_.Add(RecordFigures_, sameRecord);
   MeasureShown(binHz);
 }
@@ -38,14 +48,14 @@ void ChannelAnalysis::MeasureShown(double binHz) {
     return;
   }
   // Max hold holds each bin's largest magnitude: only level figures are defined.
-  Measure(Shown_, binHz,
+  Measure(FigureSpectrum(), binHz,
           MeasureOptions{.Clipped = Clipped_, .MaxHold = Averager_.Mode() == AverageMode::MaxHold},
           Figures_);
 }
 
 AnalysisPipeline::AnalysisPipeline(AnalysisSettings settings)
     : Settings_(settings), Analyser_(std::make_unique<SoundAnalyser>()) {
-  for (ChannelAnalysis& c : Channels_) c.Averager_.SetMode(Settings_.Average);
+  for (ChannelAnalysis& c : Channels_) c.Configure(Settings_);
 }
 
 AnalysisPipeline::~AnalysisPipeline() = default;
@@ -53,8 +63,7 @@ AnalysisPipeline::~AnalysisPipeline() = default;
 void AnalysisPipeline::SetSettings(AnalysisSettings settings) {
   if (settings == Settings_) return;
   Settings_ = settings;
-  for (ChannelAnalysis& c : Channels_) c.Averager_.SetMode(Settings_.Average);
-  Clear();
+  for (ChannelAnalysis& c : Channels_) c.Configure(Settings_);
 }
 
 void AnalysisPipeline::Clear() {
@@ -68,11 +77,17 @@ void AnalysisPipeline::StartRecord(double binHz) {
   }
 }
 
+template <typename Samples>
+void AnalysisPipeline::AnalyseSound(const Samples& samples, ChannelAnalysis& c, bool figures) {
+  Analyser_->Analyse(samples, Settings_.Window, c.Record_);
+  if (figures && c.Own_) Analyser_->Analyse(samples, FigureWindow(Settings_.Window), c.FigureRecord_);
+}
+
 void AnalysisPipeline::AddRecord(AnalysedChannel channel, const SampleBlock& samples,
                                  double binHz) {
   StartRecord(binHz);
   ChannelAnalysis& c = Slot(channel);
-  Analyser_->Analyse(samples, Settings_.Window, c.Record_);
+  AnalyseSound(samples, c, true);
   const bool same = c.Repeats(samples, c.Last1_) && c.HasRecord_;
   c.Take(TouchesRail(samples), BinHz_, same);
 }
@@ -83,7 +98,7 @@ void AnalysisPipeline::AddDifference(const SampleBlock& samples1, const SampleBl
   for (int i = 0; i < SoundPoints; ++i)
     Difference_[i] = static_cast<double>(samples1[i]) - static_cast<double>(samples2[i]);
   ChannelAnalysis& c = Slot(AnalysedChannel::Difference);
-  Analyser_->Analyse(Difference_, Settings_.Window, c.Record_);
+  AnalyseSound(Difference_, c, true);
   // Both records are compared (and kept) whatever the first one says.
   const bool same1 = c.Repeats(samples1, c.Last1_);
   const bool same2 = c.Repeats(samples2, c.Last2_);
@@ -145,6 +160,10 @@ void AnalysisPipeline::ClearAverage() {
     if (!c.HasRecord_) continue;
     c.Averager_.Clear();
     c.Averager_.Add(c.Record_, c.RecordClipped_, c.Shown_);
+    if (c.Own_) {
+      c.FigureAverager_.Clear();
+      c.FigureAverager_.Add(c.FigureRecord_, c.RecordClipped_, c.FigureShown_);
+    }
     c.Clipped_ = c.Averager_.Clipped();
     c.MeasureShown(BinHz_);
     // The history restarts with the average: the spread after it is that of

@@ -72,11 +72,17 @@ class ChannelAnalysis {
   const SpectrumAverager& Averager() const { return Averager_; }
   // The records the shown spectrum holds.
   int Records() const { return Averager_.Count(); }
-  // The figures of the shown spectrum; under max hold only those of levels
-  // (peaks, fundamental, THD, SFDR).
+  // The spectrum the figures are measured on: under FigureWindow(the view's
+  // window), the power average of the records as Shown() is (the record while
+  // averaging is off). Shown() itself where the windows are the same.
+  const SoundSpectrum& FigureSpectrum() const { return Own_ ? FigureShown_ : Shown_; }
+  // The figures of the records the shown spectrum holds, measured on
+  // FigureSpectrum(); under max hold only those of levels (peaks,
+  // fundamental, THD, SFDR).
   const Measurements& Figures() const { return Figures_; }
-  // The figures of the newest record alone, and those of the last records,
-  // whatever the averaging: their spread is that of independent records.
+  // The figures of the newest record alone (under FigureWindow), and those
+  // of the last records, whatever the averaging: their spread is that of
+  // independent records.
   const Measurements& RecordFigures() const { return RecordFigures_; }
   const FigureHistory& History() const { return History_; }
 
@@ -90,6 +96,9 @@ class ChannelAnalysis {
   // Whether the samples are those of the record before, which they replace.
   bool Repeats(const SampleBlock& samples, std::array<std::uint8_t, SoundPoints>& last);
   void MeasureShown(double binHz);
+  // Averaging and the figures' own spectra for these settings (clears).
+  void Configure(const AnalysisSettings& settings);
+  const SoundSpectrum& FigureRecord() const { return Own_ ? FigureRecord_ : Record_; }
 
   bool HasRecord_ = false;
   SoundSpectrum Record_;
@@ -97,6 +106,11 @@ class ChannelAnalysis {
   SoundSpectrum Shown_;
   bool Clipped_ = false;
   SpectrumAverager Averager_;
+  // The figures' own spectra where FigureWindow is not the view's window.
+  bool Own_ = false;
+  SoundSpectrum FigureRecord_;
+  SoundSpectrum FigureShown_;
+  SpectrumAverager FigureAverager_;
   Measurements Figures_;
   Measurements RecordFigures_;
   FigureHistory History_;
@@ -151,6 +165,9 @@ class AnalysisPipeline {
 
  private:
   ChannelAnalysis& Slot(AnalysedChannel channel) { return Channels_[static_cast<int>(channel)]; }
+  // The sound spectra of a record: the view's, and the figures' where theirs differ.
+  template <typename Samples>
+  void AnalyseSound(const Samples& samples, ChannelAnalysis& c, bool figures);
   void StartRecord(double binHz);
 
   AnalysisSettings Settings_;

@@ -108,44 +108,9 @@ Cell ParseCell(std::string_view text) {
   return cell;
 }
 
-struct FigureSummary {
-  std::string Mean;
-  std::string HalfWidth;
-};
-
-// The mean of one figure over rows (only the valid ones count), and the
-// half-width of its 95 % interval unless the records are identical.
-FigureSummary SummariseFigure(const std::vector<const std::vector<std::string>*>& validRows,
-                              int field, bool identical) {
-  std::vector<double> values;
-  int decimals = 0;
-  bool below = false;
-  bool above = false;
-  for (const auto* row : validRows) {
-    const std::string& text = (*row)[field];
-    const Cell cell = ParseCell(text);
-    if (cell.Is == Cell::Kind::None) continue;
-    decimals = std::max(decimals, Decimals(text));
-    below = below || cell.Is == Cell::Kind::Below;
-    above = above || cell.Is == Cell::Kind::Above;
-    values.push_back(cell.Value);
-  }
-  FigureSummary out;
-  if (values.empty() || (below && above)) return out;
-  double sum = 0;
-  for (const double v : values) sum += v;
-  const double n = static_cast<double>(values.size());
-  const double mean = sum / n;
-  // Each true figure lies on the bound's side of the value shown, so their
-  // mean lies on that side of the mean shown.
-  out.Mean = (below ? "<" : above ? ">" : "") + Fixed(mean, decimals);
-  if (below || above || identical || values.size() < 2) return out;
-  double squares = 0;
-  for (const double v : values) squares += (v - mean) * (v - mean);
-  const double deviation = std::sqrt(squares / (n - 1));
-  out.HalfWidth = Fixed(StudentT95(static_cast<int>(values.size()) - 1) * deviation / std::sqrt(n),
-                        decimals);
-  return out;
+// The kind of a warning in the warnings cell: its words before " at " or " (".
+std::string_view WarningKindOf(std::string_view warning) {
+  return warning.substr(0, std::min(warning.find(" at "), warning.find(" (")));
 }
 
 }  // namespace
@@ -217,6 +182,14 @@ int MeasureTable::ColumnIndex(std::string_view name) const {
   return it == columns_.end() ? -1 : static_cast<int>(it - columns_.begin());
 }
 
+MeasureTable::Segment& MeasureTable::SegmentOf(const std::string& channel) {
+  for (Segment& segment : segments_)
+    if (segment.Channel == channel) return segment;
+  segments_.emplace_back();
+  segments_.back().Channel = channel;
+  return segments_.back();
+}
+
 std::vector<std::string> MeasureTable::Add(std::string_view csvRow) {
   while (!csvRow.empty() && (csvRow.back() == '\n' || csvRow.back() == '\r')) {
     csvRow.remove_suffix(1);
@@ -228,66 +201,120 @@ std::vector<std::string> MeasureTable::Add(std::string_view csvRow) {
     fields.push_back(from >= 0 && from < static_cast<int>(row.size()) ? row[from] : std::string());
   }
   const int channelColumn = ColumnIndex("channel");
-  const std::string channel = channelColumn >= 0 ? fields[channelColumn] : std::string();
-  auto& rows = rows_[channel];
-  if (rows.empty()) channelOrder_.push_back(channel);
-  rows.push_back(fields);
+  Segment& segment = SegmentOf(channelColumn >= 0 ? fields[channelColumn] : std::string());
+  if (segment.Rows++ == 0) {
+    segment.First = fields;
+    segment.Shared.assign(columns_.size(), true);
+    segment.Figures.assign(columns_.size(), FigureRun{});
+  }
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    if (segment.Shared[c] && fields[c] != segment.First[c]) segment.Shared[c] = false;
+
+  const int validColumn = ColumnIndex("valid");
+  const bool valid = validColumn < 0 || fields[validColumn] == "1";
+  if (valid) ++segment.Valid;
+  for (std::size_t c = 0; valid && c < columns_.size(); ++c) {
+    if (!IsSummaryFigure(columns_[c])) continue;
+    const Cell cell = ParseCell(fields[c]);
+    if (cell.Is == Cell::Kind::None) continue;
+    FigureRun& figure = segment.Figures[c];
+    figure.Values.Add(cell.Value);
+    figure.Decimals = std::max(figure.Decimals, Decimals(fields[c]));
+    figure.Below = figure.Below || cell.Is == Cell::Kind::Below;
+    figure.Above = figure.Above || cell.Is == Cell::Kind::Above;
+  }
+
+  const int warningsColumn = ColumnIndex("warnings");
+  if (warningsColumn >= 0 && !fields[warningsColumn].empty()) {
+    std::string_view rest = fields[warningsColumn];
+    while (!rest.empty()) {
+      const std::size_t end = rest.find(';');
+      const std::string_view warning = rest.substr(0, end);
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+      const std::string_view kind = WarningKindOf(warning);
+      auto it = std::find_if(segment.Warnings.begin(), segment.Warnings.end(),
+                             [&](const WarningRun& w) { return w.Kind == kind; });
+      if (it == segment.Warnings.end()) {
+        segment.Warnings.push_back({std::string(kind), std::string(warning), 0});
+        it = segment.Warnings.end() - 1;
+      }
+      ++it->Rows;
+    }
+  }
   return fields;
+}
+
+void MeasureTable::StartSegment(std::string_view channel, std::string note) {
+  Segment& segment = SegmentOf(std::string(channel));
+  Segment next;
+  next.Channel = segment.Channel;
+  next.Note = std::move(note);
+  segment = std::move(next);
+}
+
+std::vector<std::string> MeasureTable::SummaryRow(std::string_view channel) const {
+  for (const Segment& segment : segments_)
+    if (segment.Channel == channel && segment.Rows > 0) return Summary(segment);
+  return {};
 }
 
 std::vector<std::vector<std::string>> MeasureTable::SummaryRows() const {
   std::vector<std::vector<std::string>> out;
+  for (const Segment& segment : segments_)
+    if (segment.Rows > 0) out.push_back(Summary(segment));
+  return out;
+}
+
+std::vector<std::string> MeasureTable::Summary(const Segment& segment) const {
   const int fileColumn = ColumnIndex("file");
   const int validColumn = ColumnIndex("valid");
   const int warningsColumn = ColumnIndex("warnings");
-  for (const std::string& channel : channelOrder_) {
-    const auto& rows = rows_.at(channel);
-    std::vector<const std::vector<std::string>*> valid;
-    for (const auto& row : rows) {
-      if (validColumn < 0 || row[validColumn] == "1") valid.push_back(&row);
-    }
-    // Identical records: every field but the file name the same.
-    bool identical = rows.size() >= 2;
-    for (std::size_t r = 1; identical && r < rows.size(); ++r) {
-      for (std::size_t c = 0; c < columns_.size(); ++c) {
-        if (static_cast<int>(c) != fileColumn && rows[r][c] != rows[0][c]) {
-          identical = false;
-          break;
-        }
-      }
-    }
+  // Identical records: every field but the file name the same.
+  bool identical = segment.Rows >= 2;
+  for (std::size_t c = 0; c < columns_.size(); ++c)
+    if (static_cast<int>(c) != fileColumn && !segment.Shared[c]) identical = false;
 
-    std::vector<std::string> summary(columns_.size());
-    for (std::size_t c = 0; c < columns_.size(); ++c) {
-      const std::string& name = columns_[c];
-      const int field = static_cast<int>(c);
-      if (field == fileColumn) {
-        summary[c] = "summary";
-      } else if (field == validColumn) {
-        summary[c] = valid.empty() ? "0" : "1";
-      } else if (field == warningsColumn) {
-        std::string warnings;
-        const std::size_t invalid = rows.size() - valid.size();
-        if (invalid > 0) {
-          warnings = std::to_string(invalid) + " of " + std::to_string(rows.size()) +
-                     " records invalid";
-        }
-        if (identical) warnings += (warnings.empty() ? "" : ";") + std::string(IdenticalRecordsText);
-        summary[c] = warnings;
-      } else if (IsSummaryFigure(name)) {
-        const FigureSummary figure = SummariseFigure(valid, field, identical);
-        summary[c] = figure.Mean;
-        if (c + 1 < columns_.size() && fromRow_[c + 1] < 0) summary[c + 1] = figure.HalfWidth;
-      } else if (fromRow_[c] >= 0) {
-        // Shared by all rows, or left empty.
-        const bool shared = std::all_of(rows.begin(), rows.end(),
-                                        [&](const auto& row) { return row[c] == rows[0][c]; });
-        if (shared) summary[c] = rows[0][c];
+  std::vector<std::string> summary(columns_.size());
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const int field = static_cast<int>(c);
+    if (field == fileColumn) {
+      summary[c] = "summary";
+    } else if (field == validColumn) {
+      summary[c] = segment.Valid == 0 ? "0" : "1";
+    } else if (field == warningsColumn) {
+      std::vector<std::string> warnings;
+      const long long invalid = segment.Rows - segment.Valid;
+      if (invalid > 0) {
+        warnings.push_back(std::to_string(invalid) + " of " + std::to_string(segment.Rows) +
+                           " records invalid");
       }
+      for (const WarningRun& w : segment.Warnings) {
+        warnings.push_back(w.Rows == segment.Rows && segment.Rows > 1
+                               ? w.First + " (every record)"
+                               : w.Rows == segment.Rows ? w.First
+                               : w.First + " (" + std::to_string(w.Rows) + " of " +
+                                     std::to_string(segment.Rows) + " records)");
+      }
+      if (identical) warnings.emplace_back(IdenticalRecordsText);
+      if (!segment.Note.empty()) warnings.push_back(segment.Note);
+      for (std::size_t i = 0; i < warnings.size(); ++i)
+        summary[c] += (i == 0 ? "" : ";") + warnings[i];
+    } else if (IsSummaryFigure(columns_[c])) {
+      // Each true figure lies on the bound's side of the value shown, so
+      // their mean lies on that side of the mean shown.
+      const FigureRun& figure = segment.Figures[c];
+      const Spread spread = figure.Values.Of();
+      if (spread.Count == 0 || (figure.Below && figure.Above)) continue;
+      summary[c] = (figure.Below ? "<" : figure.Above ? ">" : "") +
+                   Fixed(spread.Mean, figure.Decimals);
+      const bool interval = !figure.Below && !figure.Above && !identical && spread.Count >= 2;
+      if (interval && c + 1 < columns_.size() && fromRow_[c + 1] < 0)
+        summary[c + 1] = Fixed(spread.HalfWidth, figure.Decimals);
+    } else if (fromRow_[c] >= 0 && segment.Shared[c]) {
+      summary[c] = segment.First[c];  // shared by all rows, or left empty
     }
-    out.push_back(std::move(summary));
   }
-  return out;
+  return summary;
 }
 
 std::string MeasureTable::JsonLine(const std::vector<std::string>& fields) const {

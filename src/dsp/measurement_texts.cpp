@@ -178,7 +178,24 @@ std::string WarningText(const MeasureWarning& w, double binHz, const Words& word
   return {};
 }
 
-std::string SpreadText(const FigureHistory::Spread& s, FigureId id, const Words& words) {
+std::string SignalChangeText(const SignalChange& c, const Words& words) {
+  if (c.Is == SignalChange::Kind::NewFundamental)
+    return Say(words,
+               KALVARO_WORDS("kalvaro::Figures",
+                             "signal changed: new fundamental at %1 (was %2); history restarted"),
+               {FormatHz(c.To, c.BinHz), FormatHz(c.From, c.BinHz)});
+  if (c.Is == SignalChange::Kind::LevelStep)
+    return Say(words,
+               KALVARO_WORDS("kalvaro::Figures",
+                             "signal changed: %1 stepped from %2 dB to %3 dB; history restarted"),
+               {std::string(std::string_view(c.What) == "fundamental"
+                                ? Say(words, KALVARO_WORDS("kalvaro::Figures", "the fundamental"))
+                                : c.What),
+                Printf("%.1f", c.From), Printf("%.1f", c.To)});
+  return {};
+}
+
+std::string SpreadText(const Spread& s, FigureId id, const Words& words) {
   if (s.Count < 2) return Say(words, KALVARO_WORDS("kalvaro::Figures", "single record"));
   if (s.Identical)
     return Say(words,
@@ -209,6 +226,18 @@ std::string MeasurementsReport(const std::string& channel, const Measurements& m
     out += Say(words, KALVARO_WORDS("kalvaro::Figures", "warning: %1"),
                {WarningText(m.Warnings[i], m.BinHz, words)}) +
            "\n";
+  // The history's note and the warnings of its records that this one lacks:
+  // its spread holds them all.
+  if (history.Note())
+    out += Say(words, KALVARO_WORDS("kalvaro::Figures", "note: %1"),
+               {SignalChangeText(history.Note(), words)}) +
+           "\n";
+  for (const std::optional<MeasureWarning>& w : history.Warnings()) {
+    if (w && !m.Has(w->Kind))
+      out += Say(words, KALVARO_WORDS("kalvaro::Figures", "warning of an earlier record: %1"),
+                 {WarningText(*w, m.BinHz, words)}) +
+             "\n";
+  }
   if (!m.HasFundamental) return out;
   out += Say(words, KALVARO_WORDS("kalvaro::Figures", "fundamental %1"),
              {FormatHz(m.Fundamental.Hz, m.BinHz)}) +
@@ -232,7 +261,7 @@ std::string MeasurementsReport(const std::string& channel, const Measurements& m
     out += FigureText(m, id, words);
     if (const std::string note = FigureNote(m, id, words); !note.empty()) out += " (" + note + ")";
     if (m.Valid && FigureOf(m, id).Is == Figure::Kind::Exact) {
-      const FigureHistory::Spread s = history.Of(id);
+      const Spread s = history.Of(id);
       if (s.Count >= 2)
         out += "\n    " +
                Say(words, KALVARO_WORDS("kalvaro::Figures", "mean %1"),
@@ -246,6 +275,11 @@ std::string MeasurementsReport(const std::string& channel, const Measurements& m
     }
     out += "\n";
   }
+  // The figures depend on the window they were measured under (FigureWindow):
+  // it is named, as it may not be the one the view shows.
+  out += Say(words, KALVARO_WORDS("kalvaro::Figures", "measured under the %1 window"),
+             {Say(words, InfoOf(m.Window).Caption)}) +
+         "\n";
   out += Say(words, KALVARO_WORDS("kalvaro::Figures", "peaks:")) + "\n";
   for (int p = 0; p < m.PeakCount; ++p) {
     const SpectrumPeak& peak = m.Peaks[p];

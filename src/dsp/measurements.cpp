@@ -13,6 +13,10 @@ bool TouchesRail(const SampleBlock& samples) {
   return false;
 }
 
+WindowKind FigureWindow(WindowKind shown) {
+  return InfoOf(shown).LeakageToleranceBins >= 0.5 ? shown : WindowKind::BlackmanHarris;
+}
+
 double QuantisationNoisePower() {
   return 1.0 / 12.0 / (FullScaleAmplitude * FullScaleAmplitude);
 }

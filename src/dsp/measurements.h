@@ -59,6 +59,7 @@ enum class WarningKind {
   ToneAtNyquist,
   NoTone
 };
+inline constexpr int WarningKindCount = static_cast<int>(WarningKind::NoTone) + 1;
 struct MeasureWarning {
   WarningKind Kind = WarningKind::Clipping;
   double Bin = 0;  // where it lies (refined); unused for clipping; two tones: the lower
@@ -81,6 +82,15 @@ struct MeasureWarning {
 // offset reach into the bins that measure it (by more than 0.1 dB or 0.05 bin).
 // The same holds below Nyquist, where its mirror image lies above Nyquist.
 double DcClearanceBins(WindowKind window);
+
+// The window the figures are measured under when the view shows `shown`: the
+// view's own where no tone, on the bin grid or off it, leaks more than
+// LeakageLimitDb past its main lobe (flat top, Blackman-Harris), otherwise
+// Blackman-Harris. The leakage of a rectangular or Hann window adds to the
+// noise of an off-grid tone far above the rounding noise of 8 bits (an ideal
+// 8-bit sine read SINAD 34.6 dB under Hann against 50.0): the window changes
+// the picture, not the figures.
+WindowKind FigureWindow(WindowKind shown);
 
 // A tone is found where the bins of the strongest component hold at least this
 // many dB more than the noise of as many bins; below, the record is noise.
@@ -186,9 +196,77 @@ std::string FigureNote(const Measurements& m, FigureId id, const Words& words = 
 // "clipping: the record touches 0 or 255; all figures invalid" and the like.
 std::string WarningText(const MeasureWarning& w, double binHz, const Words& words = {});
 
+// The mean of a quantity over records and the 95 % interval of that mean.
+struct Spread {
+  int Count = 0;  // records the quantity was exact in; 1: "single record"
+  double Mean = 0;
+  double HalfWidth = 0;  // of the 95 % interval of the mean (Student's t); 0 for one record
+  // Every record counted is one and the same record: it has no spread to show.
+  bool Identical = false;
+};
+
+// Mean and spread of one quantity over any number of values in fixed memory
+// (Welford's running sums).
+class RunningSpread {
+ public:
+  void Clear() { *this = RunningSpread{}; }
+  void Add(double value);
+  Spread Of() const;
+
+ private:
+  int Count_ = 0;
+  double Mean_ = 0;
+  double Squares_ = 0;  // of the deviations from the running mean
+};
+
+// What marks the records of another signal within a run, judged against the
+// records before: the fundamental moved by more than a bin, or the
+// fundamental's level or a figure in dB (THD, THD+N, SNR, SINAD) stepped
+// by more than max(1 dB, 3 x the half-width of the 95 % interval in which one
+// more record of the same signal would lie). The level rule needs two records
+// before; the frequency rule one.
+struct SignalChange {
+  enum class Kind { None, NewFundamental, LevelStep };
+  Kind Is = Kind::None;
+  const char* What = "";  // the level that stepped: "fundamental", "THD", ...
+  double From = 0;        // the mean before (Hz, or dB)
+  double To = 0;          // the record's
+  double BinHz = 0;
+  explicit operator bool() const { return Is != Kind::None; }
+};
+
+// The spreads the rule above judges a record against.
+struct SignalSpreads {
+  Spread FundamentalBin;
+  Spread FundamentalDbfs;
+  std::array<Spread, 6> Figures;  // by FigureId
+};
+// Only valid records with a fundamental take part; nothing changes otherwise.
+SignalChange ChangeOfSignal(const SignalSpreads& before, const Measurements& m);
+
+// The records of one signal in fixed memory: the running spreads the rule
+// above needs, over every record added since the last Clear.
+class SignalRun {
+ public:
+  void Clear();
+  void Add(const Measurements& m);
+  SignalChange ChangeBy(const Measurements& m) const { return ChangeOfSignal(Spreads_, m); }
+  int Records() const { return Records_; }
+
+ private:
+  int Records_ = 0;
+  std::array<RunningSpread, 8> Running_;  // fundamental bin and level, then the figures
+  SignalSpreads Spreads_;
+};
+
+// "signal changed: THD stepped from -40.0 dB to -30.2 dB; history restarted",
+// "signal changed: new fundamental at 3.00 kHz (was 1.00 kHz); history restarted".
+std::string SignalChangeText(const SignalChange& c, const Words& words = {});
+
 // Mean and 95 % interval of each figure over the last records of a run. The
 // records must be independent (each record's own figures, not those of
-// averages that share records), or the interval is too narrow.
+// averages that share records), or the interval is too narrow. A record of
+// another signal (ChangeOfSignal) starts the history afresh and leaves a note.
 class FigureHistory {
  public:
   static constexpr int MaxRecords = 64;
@@ -199,29 +277,37 @@ class FigureHistory {
   // Only valid, exact figures are kept. sameRecord: the record is bit for bit
   // the one added before it (a held waveform sent again).
   void Add(const Measurements& m, bool sameRecord = false);
-  struct Spread {
-    int Count = 0;  // records the figure was exact in; 1: "single record"
-    double Mean = 0;
-    double HalfWidth = 0;  // of the 95 % interval of the mean (Student's t); 0 for one record
-    // Every record counted is one and the same record: it has no spread to show.
-    bool Identical = false;
-  };
+  using Spread = kalvaro::Spread;
   Spread Of(FigureId id) const;
   int Records() const { return Records_; }
+  // What started the history afresh, while it still holds records from
+  // before the change was noticed; empty (false) otherwise.
+  const SignalChange& Note() const { return Note_; }
+  // The warnings of the records held, one of each kind (the newest), in the
+  // order of WarningKind; None: no record held warned of that kind.
+  const std::array<std::optional<MeasureWarning>, WarningKindCount>& Warnings() const { return Warnings_; }
 
  private:
+  // Series 0..5 the figures, then the fundamental's bin and its level.
+  static constexpr int Series = 8;
+  Spread OfSeries(int i) const;
+  SignalSpreads Spreads() const;
+
   int Records_;
-  std::array<std::array<double, MaxRecords>, 6> Values_{};
-  std::array<int, 6> Count_{};
-  std::array<int, 6> Next_{};
-  std::array<int, 6> SameRun_{};  // the newest values that come from one record
+  std::array<std::array<double, MaxRecords>, Series> Values_{};
+  std::array<int, Series> Count_{};
+  std::array<int, Series> Next_{};
+  std::array<int, Series> SameRun_{};  // the newest values that come from one record
+  SignalChange Note_;
+  int SinceNote_ = 0;
+  std::array<std::optional<MeasureWarning>, WarningKindCount> Warnings_{};
 };
 
 // The two-sided 95 % quantile of Student's t with the given degrees of freedom.
 double StudentT95(int degreesOfFreedom);
 // "+/- 0.12 dB (16 records)", "single record" or, for one record sent again
 // and again, "records identical: no spread to estimate".
-std::string SpreadText(const FigureHistory::Spread& s, FigureId id, const Words& words = {});
+std::string SpreadText(const Spread& s, FigureId id, const Words& words = {});
 
 // The measurements panel's text for one channel: a heading (with "INVALID" and
 // the reason when the figures are invalid), one line per warning, the

@@ -30,26 +30,45 @@ const char* UnitColumn(LevelUnit unit) {
   }
 }
 
+// A text in quotes, its quotes and backslashes escaped; a line end, which
+// would end the comment line, becomes a space.
+std::string QuotedText(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c == '\n' || c == '\r' ? ' ' : c;
+  }
+  return out + "\"";
+}
+
 }  // namespace
 
 std::string FormatSoundCsv(const SoundCsvSetup& setup) {
-  const WindowInfo& window = InfoOf(setup.Window);
   std::string out;
   out.reserve(256 * (24 * (1 + 2 * setup.Channels.size()) + 8) + 512);
   out += "# window: ";
-  out += window.Name;
-  out += " (coherent gain ";
-  AppendNumber(out, window.CoherentGain);
-  out += ", noise bandwidth ";
-  AppendNumber(out, window.NoiseBandwidth);
-  out += " bins)\n# options: input-avr ";
-  out += OnOff(setup.Options.InputAVR);
-  out += ", remove-dc ";
-  out += OnOff(setup.Options.RemoveDC);
-  out += ", high-pass ";
-  out += OnOff(setup.Options.HighPass);
-  out += " (linear view only)\n# timebase code: ";
-  out += std::to_string(setup.TimebaseCode & 31);
+  if (setup.Window) {
+    const WindowInfo& window = InfoOf(*setup.Window);
+    out += window.Name;
+    out += " (coherent gain ";
+    AppendNumber(out, window.CoherentGain);
+    out += ", noise bandwidth ";
+    AppendNumber(out, window.NoiseBandwidth);
+    out += " bins)\n";
+  } else {
+    out += "each column's own, in its column line\n";
+  }
+  if (setup.Options) {
+    out += "# options: input-avr ";
+    out += OnOff(setup.Options->InputAVR);
+    out += ", remove-dc ";
+    out += OnOff(setup.Options->RemoveDC);
+    out += ", high-pass ";
+    out += OnOff(setup.Options->HighPass);
+    out += " (linear view only)\n";
+  }
+  out += "# timebase code: ";
+  out += setup.TimebaseCode ? std::to_string(*setup.TimebaseCode & 31) : "not known";
   out += ", bin width ";
   AppendNumber(out, setup.BinWidth);
   out += " Hz\n# view: ";
@@ -58,6 +77,18 @@ std::string FormatSoundCsv(const SoundCsvSetup& setup) {
   AppendNumber(out, FullScaleAmplitude);
   out += " counts (0 to 255)\n";
   for (const std::string& note : setup.Notes) out += "# " + note + "\n";
+  for (const SoundCsvChannel& c : setup.Channels) {
+    if (c.Info == nullptr) continue;
+    const SoundCsvColumnInfo& i = *c.Info;
+    out += "# column " + c.Name + ": reference " + QuotedText(i.Reference);
+    if (!i.Channel.empty()) out += ", channel " + i.Channel;
+    if (!i.Source.empty()) out += ", source " + QuotedText(i.Source);
+    if (!i.Time.empty()) out += ", time " + i.Time;
+    if (!i.Window.empty()) out += ", window " + i.Window;
+    if (i.TimebaseCode >= 0) out += ", timebase code " + std::to_string(i.TimebaseCode);
+    if (!i.Unit.empty()) out += ", unit " + i.Unit;
+    out += "\n";
+  }
   const int first = std::clamp(setup.FirstBin, 0, SoundBins - 1);
   const int last = std::clamp(setup.LastBin, first, SoundBins - 1);
   const bool ownRows = first == 0 && last == PlotBins - 1;

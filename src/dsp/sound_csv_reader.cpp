@@ -2,6 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
+
+#include "dsp/volts.h"
+#include "dsp/window_function.h"
 
 namespace kalvaro {
 namespace {
@@ -64,6 +68,85 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
   return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
 }
 
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// A word up to the next ", " or the end; false when empty.
+bool TakeWord(std::string_view& rest, std::string& out) {
+  const std::size_t end = rest.find(", ");
+  out = std::string(rest.substr(0, end));
+  rest = end == std::string_view::npos ? std::string_view() : rest.substr(end);
+  return !out.empty();
+}
+
+// A text in quotes with backslash escapes.
+bool TakeQuoted(std::string_view& rest, std::string& out) {
+  if (rest.empty() || rest.front() != '"') return false;
+  out.clear();
+  for (std::size_t i = 1; i < rest.size(); ++i) {
+    char c = rest[i];
+    if (c == '\\') {
+      if (++i == rest.size()) return false;
+      c = rest[i];
+    } else if (c == '"') {
+      rest = rest.substr(i + 1);
+      return true;
+    }
+    out += c;
+  }
+  return false;
+}
+
+// A column line's text after "# column ": NAME: key value, key value, ...
+// Empty when it reads, else what is wrong.
+std::string ParseColumnLine(std::string_view text, std::string& name, SoundCsvColumnInfo& info) {
+  const std::size_t colon = text.find(": ");
+  if (colon == std::string_view::npos)
+    return "a column line must name its column: \"# column NAME: ...\"";
+  name = std::string(text.substr(0, colon));
+  std::string_view rest = text.substr(colon + 2);
+  bool first = true;
+  while (!rest.empty()) {
+    if (!first) {
+      if (!StartsWith(rest, ", ")) return "the column line goes on after a value without \", \"";
+      rest.remove_prefix(2);
+    }
+    first = false;
+    std::string value;
+    bool ok = false;
+    if (StartsWith(rest, "reference ")) {
+      rest.remove_prefix(10);
+      ok = TakeQuoted(rest, info.Reference);
+    } else if (StartsWith(rest, "source ")) {
+      rest.remove_prefix(7);
+      ok = TakeQuoted(rest, info.Source);
+    } else if (StartsWith(rest, "channel ")) {
+      rest.remove_prefix(8);
+      ok = TakeWord(rest, info.Channel) && NameOk(info.Channel);
+    } else if (StartsWith(rest, "time ")) {
+      rest.remove_prefix(5);
+      ok = TakeWord(rest, info.Time);
+    } else if (StartsWith(rest, "window ")) {
+      rest.remove_prefix(7);
+      ok = TakeWord(rest, info.Window) && WindowByName(info.Window).has_value();
+    } else if (StartsWith(rest, "timebase code ")) {
+      rest.remove_prefix(14);
+      ok = TakeWord(rest, value) && ParseInt(value, info.TimebaseCode) && info.TimebaseCode >= 0 &&
+           info.TimebaseCode <= 31;
+    } else if (StartsWith(rest, "unit ")) {
+      rest.remove_prefix(5);
+      ok = TakeWord(rest, info.Unit) && UnitByName(info.Unit).has_value();
+    } else {
+      // A later version's word: its value is passed over.
+      std::string key;
+      ok = TakeWord(rest, key);
+    }
+    if (!ok) return "the column line's value at " + Quoted(rest) + " cannot be read";
+  }
+  return {};
+}
+
 }  // namespace
 
 SoundCsvReading ReadSoundCsv(std::string_view text) {
@@ -76,6 +159,9 @@ SoundCsvReading ReadSoundCsv(std::string_view text) {
   SoundCsvReading result;
   SoundCsvTable& table = result.Table;
   std::size_t fieldCount = 0;
+  std::string tableWindow;
+  int tableCode = -1;
+  std::vector<std::pair<std::string, SoundCsvColumnInfo>> columns;
   bool header = false;
   int previousBin = -1;
   std::size_t lineNo = 0;
@@ -88,7 +174,30 @@ SoundCsvReading ReadSoundCsv(std::string_view text) {
     ++lineNo;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (!header) {
-      if (!line.empty() && line.front() == '#') continue;
+      if (!line.empty() && line.front() == '#') {
+        // What the table and its columns are.
+        if (StartsWith(line, "# window: ")) {
+          std::string_view rest = line.substr(10);
+          std::string word;
+          TakeWord(rest, word);
+          word = word.substr(0, word.find(' '));
+          if (WindowByName(word)) tableWindow = word;
+        } else if (StartsWith(line, "# timebase code: ")) {
+          std::string_view rest = line.substr(17);
+          std::string word;
+          int code = -1;
+          if (TakeWord(rest, word) && ParseInt(word, code) && code >= 0 && code <= 31) {
+            tableCode = code;
+          }
+        } else if (StartsWith(line, "# column ")) {
+          std::string name;
+          SoundCsvColumnInfo info;
+          const std::string error = ParseColumnLine(line.substr(9), name, info);
+          if (!error.empty()) return Fail(lineNo, error);
+          columns.emplace_back(std::move(name), std::move(info));
+        }
+        continue;
+      }
       const std::vector<std::string_view> fields = Split(line);
       if (fields.size() < 4 || fields[0] != "bin" || fields[1] != "frequency_hz" ||
           fields.size() % 2 != 0) {
@@ -114,7 +223,21 @@ SoundCsvReading ReadSoundCsv(std::string_view text) {
           return Fail(lineNo, "the channel names of " + Quoted(m) + " and " + Quoted(d) +
                                   " do not match or are not plain names");
         }
-        table.Channels.push_back({std::string(name), {}});
+        SoundCsvColumnInfo info;
+        info.Window = tableWindow;
+        info.TimebaseCode = tableCode;
+        for (const auto& [column, given] : columns) {
+          if (column == name) info = given;
+        }
+        table.Channels.push_back({std::string(name), {}, std::move(info)});
+      }
+      for (const auto& [column, given] : columns) {
+        bool found = false;
+        for (const SoundCsvChannelData& c : table.Channels) found = found || c.Name == column;
+        if (!found) {
+          return Fail(lineNo,
+                      "a column line names " + Quoted(column) + ", which the header does not have");
+        }
       }
       fieldCount = fields.size();
       header = true;

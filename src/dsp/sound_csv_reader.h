@@ -1,5 +1,6 @@
-// Reads back a spectrum table as "Export spectrum..." and kalvaro-export write
-// it: comment lines ("# ..."), the header "bin,frequency_hz" followed by
+// Reads back a spectrum table as "Export spectrum...", "Save references..."
+// and kalvaro-export write it: comment lines ("# ...", of which the window,
+// timebase and column lines are read), the header "bin,frequency_hz" followed by
 // "NAME_magnitude,NAME_dbfs" for each channel, then one row per bin. Anything
 // else is refused with a message that names the line and what is wrong, so a
 // damaged or foreign file never becomes a trace. Qt-free; no exceptions.
@@ -8,6 +9,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dsp/sound_csv.h"
 
 namespace kalvaro {
 
@@ -19,6 +22,9 @@ inline constexpr int MaxSoundCsvBin = 1024;  // Nyquist of the 2048-point analys
 struct SoundCsvChannelData {
   std::string Name;                // "ch1", "ch2", "ch1-ch2"
   std::vector<double> Magnitude;   // one a row: 1 is a full-scale sine
+  // What the column is: from its column line ("# column NAME: ..."); without
+  // one, the window and timebase code of the table's own lines, when given.
+  SoundCsvColumnInfo Info;
 };
 
 struct SoundCsvTable {

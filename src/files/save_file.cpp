@@ -17,6 +17,7 @@
 #include <system_error>
 #include <vector>
 
+#include "files/bounded_read.h"
 #include "files/write_all.h"
 
 namespace kalvaro {
@@ -30,11 +31,7 @@ SaveOutcome Failed(int err) {
 
 // The refusal for anything but a regular file.
 SaveOutcome NotAFile(mode_t mode) {
-  if (S_ISDIR(mode)) return Failed(EISDIR);
-  if (S_ISFIFO(mode)) return {false, "a named pipe, not a file", {}};
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return {false, "a device, not a file", {}};
-  if (S_ISSOCK(mode)) return {false, "a socket, not a file", {}};
-  return {false, "not a regular file", {}};
+  return {false, NotAFileReason(mode), {}};
 }
 
 // The file a symbolic link names, followed link by link, so that the link
@@ -121,7 +118,11 @@ struct Prepared {
   std::string target;
   std::string tmp;  // the rename route
   int fd = -1;      // the in-place route
-  std::vector<char> old;  // the in-place route: the old bytes, put back on a failure
+  // The in-place route: the old bytes the new ones overwrite (at most as many
+  // as the new ones, so the copy costs no more than the bytes to save), put
+  // back on a failure, and the old length.
+  std::vector<char> old;
+  std::size_t oldSize = 0;
   bool oldRead = false;
   const void* data = nullptr;
   std::size_t size = 0;
@@ -186,14 +187,15 @@ int Reserve(int fd, const struct stat& old, std::size_t size) {
   return holdsRoom ? 0 : EOPNOTSUPP;
 }
 
-// The old bytes of the file written in place, read through a descriptor of
-// their own; 0, or the error.
-int ReadOld(const std::string& path, const struct stat& old, std::vector<char>& bytes,
-            bool& read) {
+// The old bytes of the file written in place that `size` new bytes would
+// overwrite, read through a descriptor of their own; 0, or the error. The
+// rest of a longer old file is never overwritten, only cut off at the end.
+int ReadOld(const std::string& path, const struct stat& old, std::size_t size,
+            std::vector<char>& bytes, bool& read) {
   read = false;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == EACCES ? 0 : errno;  // write-only to us: nothing to put back
-  bytes.resize(static_cast<std::size_t>(old.st_size));
+  bytes.resize(std::min(static_cast<std::size_t>(old.st_size), size));
   std::size_t got = 0;
   while (got < bytes.size()) {
     const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
@@ -255,10 +257,11 @@ SaveOutcome Prepare(const std::string& path, const void* data, std::size_t size,
                                            {}}
                              : Failed(err);
   }
-  if (const int err = ReadOld(save.target, opened, save.old, save.oldRead); err != 0) {
+  if (const int err = ReadOld(save.target, opened, size, save.old, save.oldRead); err != 0) {
     ::close(fd);
     return Failed(err);
   }
+  save.oldSize = static_cast<std::size_t>(opened.st_size);
   save.fd = fd;
   return {};
 }
@@ -274,21 +277,34 @@ SaveOutcome Finish(Prepared& save) {
     }
     save.tmp.clear();
   } else if (save.fd >= 0) {
-    // The new bytes first, then the length: the room for them is set aside,
-    // so a full disk cannot stop the write half way.
+    // The new bytes first, on the disk, then the length: the room for them
+    // is set aside, so a full disk cannot stop the write half way, and the
+    // old bytes past the new end are cut off only once the new ones are
+    // safe, so that up to then the copy of the overwritten ones can put the
+    // old file back whole.
     if (::lseek(save.fd, 0, SEEK_SET) != 0) err = errno;
     if (err == 0 && !WriteAll(save.fd, save.data, save.size)) err = errno;
-    if (err == 0 && ::ftruncate(save.fd, static_cast<off_t>(save.size)) != 0) err = errno;
     if (err == 0 && ::fsync(save.fd) != 0) err = errno;
+    if (err == 0 && save.size < save.oldSize) {
+      if (::ftruncate(save.fd, static_cast<off_t>(save.size)) != 0) {
+        err = errno;
+      } else if (::fsync(save.fd) != 0) {
+        // The new file is whole; only its new length may not have reached
+        // the disk. The old bytes past it are gone: nothing to put back.
+        err = errno;
+        save.oldRead = false;
+      }
+    }
     if (err != 0 && save.oldRead) {
       // What can be done after all: the old bytes back where they were.
       if (::lseek(save.fd, 0, SEEK_SET) == 0 && WriteAll(save.fd, save.old.data(), save.old.size()))
-        ::ftruncate(save.fd, static_cast<off_t>(save.old.size()));
+        ::ftruncate(save.fd, static_cast<off_t>(save.oldSize));
       ::fsync(save.fd);
     }
     if (::close(save.fd) != 0 && err == 0) err = errno;
     save.fd = -1;
     save.old.clear();
+    save.oldSize = 0;
     save.oldRead = false;
   }
   return err == 0 ? SaveOutcome{} : Failed(err);

@@ -28,7 +28,10 @@ struct SaveOutcome {
 //   attributes that cannot be copied): written in place, as a plain write
 //   would do. Room for the new bytes is set aside first, so a full disk
 //   refuses the save and leaves the old bytes; should writing fail all the
-//   same (an I/O error), the old bytes are written back. A crash while
+//   same (an I/O error), the old bytes are written back. Only the old bytes
+//   the new ones overwrite are kept for that (at most `size`, whatever the
+//   old file's size): a longer old file is cut to the new length once the
+//   new bytes are on the disk. A crash while
 //   writing in place can leave a mix: only the route by rename is atomic.
 // - A file that may not be written is refused, not replaced.
 // - A folder, a named pipe, a device node or a socket is refused unchanged.

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/texts.h"
 #include "sim_signal.h"
@@ -73,6 +75,48 @@ TEST(VerticalDialog, CalibratesTheChannelAtItsVoltsPerDiv) {
   dialog.Fields[1].CodesPerDiv->setValue(24.5);
   EXPECT_EQ(dialog.Fields[1].CodesState->text(), "calibrated");
   EXPECT_EQ(dialog.Settings()[1].CodesPerDiv(), 24.5);
+}
+
+// "Fetch record" takes a record of the channel chosen from the window's
+// fetch, says what it fetched, and "Calibrate" works on it; a failed fetch
+// says why and leaves nothing to calibrate on.
+TEST(VerticalDialog, FetchesTheRecordOfTheChannelItCalibrates) {
+  const SampleBlock calibrator = Record("square:20000:1V,noise=0.7", 1.0, 31.0);
+  VerticalChoice choice;
+  std::vector<int> asked;
+  bool fail = true;
+  choice.Fetch = [&](int channel, QString* said) -> std::optional<SampleBlock> {
+    asked.push_back(channel);
+    if (fail) {
+      *said = "Oszilloskop reagiert nicht";
+      return std::nullopt;
+    }
+    *said = "CH2 at 14:02:31";
+    return calibrator;
+  };
+  VerticalDialog dialog(choice);
+  ASSERT_NE(dialog.Fetch1, nullptr);
+  dialog.CalChannel->setCurrentIndex(1);
+  dialog.CalValue->setValue(2.0);
+  QTest::mouseClick(dialog.Fetch1, Qt::LeftButton);
+  EXPECT_EQ(dialog.CalResult->text(), "No record fetched: Oszilloskop reagiert nicht");
+  QTest::mouseClick(dialog.Calibrate1, Qt::LeftButton);
+  EXPECT_TRUE(dialog.CalResult->text().contains("no record of it yet"))
+      << dialog.CalResult->text().toStdString();
+
+  fail = false;
+  QTest::mouseClick(dialog.Fetch1, Qt::LeftButton);
+  EXPECT_TRUE(dialog.CalResult->text().startsWith("Fetched CH2 at 14:02:31"))
+      << dialog.CalResult->text().toStdString();
+  QTest::mouseClick(dialog.Calibrate1, Qt::LeftButton);
+  EXPECT_TRUE(dialog.CalResult->text().startsWith("CH2 calibrated at 1 V/div"))
+      << dialog.CalResult->text().toStdString();
+  EXPECT_NEAR(dialog.Fields[1].CodesPerDiv->value() / 31.0, 1, 0.01);
+  EXPECT_EQ(asked, (std::vector<int>{2, 2}));
+  // Without a fetch offered the dialog reads as before.
+  VerticalDialog plain(VerticalChoice{});
+  EXPECT_EQ(plain.Fetch1, nullptr);
+  EXPECT_TRUE(plain.CalResult->text().contains("press \"Start\", then \"Calibrate\""));
 }
 
 TEST(VerticalDialog, RefusalsAreShownInTheDialog) {

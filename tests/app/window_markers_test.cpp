@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QDateTime>
 #include <QFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 
@@ -19,6 +21,7 @@
 #include "app/reference_menu.h"
 #include "app/sa.h"
 #include "app/span_control.h"
+#include "app/status_sections.h"
 #include "cycle_wait.h"
 #include "display/reference_traces.h"
 #include "display/view_span.h"
@@ -295,6 +298,157 @@ TEST_F(WindowMarkersTest, StoredReferenceIsDrawnSavedAndReloaded) {
   EXPECT_EQ(refs.References().size(), static_cast<std::size_t>(MaxReferences));
   EXPECT_TRUE(refs.References()[0].Name.endsWith(" ch1"));
   EXPECT_FALSE(refs.References()[0].Name.startsWith("refs.csv"));
+}
+
+// A reference of the unchanged spectrum: kept with what it was made from,
+// read against the live trace at Δ 0.0 dB on a tone between two bins (once
+// 0.3 dB: the live level was refined, the reference's the nearest bin's);
+// saved as a table whose header is the export's for the same data, with a
+// column line that says what the column is, and read back with all of it.
+TEST_F(WindowMarkersTest, UnchangedReferenceReadsZeroAndKeepsWhatItIs) {
+  Run("sine:3000:100");  // 30.72 bins
+  Start();
+  ReferenceMenu& refs = *spec->References1;
+  refs.Store1->trigger();
+  ASSERT_EQ(refs.References().size(), 1u);
+  const ReferenceTrace stored = refs.References()[0];
+  EXPECT_EQ(stored.Window, WindowKind::Hann);
+  EXPECT_EQ(stored.TimebaseCode, std::optional<std::uint8_t>(13));
+  EXPECT_DOUBLE_EQ(stored.BinWidth, Bin);
+  EXPECT_EQ(stored.Unit, LevelUnit::Dbfs);
+  EXPECT_EQ(stored.Channel, "ch1");
+  EXPECT_EQ(stored.Source, "scope");
+  EXPECT_LE(std::abs(stored.Time.secsTo(QDateTime::currentDateTime())), 60);
+  EXPECT_EQ(stored.Name, stored.Time.toString("HH:mm:ss") + " ch1");
+  // Its level at the tone: a sine of 100 counts, 20 log10(100 / 127.5) dBFS,
+  // to within the 8-bit samples' rounding.
+  const int bin = 31;
+  EXPECT_NEAR(20 * std::log10(stored.Magnitude[bin]), 20 * std::log10(100 / 127.5), 0.5)
+      << "the nearest bin, less the window's scalloping";
+
+  spec->Markers1->MarkerTable1->trigger();
+  spec->Markers1->MarkerToPeak1->trigger();
+  const QString row = QString::fromUtf8("\u0394 L - ") + stored.Name;
+  const QStringList lines = spec->Markers1->TableText().split('\n');
+  const auto found =
+      std::find_if(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(row); });
+  ASSERT_NE(found, lines.end()) << spec->Markers1->TableText().toStdString();
+  EXPECT_TRUE(found->endsWith("\t0.0 dB")) << found->toStdString();
+  const double level = spec->ReadoutText().section(' ', 3, 3).toDouble();
+  EXPECT_NEAR(level, 20 * std::log10(100 / 127.5), 0.1) << spec->ReadoutText().toStdString();
+
+  // The table's header against the export's of the same data.
+  const QString exported = config.filePath("spectrum.csv");
+  dialogs.fileAnswers = {exported};
+  spec->Analysis1->ExportSpectrum1->trigger();
+  const QString saved = config.filePath("refs.csv");
+  dialogs.fileAnswers = {saved};
+  refs.Save1->trigger();
+  ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
+  const auto lines_of = [](const QString& path) {
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(f.readAll()).split('\n');
+  };
+  const QStringList a = lines_of(exported);
+  const QStringList b = lines_of(saved);
+  const auto line = [](const QStringList& l, const QString& start) {
+    for (const QString& s : l) {
+      if (s.startsWith(start)) return s;
+    }
+    return QString("(none)");
+  };
+  for (const char* start : {"# window: ", "# timebase code: ", "# 0 dBFS: ", "bin,"}) {
+    EXPECT_EQ(line(b, start).toStdString(), line(a, start).toStdString()) << start;
+  }
+  EXPECT_EQ(line(b, "bin,"), "bin,frequency_hz,ch1_magnitude,ch1_dbfs");
+  EXPECT_EQ(
+      line(b, "# column ").toStdString(),
+      ("# column ch1: reference \"" + stored.Name + "\", channel ch1, source \"scope\", time " +
+       stored.Time.toString(Qt::ISODate) + ", window hann, timebase code 13, unit dbfs")
+          .toStdString());
+  // The rows are the export's: the same numbers.
+  EXPECT_EQ(line(b, "30,"), line(a, "30,"));
+
+  refs.Clear1->trigger();
+  dialogs.fileAnswers = {saved};
+  refs.Load1->trigger();
+  ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
+  ASSERT_EQ(refs.References().size(), 1u);
+  const ReferenceTrace& back = refs.References()[0];
+  EXPECT_EQ(back.Name, stored.Name);
+  EXPECT_EQ(back.Window, stored.Window);
+  EXPECT_EQ(back.TimebaseCode, stored.TimebaseCode);
+  EXPECT_EQ(back.BinWidth, stored.BinWidth);
+  EXPECT_EQ(back.Unit, stored.Unit);
+  EXPECT_EQ(back.Channel, stored.Channel);
+  EXPECT_EQ(back.Source, stored.Source);
+  EXPECT_EQ(back.Time, stored.Time);
+  EXPECT_EQ(std::vector<double>(back.Magnitude.begin(), back.Magnitude.begin() + 256),
+            std::vector<double>(stored.Magnitude.begin(), stored.Magnitude.begin() + 256));
+  // The export's own table, loaded as a reference: its column is the channel,
+  // the file the source, and its window and timebase those of its lines.
+  dialogs.fileAnswers = {exported};
+  refs.Load1->trigger();
+  ASSERT_EQ(refs.References().size(), 2u);
+  const ReferenceTrace& fromExport = refs.References()[1];
+  EXPECT_EQ(fromExport.Name, "spectrum.csv ch1");
+  EXPECT_EQ(fromExport.Source, "spectrum.csv");
+  EXPECT_EQ(fromExport.Window, WindowKind::Hann);
+  EXPECT_EQ(fromExport.TimebaseCode, std::optional<std::uint8_t>(13));
+  EXPECT_FALSE(fromExport.Time.isValid());
+}
+
+// A reference kept across runs is drawn as the window opens, on the grid of
+// its own timebase, and the status bar names it, in English and in Deutsch;
+// in the linear view it says where it is drawn. Without references the
+// window opens as it always did: nothing drawn.
+TEST_F(WindowMarkersTest, KeptReferenceIsDrawnAtStart) {
+  Run("sine:" + std::to_string(40 * Bin) + ":100");
+  Recreate();
+  EXPECT_TRUE(spec->PlotImage().isNull()) << "nothing drawn before a record";
+  EXPECT_EQ(spec->StatusSectionText(StatusSection::Reference), "");
+  Start();
+  spec->References1->Store1->trigger();
+  const ReferenceTrace stored = spec->References1->References()[0];
+  Recreate();  // the view settings kept, read again
+  ASSERT_EQ(spec->References1->References().size(), 1u);
+  EXPECT_EQ(spec->References1->References()[0].Window, stored.Window);
+  EXPECT_EQ(spec->References1->References()[0].Time, stored.Time);
+  const QImage picture = spec->PlotImage();
+  ASSERT_FALSE(picture.isNull()) << "the kept reference is drawn at once";
+  const ViewSpan& span = spec->Plot1.Span;
+  EXPECT_DOUBLE_EQ(spec->Plot1.BinWidth, Bin) << "on its own timebase's grid";
+  bool atTone = false;
+  for (int dx = -2; dx <= 2 && !atTone; ++dx) {
+    for (int y = 0; y < span.Height && !atTone; ++y) {
+      atTone = spec->Plot1.Image1.Pixel(span.ColumnOf(40 * Bin) + dx, y) == stored.Colour;
+    }
+  }
+  EXPECT_TRUE(atTone);
+  EXPECT_EQ(spec->StatusSectionText(StatusSection::Reference), "Reference " + stored.Name);
+  spec->TextItems[2]->trigger();  // Deutsch
+  EXPECT_EQ(spec->StatusSectionText(StatusSection::Reference), "Referenz " + stored.Name);
+  spec->TextItems[1]->trigger();        // English
+  spec->Analysis1->DbView1->trigger();  // the linear view
+  EXPECT_EQ(spec->StatusSectionText(StatusSection::Reference),
+            "Reference " + stored.Name + " (drawn in the dB view)");
+
+  // A line an earlier version kept (name, bin width, first bin, shown, colour,
+  // magnitudes) still reads, as a reference of unknown origin; a line naming a
+  // window this version does not know is refused and changes nothing.
+  QStringList cells = spec->References1->ToSettings().value(0).split('\t');
+  ASSERT_EQ(cells.size(), 12);
+  EXPECT_EQ(cells.mid(6, 4), (QStringList{"hann", "13", "dbfs", "ch1"}));
+  EXPECT_TRUE(spec->References1->FromSettings({cells.mid(0, 6).join('\t')}));
+  ASSERT_EQ(spec->References1->References().size(), 1u);
+  const ReferenceTrace& older = spec->References1->References()[0];
+  EXPECT_FALSE(older.Window);
+  EXPECT_FALSE(older.Time.isValid());
+  EXPECT_EQ(older.Magnitude, stored.Magnitude);
+  cells[6] = "kaiser";
+  EXPECT_FALSE(spec->References1->FromSettings({cells.join('\t')}));
+  EXPECT_FALSE(spec->References1->References()[0].Window);
 }
 
 }  // namespace

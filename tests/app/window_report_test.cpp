@@ -13,13 +13,16 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
 #include "app/sa.h"
+#include "app/marker_tools.h"
 #include "cycle_wait.h"
+#include "pdf_reading.h"
 #include "window_fixture.h"
 
 namespace kalvaro {
@@ -37,7 +40,9 @@ std::optional<QString> RunTool(const QString& program, const QStringList& args) 
 
 class WindowReportTest : public WindowFixture {
  protected:
-  std::vector<std::string> SimArgs() const override { return {"--ch1", "sine:1953.125:100"}; }
+  std::vector<std::string> SimArgs() const override {
+    return {"--ch1", "sine:1953.125:100,h2=-40"};
+  }
   void Start() {
     spec->FFTButton->click();
     ASSERT_TRUE(WaitUntilIdle(*spec));
@@ -56,6 +61,7 @@ class WindowReportTest : public WindowFixture {
 TEST_F(WindowReportTest, ExportedPdfHoldsHeadingSettingsFiguresAndPlot) {
   spec->Analysis1->DbView1->trigger();
   spec->Analysis1->Measurements1->trigger();
+  spec->Markers1->HarmonicMarkers1->trigger();
   Start();
   QTest::mouseClick(spec->Image1, Qt::LeftButton, {}, QPoint(40, 150));  // bin 20
   const QString pdf = dir.filePath("bench");
@@ -86,8 +92,17 @@ TEST_F(WindowReportTest, ExportedPdfHoldsHeadingSettingsFiguresAndPlot) {
       "View: dB, 10 dB/div",
       "Left marker (L): 1.95",
       "Channel 1",
-      "THD"};
+      "THD",
+      "Legend:"};
   for (const QString& line : lines) EXPECT_TRUE(text.contains(line)) << line.toStdString();
+  // The harmonic markers the picture shows are in the marker table, at their level.
+  const auto h2 = QRegularExpression("H2 (-[0-9.]+) dBc").match(text);
+  ASSERT_TRUE(h2.hasMatch()) << text.toStdString();
+  EXPECT_NEAR(h2.captured(1).toDouble(), -40, 0.5);
+  // Every text at 9 points or more, as a reader's tools measure it.
+  const std::vector<double> sizes = testing::PdfFontSizes(pdf + ".pdf");
+  ASSERT_FALSE(sizes.empty()) << "pdftohtml (poppler-utils) is needed";
+  EXPECT_GE(*std::min_element(sizes.begin(), sizes.end()), 8.95);
   const auto level = QRegularExpression("Left marker \\(L\\): [0-9.]+ kHz, (-?[0-9.]+) dBFS")
                          .match(text);
   ASSERT_TRUE(level.hasMatch()) << text.toStdString();

@@ -3,6 +3,7 @@
 // word left, and Deutsch complete; switched in the running window and kept
 // between program starts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAbstractButton>
 #include <QAction>
@@ -24,8 +25,9 @@
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
-#include "app/report.h"
+#include "display/report_page.h"
 #include "app/sa.h"
+#include "app/status_sections.h"
 #include "cycle_wait.h"
 #include "scope/com_setup_form.h"
 #include "scope/port_device.h"
@@ -250,19 +252,42 @@ TEST_F(WindowTextsTest, GermanIsComplete) {
   EXPECT_EQ(dialogs.boxes[0].text, "Es gibt noch kein Spektrum zum Exportieren.");
   // A message of the file layer: the name stays as it is.
   QTemporaryDir dir;
+  // Writes `size` bytes as the file `name` and loads it through "Load".
+  const auto load = [&](const QString& name, qsizetype size) {
+    QFile file(name);
+    if (file.open(QIODevice::WriteOnly)) file.write(QByteArray(size, 1));
+    file.close();
+    dialogs.boxes.clear();
+    dialogs.fileAnswers = {name};
+    spec->Load1->trigger();
+  };
   const QString name = dir.filePath("short %2.hmg");
-  QFile file(name);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  file.write(QByteArray(10, 0));
-  file.close();
-  dialogs.boxes.clear();
-  dialogs.fileAnswers = {name};
-  spec->Load1->trigger();
+  load(name, 10);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text,
             QString::fromUtf8("\"%1\" ist zu kurz für eine Waveform-Datei: sie enthält 10 Bytes, "
                               "eine Waveform-Datei enthält 2049.")
                 .arg(name));
+  // The file layer's own reasons; the system's stay as the system words them.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("pipe.hmg")).constData(), 0644), 0);
+  dialogs.boxes.clear();
+  dialogs.fileAnswers = {dir.filePath("pipe.hmg")};
+  spec->Save1->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text,
+            QString::fromUtf8("Konnte \"%1\" nicht speichern: eine benannte Pipe, keine Datei")
+                .arg(dir.filePath("pipe.hmg")));
+  // A longer waveform file is loaded from its first bytes, and the note says so.
+  load(dir.filePath("longer.hmg"), 2050);
+  EXPECT_TRUE(dialogs.boxes.empty());
+  EXPECT_EQ(spec->StatusSectionText(StatusSection::Note),
+            "longer.hmg: 2050 Bytes, die ersten 2049 verwendet");
+  // Every text of the translation has its German.
+  QFile ts(QStringLiteral(KALVARO_TRANSLATIONS_DIR "/kalvaro_de.ts"));
+  ASSERT_TRUE(ts.open(QIODevice::ReadOnly));
+  const QString translations = QString::fromUtf8(ts.readAll());
+  EXPECT_FALSE(translations.contains("type=\"unfinished\""));
+  EXPECT_FALSE(translations.contains("<translation></translation>"));
 
   // The measurements of a record, and the same in English.
   spec->FFTButton->click();

@@ -27,7 +27,6 @@
 #include "app/status_sections.h"
 #include "app/texts.h"
 #include "as_nobody.h"
-#include "enforced_access_rights.h"
 #include "cycle_wait.h"
 #include "window_fixture.h"
 
@@ -283,9 +282,10 @@ TEST_F(WindowViewSettingsTest, AFolderThatCannotTakeTheViewIsNamedAtStart) {
   QFile::remove(ViewFile());
   const std::string folder = QFile::encodeName(config.filePath("kalvaro")).toStdString();
   ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(config.path()).constData(), 0755), 0);
   {
-    test::EnforcedAccessRights rights;
-    if (!rights.enforced()) KALVARO_CANNOT_SET_UP("the access rights held for root");
+    test::ProcessAsNobody user;
+    if (!user.held()) KALVARO_CANNOT_SET_UP("the tests could not become nobody");
     Recreate();
     EXPECT_EQ(spec->StatusSectionText(StatusSection::Note),
               "View settings will not be kept: Permission denied");

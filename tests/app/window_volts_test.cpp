@@ -13,7 +13,9 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
@@ -156,6 +158,33 @@ TEST_F(WindowVoltsTest, DbvLabelsReadoutsAndPanelSayUncalUntilCalibrated) {
 
 // With both channels shown the labels are channel 1's; channel 2's trace lies
 // on that scale, lifted by what its own settings add.
+// The dialog fetches channel 2's record itself in mode "CH 1": the record is
+// the oscilloscope's channel 2 (its 250 Hz square of +-40 codes), and the
+// window's picture, status, figures and history stay as the loaded file left them.
+TEST_F(WindowVoltsTest, TheDialogFetchesItsRecordAndTheWindowKeepsItsOwn) {
+  LoadTone();
+  const QImage picture = spec->PlotImage();
+  const QString status = spec->StatusText();
+  const int history = spec->Pipeline.Channel(AnalysedChannel::Ch1).History().Records();
+  std::optional<SampleBlock> fetched;
+  QString said;
+  dialogs.verticalAnswer = [&](VerticalChoice& c) {
+    if (!c.Fetch) return false;
+    fetched = c.Fetch(2, &said);
+    return false;
+  };
+  spec->Analysis1->Vertical1->trigger();
+  ASSERT_TRUE(fetched) << said.toStdString();
+  EXPECT_TRUE(said.startsWith("CH2 at ")) << said.toStdString();
+  const auto [low, high] = std::minmax_element(fetched->begin(), fetched->begin() + SampleCount);
+  EXPECT_NEAR(*high - *low, 80, 6);
+  EXPECT_EQ(spec->PlotImage(), picture);
+  EXPECT_EQ(spec->StatusText(), status);
+  EXPECT_EQ(spec->Pipeline.Channel(AnalysedChannel::Ch1).History().Records(), history);
+  EXPECT_FALSE(spec->Measuring());
+  EXPECT_TRUE(dialogs.boxes.empty());
+}
+
 TEST_F(WindowVoltsTest, ChannelTwoTraceOnChannelOnesScale) {
   const std::string tone = std::to_string(20 * 97.65625);
   StartSimulator({"--ch1", "sine:" + tone + ":50", "--ch2", "sine:" + std::to_string(40 * 97.65625) + ":50"});

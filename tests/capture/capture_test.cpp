@@ -215,7 +215,6 @@ TEST_F(Capture, EveryFaultEndsWithOneLine) {
       {{"--analog"}, {}, "not in digital (storage) mode"},
       {{"--fault", "hangup:100"}, {}, "Is the oscilloscope connected and switched on?"},
       {{}, {"--port", "/dev/kalvaro-no-such-port"}, "Cannot open /dev/kalvaro-no-such-port: "},
-      {{}, {"--limits", "missing.limits"}, "could not read the limits file \"missing.limits\""},
       {{},
        {"--limits", "bad.limits"},
        "limits file \"bad.limits\" line 2: no figure named \"thd\""},
@@ -352,8 +351,238 @@ TEST_F(Capture, LimitsPassAndFail) {
     ASSERT_EQ(lines.size(), 2 * c.Fails.size()) << end.Err;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       EXPECT_NE(lines[i].find(c.Fails[i % c.Fails.size()]), std::string::npos) << lines[i];
-      EXPECT_NE(lines[i].find(i < c.Fails.size() ? "000001-" : "000002-"), std::string::npos)
+      // Without --out no file is named, only the record.
+      EXPECT_TRUE(lines[i].starts_with(i < c.Fails.size() ? "kalvaro-capture: record 1 ch1: "
+                                                          : "kalvaro-capture: record 2 ch1: "))
           << lines[i];
+    }
+  }
+}
+
+// Whether `text` is `pattern`, where "<time>" stands for the time in a
+// record's file name (YYYYMMDD-HHMMSS-mmm).
+bool Matches(const std::string& text, const std::string& pattern) {
+  const std::size_t at = pattern.find("<time>");
+  if (at == std::string::npos) return text == pattern;
+  const std::size_t rest = pattern.size() - at - 6;
+  if (text.size() != at + 19 + rest || text.compare(0, at, pattern, 0, at) != 0 ||
+      text.compare(at + 19, rest, pattern, at + 6, rest) != 0) {
+    return false;
+  }
+  return std::all_of(text.begin() + at, text.begin() + at + 19,
+                     [](char c) { return c == '-' || std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+// The files of a run, each case with the whole of what it says: a limits file
+// missing or a folder has its reason; a zero byte does not cut the message;
+// control bytes and newlines of names and lines are escaped, so that none
+// forges a line; a failed rule without --out names the record, not a file
+// never written; nothing is made before the port is open, and an output
+// folder that takes no file is found before the first record.
+TEST_F(Capture, FileCasesGiveTheirReasonAndMakeNothingUnasked) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool asUser;      // the run as an ordinary user (nobody where the tests run as root)
+    int status;
+    std::string err;  // the whole of standard error
+    std::string out;  // the folder --out names, which holds `files` afterwards
+    int files;        // -1: the folder is not there
+  };
+  const std::string forged = "\nkalvaro-capture: all passed";
+  const std::vector<Case> cases = {
+      {"missing limits file",
+       {"--limits", "missing.limits", "--out", "made"},
+       false, 2,
+       "could not read the limits file \"missing.limits\": No such file or directory\n",
+       "made", -1},
+      {"a folder as the limits file",
+       {"--limits", "folder.limits", "--out", "made"},
+       false, 2,
+       "could not read the limits file \"folder.limits\": Is a directory\n",
+       "made", -1},
+      {"a zero byte in the limits file",
+       {"--limits", "zero.limits"},
+       false, 2,
+       "limits file \"zero.limits\" line 2: \"snr_db >=\\x00 40\" needs a number after the "
+       "comparison\n",
+       "", -1},
+      {"a newline in the limits file's name",
+       {"--limits", "bad" + forged},
+       false, 2,
+       "could not read the limits file \"bad\\nkalvaro-capture: all passed\": No such file or "
+       "directory\n",
+       "", -1},
+      {"a failed rule without --out",
+       {"--limits", "fails.limits"},
+       false, 1,
+       "record 1 ch1: valid 1 fails valid >= 2 (line 1)\n",
+       "", -1},
+      {"a failed rule, control bytes in the folder's name",
+       {"--limits", "fails.limits", "--out", "rec\x1b" + forged},
+       false, 1,
+       "rec\\x1B\\nkalvaro-capture: all passed/000001-<time>.hmg ch1: valid 1 fails valid >= 2 "
+       "(line 1)\n",
+       "rec\x1b" + forged, 1},
+      {"a port that cannot be opened",
+       {"--port", "/dev/kalvaro-no-such-port", "--out", "made/deeper"},
+       false, 2,
+       "Cannot open /dev/kalvaro-no-such-port: No such file or directory. Check the port name in "
+       "\"Setup\" > \"Port\".\n",
+       "made", -1},
+      {"a read-only output folder",
+       {"--out", "read-only", "--measure"},
+       true, 2,
+       "could not use the output folder \"read-only\": Permission denied\n",
+       "read-only", 0},
+      {"a new folder in a read-only one",
+       {"--out", "read-only/new", "--measure"},
+       true, 2,
+       "could not use the output folder \"read-only/new\": Permission denied\n",
+       "read-only/new", -1},
+      {"a file as the output folder",
+       {"--out", "notes.txt"},
+       false, 2,
+       "could not use the output folder \"notes.txt\": not a folder\n",
+       "", -1},
+  };
+  fs::create_directory(dir_ / "folder.limits");
+  const std::string zero("# a zero byte\nsnr_db >=\0 40\n", 28);
+  std::ofstream(dir_ / "zero.limits", std::ios::binary).write(zero.data(), zero.size());
+  std::ofstream(dir_ / "fails.limits") << "valid >= 2\n";
+  std::ofstream(dir_ / "notes.txt") << "not a folder\n";
+  fs::create_directory(dir_ / "read-only");
+  fs::permissions(dir_ / "read-only", fs::perms(0555));
+
+  const bool root = ::geteuid() == 0;
+  const char* const setpriv = "/usr/bin/setpriv";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartSim({});
+    std::vector<std::string> args{"--count", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string program = KALVARO_CAPTURE_PATH;
+    if (c.asUser && root) {
+      // Set up as root: the folder, the settings and the port open to the
+      // user; the run alone as that user.
+      if (::access(setpriv, X_OK) != 0) KALVARO_CANNOT_SET_UP("no " << setpriv);
+      ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(sim_->device().c_str(), 0666), 0);
+      args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--",
+                                 KALVARO_CAPTURE_PATH});
+      program = setpriv;
+    }
+    ChildProcess run(program, args, dir_.string(),
+                     {"XDG_CONFIG_HOME=" + (dir_ / "config").string()});
+    ASSERT_TRUE(run.Started());
+    const ProcessEnd end = run.Finish();
+    ASSERT_TRUE(end.Finished);
+    EXPECT_EQ(end.ExitCode, c.status) << end.Err;
+    EXPECT_TRUE(Matches(end.Err, "kalvaro-capture: " + c.err)) << end.Err;
+    EXPECT_EQ(end.Out, "") << "no rows, not even a header, before the first record";
+    if (!c.out.empty()) {
+      const fs::path out = dir_ / c.out;
+      if (c.files < 0) {
+        EXPECT_FALSE(fs::exists(out)) << out;
+      } else {
+        ASSERT_TRUE(fs::is_directory(out)) << out;
+        const auto count = std::distance(fs::directory_iterator(out), fs::directory_iterator());
+        EXPECT_EQ(count, c.files) << out;
+      }
+    }
+    sim_.reset();
+  }
+}
+
+// The standard output of a shell command (poppler's tools on a PDF).
+std::string ToolOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// --report: one page with the run's summary, each limit's outcome and the
+// verdict, every text at 9 points or more; an existing report is not replaced.
+TEST_F(Capture, ReportHoldsTheSummaryEachLimitAndTheVerdict) {
+  StartSim({"--ch1", "sine:1000:100,h2=-40"});
+  std::ofstream(dir_ / "rules.limits") << "thd_db within -41..-39\nsnr_db >= 200\n";
+  const ProcessEnd end =
+      Run({"--count", "3", "--limits", "rules.limits", "--report", "run.pdf"});
+  ASSERT_TRUE(end.Finished);
+  EXPECT_EQ(end.ExitCode, 1) << end.Err;
+  const std::string pdf = (dir_ / "run.pdf").string();
+  const std::string info = ToolOutput("pdfinfo '" + pdf + "'");
+  EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+  const std::string text = ToolOutput("pdftotext -layout '" + pdf + "' -");
+  for (const char* expected :
+       {"Kalvaro capture report", "Measurements: 3", "thd_db within -41..-39: pass",
+        "snr_db >= 200: FAIL (3 of 3 measurements)", "Verdict: FAIL"}) {
+    EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+  }
+  // The summary's THD against the harmonic the simulator adds: -40 dBc.
+  const std::size_t at = text.find("thd_db  ");
+  ASSERT_NE(at, std::string::npos) << text;
+  EXPECT_NEAR(std::stod(text.substr(text.find_first_of("-0123456789", at + 6))), -40.0, 0.5);
+  const std::string xml = ToolOutput("pdftohtml -xml -zoom 1 -i -stdout -q '" + pdf + "'");
+  std::size_t fonts = 0;
+  for (std::size_t p = xml.find("<fontspec "); p != std::string::npos;
+       p = xml.find("<fontspec ", p + 1)) {
+    const std::size_t size = xml.find("size=\"", p);
+    ASSERT_NE(size, std::string::npos);
+    EXPECT_GE(std::stod(xml.substr(size + 6)), 8.95) << xml.substr(p, 120);
+    ++fonts;
+  }
+  EXPECT_GT(fonts, 0u) << "pdftohtml (poppler-utils) is needed";
+
+  const std::string before = ToolOutput("cat '" + pdf + "'");
+  const ProcessEnd again = Run({"--count", "1", "--report", "run.pdf"});
+  EXPECT_EQ(again.ExitCode, 2);
+  EXPECT_NE(again.Err.find("exists; not replaced"), std::string::npos) << again.Err;
+  EXPECT_EQ(ToolOutput("cat '" + pdf + "'"), before);
+}
+
+
+// A run whose signal changes midway (the second harmonic from -40 to -30 dBc
+// at the fourth record) has two segments, each with its summary, the second
+// naming the change; a limit that the second segment fails fails the run.
+TEST_F(Capture, EachSignalOfARunHasItsSummary) {
+  const MeasureTable table(true);
+  const int file = table.ColumnIndex("file");
+  const int thd = table.ColumnIndex("thd_db");
+  const int warnings = table.ColumnIndex("warnings");
+  struct Case {
+    std::string Rule;
+    int Status;
+  };
+  for (const Case& c : {Case{"thd_db <= -25\n", 0}, Case{"thd_db <= -35\n", 1}}) {
+    SCOPED_TRACE(c.Rule);
+    // A simulator of its own for each run, which starts at its first exchange.
+    StartSim({"--ch1", "sine:2000:100,h2=-40,noise=0.5", "--ch1-then",
+              "4:sine:2000:100,h2=-30,noise=0.5", "--timebase", "12"});
+    std::ofstream(dir_ / "thd.limits", std::ios::trunc) << c.Rule;
+    const ProcessEnd end = Run({"--count", "6", "--measure", "--window", "blackman-harris",
+                                "--limits", "thd.limits"});
+    ASSERT_TRUE(end.Finished);
+    EXPECT_EQ(end.ExitCode, c.Status) << end.Err;
+    const auto rows = TableRows(end.Out);
+    ASSERT_EQ(rows.size(), 8u) << end.Out;
+    for (const std::size_t r : {3u, 7u}) EXPECT_EQ(rows[r][file], "summary") << r;
+    for (const std::size_t r : {0u, 1u, 2u, 4u, 5u, 6u}) EXPECT_NE(rows[r][file], "summary") << r;
+    EXPECT_NEAR(std::stod(rows[3][thd]), -40, 0.3);
+    EXPECT_NEAR(std::stod(rows[7][thd]), -30, 0.3);
+    EXPECT_EQ(rows[3][warnings], "");
+    EXPECT_NE(rows[7][warnings].find("signal changed: THD stepped from -40."), std::string::npos)
+        << rows[7][warnings];
+    // The failing segment's records are named, and only they.
+    if (c.Status == 1) {
+      const std::vector<std::string> lines = Lines(end.Err);
+      ASSERT_EQ(lines.size(), 3u) << end.Err;
+      for (const std::string& line : lines) EXPECT_NE(line.find("fails thd_db <= -35"), std::string::npos);
+      EXPECT_NE(lines[0].find("000004-"), std::string::npos) << lines[0];
     }
   }
 }

@@ -193,7 +193,7 @@ TEST(AnalysisPipelineTest, IntervalHoldsTheTruthInNineteenGroupsOfTwenty) {
       p.AddRecord(AnalysedChannel::Ch1, block, BinHz());
     }
     const FigureHistory::Spread s = Ch1(p).History().Of(FigureId::Snr);
-    ASSERT_EQ(s.Count, FigureHistory::DefaultRecords);
+    ASSERT_EQ(s.Count, FigureHistory::DefaultRecords) << SignalChangeText(Ch1(p).History().Note());
     if (std::abs(s.Mean - truth) <= s.HalfWidth) ++held;
   }
   EXPECT_GE(held, Groups * 90 / 100);
@@ -223,6 +223,60 @@ TEST(AnalysisPipelineTest, ClearAverageRestartsTheHistory) {
   EXPECT_EQ(s.Count, 5);
   EXPECT_NEAR(s.Mean, -30, 0.3);
   EXPECT_LT(s.HalfWidth, 0.3);
+}
+
+// The history holds the records of one signal. Sixteen records with the
+// second harmonic at -40 dBc, then at -30 dBc: the step starts a new history
+// with a note, whose mean is the -30 dBc signal's; a tone moved by more than a
+// bin does the same. Noise (no tone) and then a sine: the sine's history
+// holds the sine alone.
+TEST(AnalysisPipelineTest, AnotherSignalStartsANewHistory) {
+  AnalysisPipeline p({.Window = WindowKind::BlackmanHarris, .Average = AverageMode::Linear16});
+  const auto record = [](double bin, int h2, std::uint64_t seed) {
+    return Record("sine:" + std::to_string(bin * BinHz()) + ":100:-0.5,h2=" +
+                      std::to_string(h2) + ",noise=0.5",
+                  seed);
+  };
+  const auto thd = [&] { return Ch1(p).History().Of(FigureId::Thd); };
+  std::uint64_t seed = 1;
+  for (int r = 0; r < 16; ++r) p.AddRecord(AnalysedChannel::Ch1, record(50, -40, seed++), BinHz());
+  EXPECT_EQ(thd().Count, 16);
+  EXPECT_NEAR(thd().Mean, -40, 0.3);
+  EXPECT_FALSE(Ch1(p).History().Note());
+
+  for (int r = 0; r < 4; ++r) {
+    p.AddRecord(AnalysedChannel::Ch1, record(50, -30, seed++), BinHz());
+    EXPECT_EQ(thd().Count, r + 1);
+  }
+  EXPECT_NEAR(thd().Mean, -30, 0.3);
+  EXPECT_LT(thd().HalfWidth, 0.3);
+  const SignalChange& note = Ch1(p).History().Note();
+  ASSERT_EQ(note.Is, SignalChange::Kind::LevelStep);
+  EXPECT_STREQ(note.What, "THD");
+  EXPECT_NEAR(note.From, -40, 0.3);
+  EXPECT_NEAR(note.To, -30, 0.3);
+  const std::string report = MeasurementsReport("Channel 1", Ch1(p).Figures(), Ch1(p).History());
+  EXPECT_NE(report.find("\nnote: signal changed: THD stepped from -40."), std::string::npos)
+      << report;
+  EXPECT_NE(report.find("(4 records)"), std::string::npos) << report;
+
+  // The same level, a tone 1.5 bins higher: a new fundamental.
+  p.AddRecord(AnalysedChannel::Ch1, record(51.5, -30, seed++), BinHz());
+  EXPECT_EQ(thd().Count, 1);
+  EXPECT_EQ(Ch1(p).History().Note().Is, SignalChange::Kind::NewFundamental);
+  EXPECT_NE(MeasurementsReport("Channel 1", Ch1(p).Figures(), Ch1(p).History())
+                .find("note: signal changed: new fundamental at 100.6 kHz (was 97.7 kHz)"),
+            std::string::npos);
+
+  // Noise, then a sine: the noise is no tone and has no figures to keep.
+  AnalysisPipeline fresh({.Window = WindowKind::Hann});
+  for (int r = 0; r < 3; ++r)
+    fresh.AddRecord(AnalysedChannel::Ch1, Record("noise:5", seed++), BinHz());
+  EXPECT_EQ(Ch1(fresh).History().Of(FigureId::Snr).Count, 0);
+  for (int r = 0; r < 2; ++r) fresh.AddRecord(AnalysedChannel::Ch1, record(50, -40, seed++), BinHz());
+  const Spread snr = Ch1(fresh).History().Of(FigureId::Snr);
+  EXPECT_EQ(snr.Count, 2);
+  EXPECT_LT(snr.HalfWidth, 3);
 }
 
 TEST(AnalysisPipelineTest, IdenticalRecordsHaveNoSpread) {

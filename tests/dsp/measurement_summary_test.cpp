@@ -123,6 +123,35 @@ TEST(MeasurementSummary, BoundsAndIdenticalRecords) {
   EXPECT_EQ(Cell(held, summary[0], "snr_db_ci95"), "");
 }
 
+// The summary carries the warnings of its rows, each kind once with how many
+// rows gave it; a new segment starts the summary afresh with its note; and
+// the summary of many rows is that of running sums (the same as of few).
+TEST(MeasurementSummary, WarningsAndSegments) {
+  MeasureTable table(true);
+  Measurements leaky = Record(50);
+  leaky.Warnings[0] = {WarningKind::Leakage, 20.48, 1000, 0.48, WindowKind::FlatTop};
+  leaky.WarningCount = 1;
+  table.Add(MeasureCsvRow("a", "ch1", 13, leaky));
+  table.Add(MeasureCsvRow("b", "ch1", 13, Record(52)));
+  leaky.Warnings[0].Hz = 1000.5;  // the same kind at another frequency
+  table.Add(MeasureCsvRow("c", "ch1", 13, leaky));
+  EXPECT_EQ(Cell(table, table.SummaryRow("ch1"), "warnings"),
+            "leakage at 1000.00 (better: flattop) (2 of 3 records)");
+
+  table.StartSegment("ch1", "signal changed: THD stepped from -40.0 dB to -30.0 dB");
+  EXPECT_TRUE(table.SummaryRow("ch1").empty());
+  for (int r = 0; r < 10000; ++r)
+    table.Add(MeasureCsvRow("r", "ch1", 13, Record(r % 2 == 0 ? 49 : 51, -30)));
+  const std::vector<std::string> second = table.SummaryRow("ch1");
+  EXPECT_EQ(Cell(table, second, "warnings"),
+            "signal changed: THD stepped from -40.0 dB to -30.0 dB");
+  EXPECT_EQ(Cell(table, second, "thd_db"), "-30.000");
+  EXPECT_EQ(Cell(table, second, "snr_db"), "50.000");
+  // s = 1.00005 over 10,000 values, t = 1.96021: 0.0196.
+  EXPECT_EQ(Cell(table, second, "snr_db_ci95"), "0.020");
+  EXPECT_EQ(table.SummaryRows().size(), 1u);
+}
+
 // With the vertical settings the fundamental in volts ends each row and is
 // summarised as the other figures are; the mean of volts written out in full.
 TEST(MeasurementSummary, FundamentalInVolts) {

@@ -78,6 +78,19 @@ std::vector<double> Values(const SampleBlock& record) {
   return std::vector<double>(record.begin(), record.begin() + SoundPoints);
 }
 
+// The figures that numpy's sine fit gives too, with how near they must come
+// to it: 0.5 dB, ENOB 0.5 dB in bits.
+const struct {
+  FigureId id;
+  const char* field;
+  double tolerance;
+} kFitFigures[] = {{FigureId::Snr, "snr_db", 0.5},
+                   {FigureId::Sinad, "sinad_db", 0.5},
+                   {FigureId::Sinad, "sinad_fit_db", 0.5},
+                   {FigureId::Thdn, "thdn_db", 0.5},
+                   {FigureId::Enob, "enob_bits", 0.5 / 6.02},
+                   {FigureId::Enob, "enob_fit_bits", 0.5 / 6.02}};
+
 struct Case {
   std::string name;
   SampleBlock record;
@@ -180,17 +193,7 @@ TEST(Measurements, AgreeWithTheSineFitAndWithTheTruth) {
 
     const bool comparable = m.Valid && !m.Has(WarningKind::Leakage);
     if (comparable) {
-      const struct {
-        FigureId id;
-        const char* field;
-        double tolerance;
-      } figures[] = {{FigureId::Snr, "snr_db", 0.5},
-                     {FigureId::Sinad, "sinad_db", 0.5},
-                     {FigureId::Sinad, "sinad_fit_db", 0.5},
-                     {FigureId::Thdn, "thdn_db", 0.5},
-                     {FigureId::Enob, "enob_bits", 0.5 / 6.02},
-                     {FigureId::Enob, "enob_fit_bits", 0.5 / 6.02}};
-      for (const auto& f : figures) {
+      for (const auto& f : kFitFigures) {
         const Figure& figure = FigureOf(m, f.id);
         if (m.Has(WarningKind::CloseHarmonics) && f.id != FigureId::Snr) {
           EXPECT_EQ(figure.Is, Figure::Kind::None) << f.field;
@@ -351,6 +354,74 @@ TEST(Measurements, TruthTable) {
   }
 }
 
+// The view's window changes the picture, not the figures: whatever window the
+// view shows, each figure the pipeline gives as a value lies within 0.5 dB
+// (ENOB 0.5 dB in bits) of numpy's from the definitions (the sine fit, harmonics
+// refitted at their folded places), or is withheld with the reason; a bound
+// lies on the safe side of it. Off-grid ideal 8-bit sines at -0.04, -6 and
+// -20 dBFS (SINAD 50.0 at -0.04 dBFS, where Hann read 34.6), a 3 kHz sine at
+// 1 ms/div (30.72 bins) with harmonics at -40 and -50 dBc and 0.3 counts of
+// noise (SNR 44.6, where Hann read 36.0). The figures name their window.
+TEST(Measurements, TheViewsWindowChangesThePictureNotTheFigures) {
+  const double fullScale = FullScaleAmplitude;
+  struct Signal {
+    std::string name;
+    SampleBlock record;
+  };
+  std::vector<Signal> signals;
+  for (const double dbfs : {-0.04, -6.0, -20.0})
+    signals.push_back({"ideal 8 bits at " + std::to_string(dbfs) + " dBFS",
+                       Synth({{50.37, fullScale * std::pow(10, dbfs / 20), 0.3}}, 127.5)});
+  signals.push_back(
+      {"3 kHz with harmonics", Synth({{30.72, 100, 0.2}, {61.44, 1, 1.0}, {92.16, 0.316, 2.0}},
+                                     128, 0.3)});
+  numpy::Arrays inputs;
+  for (std::size_t i = 0; i < signals.size(); ++i)
+    inputs["r" + std::to_string(i)] = Values(signals[i].record);
+  const auto numpy = numpy::Run(numpy::Script("measurements_numpy.py"), inputs);
+  EXPECT_NEAR(numpy.at("r0.sinad_db")[0], 50.0, 0.3);
+  EXPECT_NEAR(numpy.at("r3.snr_db")[0], 44.6, 0.5);
+
+  for (const WindowKind view : AllWindows) {
+    AnalysisPipeline p({.Window = view});
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+      SCOPED_TRACE(signals[i].name + ", " + InfoOf(view).Name);
+      p.AddRecord(AnalysedChannel::Ch1, signals[i].record, BinHz());
+      const Measurements& m = p.Channel(AnalysedChannel::Ch1).Figures();
+      ASSERT_TRUE(m.Valid);
+      EXPECT_EQ(m.Window, FigureWindow(view));
+      EXPECT_EQ(p.Channel(AnalysedChannel::Ch1).Shown().Window, view);  // the picture's own
+      EXPECT_NE(MeasurementsReport("Channel 1", m, FigureHistory())
+                    .find(std::string("measured under the ") + InfoOf(m.Window).Caption + " window"),
+                std::string::npos);
+      const auto fit = [&](const char* field) {
+        return numpy.at("r" + std::to_string(i) + "." + field)[0];
+      };
+      for (const auto& f : kFitFigures) {
+        const Figure& figure = FigureOf(m, f.id);
+        SCOPED_TRACE(f.field);
+        switch (figure.Is) {
+          case Figure::Kind::Exact:
+            EXPECT_NEAR(figure.Value, fit(f.field), f.tolerance);
+            break;
+          case Figure::Kind::Above:
+            EXPECT_LE(figure.Value, fit(f.field) + f.tolerance);
+            break;
+          case Figure::Kind::Below:
+            EXPECT_GE(figure.Value, fit(f.field) - f.tolerance);
+            break;
+          default:
+            EXPECT_NE(FigureNote(m, f.id), "");
+        }
+      }
+      if (i == 3) {
+        ASSERT_EQ(m.ThdDb.Is, Figure::Kind::Exact);
+        EXPECT_NEAR(m.ThdDb.Value, fit("thd_db"), 0.5);
+      }
+    }
+  }
+}
+
 // A spectrum with a lone, clean tone and nothing else: every figure lies beyond
 // what 8 bits resolve and is shown as a bound, at the quantisation noise of the
 // bins it is formed from.
@@ -460,6 +531,35 @@ TEST(Measurements, SpreadOverTheLastRecords) {
   EXPECT_EQ(history.Of(FigureId::Thd).Count, 0);
   history.Clear();
   EXPECT_EQ(history.Of(FigureId::Snr).Count, 0);
+}
+
+// The panel summarises the records of its history, and so carries their
+// warnings: one that an earlier record gave and the newest lacks is named.
+TEST(Measurements, PanelCarriesTheWarningsOfItsHistory) {
+  Measurements m;
+  m.Valid = m.HasFundamental = true;
+  m.BinHz = 97.65625;
+  m.Fundamental = {10.24, 1000, -6};
+  m.SnrDb = {Figure::Kind::Exact, 40};
+  m.Warnings[0] = {WarningKind::AboveSpan, 300, 300 * m.BinHz, 0, {}};
+  m.WarningCount = 1;
+  FigureHistory history;
+  history.Add(m);
+  m.WarningCount = 0;
+  m.SnrDb.Value = 40.2;
+  history.Add(m);
+  const std::string report = MeasurementsReport("Channel 1", m, history);
+  EXPECT_NE(report.find("warning of an earlier record: " + WarningText(history.Warnings()[static_cast<int>(
+                                                                             WarningKind::AboveSpan)]
+                                                                           .value(),
+                                                                       m.BinHz)),
+            std::string::npos)
+      << report;
+  // A new history (Clear, or another signal) starts without them.
+  m.Fundamental = {30.72, 3000, -6};
+  history.Add(m);
+  EXPECT_EQ(history.Note().Is, SignalChange::Kind::NewFundamental);
+  EXPECT_EQ(MeasurementsReport("Channel 1", m, history).find("earlier record"), std::string::npos);
 }
 
 // The panel's text: every figure, its spread or "single record", each warning

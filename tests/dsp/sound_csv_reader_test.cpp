@@ -46,6 +46,98 @@ TEST(SoundCsvReader, ReadsBackWhatTheExportWrites) {
   }
 }
 
+// A table of references says what each column is, in a column line above the
+// header; read back, every column has the same description, also texts with
+// quotes, backslashes and commas. The table's own lines name only what all
+// columns share.
+TEST(SoundCsvReader, ColumnLinesSayWhatEachColumnIsAndComeBack) {
+  SoundSpectrum a;
+  SoundSpectrum b;
+  for (int k = 0; k < SoundBins; ++k) {
+    a.Magnitude[k] = 1e-3 * (k + 1);
+    b.Magnitude[k] = 2e-3 * (k + 1);
+  }
+  const SoundCsvColumnInfo infoA{"14:03:12 ch1", "ch1", "scope", "2026-12-18T14:03:12",
+                                 "hann",         13,    "dbfs"};
+  const SoundCsvColumnInfo infoB{"before \"amp\", run 2 \\ b",
+                                 "ch2",
+                                 "bench, 1.hmg",
+                                 "2026-12-18T14:05:00",
+                                 "flattop",
+                                 13,
+                                 "dbv"};
+  SoundCsvSetup setup;
+  setup.Window.reset();
+  setup.Options.reset();
+  setup.TimebaseCode = 13;
+  setup.BinWidth = 97.65625;
+  setup.View = "references";
+  setup.Channels = {{"ch1", &a, nullptr, &infoA}, {"ch2", &b, nullptr, &infoB}};
+  const std::string csv = FormatSoundCsv(setup);
+  EXPECT_NE(csv.find("# window: each column's own, in its column line\n"), std::string::npos)
+      << csv.substr(0, 600);
+  EXPECT_EQ(csv.find("# options:"), std::string::npos) << "references keep no Setup options";
+  EXPECT_NE(csv.find("# timebase code: 13, bin width 97.65625 Hz\n"), std::string::npos);
+  EXPECT_NE(csv.find("# column ch2: reference \"before \\\"amp\\\", run 2 \\\\ b\", channel ch2, "
+                     "source \"bench, 1.hmg\", time 2026-12-18T14:05:00, window flattop, "
+                     "timebase code 13, unit dbv\n"),
+            std::string::npos)
+      << csv.substr(0, 800);
+  EXPECT_NE(csv.find("\nbin,frequency_hz,ch1_magnitude,ch1_dbfs,ch2_magnitude,ch2_dbfs\n"),
+            std::string::npos);
+
+  const SoundCsvReading r = ReadSoundCsv(csv);
+  ASSERT_TRUE(r.Ok) << r.Error;
+  ASSERT_EQ(r.Table.Channels.size(), 2u);
+  const SoundCsvColumnInfo* want[] = {&infoA, &infoB};
+  for (std::size_t c = 0; c < 2; ++c) {
+    const SoundCsvColumnInfo& got = r.Table.Channels[c].Info;
+    SCOPED_TRACE(c);
+    EXPECT_EQ(got.Reference, want[c]->Reference);
+    EXPECT_EQ(got.Channel, want[c]->Channel);
+    EXPECT_EQ(got.Source, want[c]->Source);
+    EXPECT_EQ(got.Time, want[c]->Time);
+    EXPECT_EQ(got.Window, want[c]->Window);
+    EXPECT_EQ(got.TimebaseCode, want[c]->TimebaseCode);
+    EXPECT_EQ(got.Unit, want[c]->Unit);
+  }
+}
+
+// A table without column lines (an export, or references saved by an earlier
+// version) still reads; its columns take the window and timebase of the
+// table's own lines where they name them.
+TEST(SoundCsvReader, TablesWithoutColumnLinesStillRead) {
+  const std::string rows = "0,0,1,0\n1,97.65625,0.1,-20\n";
+  struct Case {
+    std::string head;
+    std::string window;
+    int code;
+  };
+  const Case cases[] = {
+      {"# window: hann (coherent gain 0.5, noise bandwidth 1.5 bins)\n# options: input-avr off, "
+       "remove-dc off, high-pass off (linear view only)\n# timebase code: 13, bin width "
+       "97.65625 Hz\n# view: references\n# ref1: 14:03:12 ch1\n"
+       "bin,frequency_hz,ref1_magnitude,ref1_dbfs\n",
+       "hann", 13},
+      {"# window: blackman-harris (coherent gain 0.35875, noise bandwidth 2 bins)\n"
+       "# timebase code: not known, bin width 97.65625 "
+       "Hz\nbin,frequency_hz,ch1_magnitude,ch1_dbfs\n",
+       "blackman-harris", -1},
+      {"bin,frequency_hz,ch1_magnitude,ch1_dbfs\n", "", -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.head);
+    const SoundCsvReading r = ReadSoundCsv(c.head + rows);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    ASSERT_EQ(r.Table.Channels.size(), 1u);
+    const SoundCsvColumnInfo& info = r.Table.Channels[0].Info;
+    EXPECT_EQ(info.Window, c.window);
+    EXPECT_EQ(info.TimebaseCode, c.code);
+    EXPECT_EQ(info.Reference, "");
+    EXPECT_EQ(info.Channel, "");
+  }
+}
+
 TEST(SoundCsvReader, RefusesDamagedTablesWithTheLineAndTheReason) {
   const std::string head = "# window: hann\nbin,frequency_hz,ch1_magnitude,ch1_dbfs\n";
   const std::string good = head + "0,0,1,0\n1,97.5,0.1,-20\n2,195,0.01,-40\n";
@@ -87,6 +179,15 @@ TEST(SoundCsvReader, RefusesDamagedTablesWithTheLineAndTheReason) {
       {head + "0,0,1,0\n1,97.5,1,0" + std::string(1, '\0') + "\n", "not text"},
       {std::string(MaxSoundCsvBytes + 1, '#'), "larger than 1 MiB"},
       {head + "0,0,1,0\n1,97.5,1,0\n0x10,0,1,0\n", "the bin \"0x10\""},
+      // Column lines that say something wrong or cannot be read.
+      {"# column ch2: channel ch2\n" + head.substr(15) + "0,0,1,0\n1,97.5,1,0\n",
+       "line 2: a column line names \"ch2\", which the header does not have"},
+      {"# column ch1: window kaiser\n" + head.substr(15), "line 1: the column line's value"},
+      {"# column ch1: timebase code 32\n" + head.substr(15), "line 1: the column line's value"},
+      {"# column ch1: unit furlong\n" + head.substr(15), "line 1: the column line's value"},
+      {"# column ch1: reference \"open\n" + head.substr(15), "line 1: the column line's value"},
+      {"# column ch1: channel ch1 source x\n" + head.substr(15), "line 1: the column line's value"},
+      {"# column ch1 reference \"x\"\n" + head.substr(15), "line 1: a column line must name"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 120));

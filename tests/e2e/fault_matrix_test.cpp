@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "app/sa.h"
+#include "as_nobody.h"
 #include "cycle_wait.h"
-#include "enforced_access_rights.h"
 #include "marked_data.h"
 #include "recording_dialogs.h"
 #include "scope_sim_process.h"
@@ -246,7 +246,7 @@ class FaultMatrixTest : public ::testing::TestWithParam<Row> {
 
 TEST_P(FaultMatrixTest, FaultIsReportedDataStayWholeAndTheNextStartWorks) {
   const Row& row = GetParam();
-  std::unique_ptr<test::EnforcedAccessRights> rights;
+  std::unique_ptr<test::ProcessAsNobody> user;
   switch (row.device) {
     case Device::Simulator: {
       std::vector<std::string> args = row.fault;
@@ -260,10 +260,13 @@ TEST_P(FaultMatrixTest, FaultIsReportedDataStayWholeAndTheNextStartWorks) {
     case Device::Absent:
       break;
     case Device::NotPermitted:
+      // Set up as root: a device no one may open, settings the user may
+      // read. The window then opens the port as that user.
       StartSimulator({});
-      rights = std::make_unique<test::EnforcedAccessRights>();
-      if (!rights->enforced()) GTEST_SKIP() << "the system would not drop root's access override";
       ASSERT_EQ(::chmod(sim->device().c_str(), 0), 0);
+      ASSERT_EQ(::chmod(qPrintable(config.path()), 0755), 0);
+      user = std::make_unique<test::ProcessAsNobody>();
+      if (!user->held()) KALVARO_CANNOT_SET_UP("the tests could not become nobody");
       break;
   }
   CreateWindow();
@@ -293,8 +296,8 @@ TEST_P(FaultMatrixTest, FaultIsReportedDataStayWholeAndTheNextStartWorks) {
 
   // The device comes back, or a healthy one takes its place.
   if (row.device == Device::NotPermitted) {
+    user.reset();
     ASSERT_EQ(::chmod(sim->device().c_str(), 0620), 0);
-    rights.reset();
   } else if (row.gone) {
     if (sim) {
       ASSERT_TRUE(sim->waitForExit(std::chrono::seconds(5)));

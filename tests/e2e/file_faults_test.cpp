@@ -18,7 +18,7 @@
 #include <string>
 
 #include "app/sa.h"
-#include "enforced_access_rights.h"
+#include "as_nobody.h"
 #include "file_size_limit.h"
 #include "recording_dialogs.h"
 #include "scope_sim_process.h"
@@ -86,6 +86,12 @@ class FileFaultsTest : public ::testing::TestWithParam<Case> {
   }
 
   QString PathOf(const QString& name) const { return files.filePath(name); }
+  // Makes a file or folder the user's own, where the user is nobody (see
+  // test::ProcessAsNobody); run by an ordinary user it is its own already.
+  static void OwnedByUser(const QString& path) {
+    if (::geteuid() != 0) return;
+    ASSERT_EQ(::chown(qPrintable(path), test::NobodyUid, test::NogroupGid), 0) << path.toStdString();
+  }
   static QByteArray Read(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -132,7 +138,10 @@ TEST_P(FileFaultsTest, DataAndFilesStayAndTheUserIsToldWhy) {
 
   QString box;                  // the error box, if one must show
   QString statusText = loaded;  // the status bar afterwards
-  std::unique_ptr<test::EnforcedAccessRights> rights;
+  // The rows of access rights: set up as root, the operation as the user.
+  OwnedByUser(files.path());
+  OwnedByUser(existing);
+  std::unique_ptr<test::ProcessAsNobody> user;
   std::unique_ptr<test::SmallDisk> disk;
   std::unique_ptr<test::FileSizeLimit> limit;
   switch (GetParam().fault) {
@@ -140,8 +149,8 @@ TEST_P(FileFaultsTest, DataAndFilesStayAndTheUserIsToldWhy) {
     case Fault::WriteProtectedFile: {
       const bool folder = GetParam().fault == Fault::ReadOnlyFolder;
       ::chmod(qPrintable(folder ? files.path() : existing), folder ? 0555 : 0444);
-      rights = std::make_unique<test::EnforcedAccessRights>();
-      if (!rights->enforced()) GTEST_SKIP() << "the system would not drop root's access override";
+      user = std::make_unique<test::ProcessAsNobody>();
+      if (!user->held()) KALVARO_CANNOT_SET_UP("the tests could not become nobody");
       const QString target = folder ? PathOf("new.hmg") : existing;
       Save(target);
       box = QString("Could not save \"%1\": Permission denied").arg(target);
@@ -189,14 +198,15 @@ TEST_P(FileFaultsTest, DataAndFilesStayAndTheUserIsToldWhy) {
       break;
     case Fault::UnreadableFile:
       Write(PathOf("secret.hmg"), Pattern(77));
+      OwnedByUser(PathOf("secret.hmg"));
       ::chmod(qPrintable(PathOf("secret.hmg")), 0);
-      rights = std::make_unique<test::EnforcedAccessRights>();
-      if (!rights->enforced()) GTEST_SKIP() << "the system would not drop root's access override";
+      user = std::make_unique<test::ProcessAsNobody>();
+      if (!user->held()) KALVARO_CANNOT_SET_UP("the tests could not become nobody");
       Load(PathOf("secret.hmg"));
       statusText = "!! file load ERROR !!";
       break;
   }
-  rights.reset();
+  user.reset();
   disk.reset();
 
   if (box.isEmpty()) {
@@ -225,10 +235,12 @@ TEST_F(FileFaultsTest, SaveWritesWhereAPlainWriteCouldButNeverIntoAPipeOrDevice)
   const QString existing = PathOf("existing.hmg");
   Write(existing, Pattern(99));
   ASSERT_EQ(::link(qPrintable(existing), qPrintable(PathOf("second-name.hmg"))), 0);
+  OwnedByUser(files.path());
+  OwnedByUser(existing);
   ::chmod(qPrintable(files.path()), 0555);
   {
-    test::EnforcedAccessRights rights;
-    if (!rights.enforced()) GTEST_SKIP() << "the system would not drop root's access override";
+    test::ProcessAsNobody user;
+    if (!user.held()) KALVARO_CANNOT_SET_UP("the tests could not become nobody");
     Save(existing);
   }
   EXPECT_TRUE(dialogs.boxes.empty());

@@ -8,19 +8,21 @@
 #include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
 #include "export_fixture.h"
+#include "pdf_reading.h"
 
 namespace kalvaro::testing {
 namespace {
 
 class ExportMeasure : public ExportTest {
  protected:
-  // The row for `name` as the library makes it from the file.
+  // The row for `name` as the library makes it from the file, the view
+  // showing `window` (the figures are measured under FigureWindow of it).
   std::string RowOf(const std::string& name, WindowKind window) {
     std::uint8_t code = 0;
     SampleBlock samples{};
     EXPECT_TRUE(LoadWaveformFile(At(name).string(), code, samples).ok());
     SoundSpectrum spectrum;
-    analyser_->Analyse(samples, window, spectrum);
+    analyser_->Analyse(samples, FigureWindow(window), spectrum);
     Measurements m;
     Measure(spectrum, BinWidthForCode(code), TouchesRail(samples), m);
     return MeasureCsvRow(name, "ch1", code, m);
@@ -127,6 +129,52 @@ TEST_F(ExportMeasure, SummaryOverTheFiles) {
   const RunResult alone = Run({"--summary", "--csv", "noisy1.hmg"});
   EXPECT_EQ(alone.ExitCode, 2);
   EXPECT_NE(alone.Err.find("--summary needs --measure"), std::string::npos) << alone.Err;
+}
+
+// --report: a page a file with the file's plot, legend and figures, or one
+// summary page; read back as a reader's tools see the PDF.
+TEST_F(ExportMeasure, ReportAPagePerFileOrOneSummaryPage) {
+  // Bin 31 at 1 ms/div; the second harmonic 40 dB down, the third 50 dB.
+  WriteWaveform("a.hmg", "sine:3027.34375:100,h2=-40,h3=-50,noise=0.3", 13, 1);
+  WriteWaveform("b.hmg", "sine:3027.34375:100,h2=-40,h3=-50,noise=0.3", 13, 2);
+  const QString pages = QString::fromStdString(At("pages.pdf").string());
+  const RunResult r =
+      Run({"--report", "pages.pdf", "--db", "--window", "blackman-harris", "a.hmg", "b.hmg"});
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  ASSERT_EQ(PdfPages(pages), 2) << "pdfinfo (poppler-utils) is needed";
+  const std::vector<double> sizes = PdfFontSizes(pages);
+  ASSERT_FALSE(sizes.empty()) << "pdftohtml (poppler-utils) is needed";
+  EXPECT_GE(*std::min_element(sizes.begin(), sizes.end()), 8.95);
+  for (const int page : {1, 2}) {
+    const QString text = PdfText(pages, page);
+    SCOPED_TRACE(text.toStdString());
+    EXPECT_TRUE(text.contains(page == 1 ? "Source: file a.hmg" : "Source: file b.hmg"));
+    EXPECT_TRUE(text.contains("Legend:"));
+    EXPECT_TRUE(text.contains("Window: Blackman-Harris"));
+    // THD of harmonics at -40 and -50 dBc: 10 log10(1e-4 + 1e-5) = -39.59 dB.
+    const QRegularExpressionMatch thd =
+        QRegularExpression("THD [0-9.,]+ % \\((-\\d+[.,]\\d+) dB\\)").match(text);
+    ASSERT_TRUE(thd.hasMatch());
+    EXPECT_NEAR(thd.captured(1).replace(',', '.').toDouble(), -39.59, 0.3);
+  }
+  // Not replaced without --force.
+  const Bytes before = ReadBytes(At("pages.pdf"));
+  const RunResult again = Run({"--report", "pages.pdf", "a.hmg"});
+  EXPECT_NE(again.Err.find("exists; not replaced"), std::string::npos) << again.Err;
+  EXPECT_EQ(ReadBytes(At("pages.pdf")), before);
+
+  const QString summary = QString::fromStdString(At("summary.pdf").string());
+  const RunResult s =
+      Run({"--measure", "--summary", "--report", "summary.pdf", "a.hmg", "b.hmg"});
+  ASSERT_EQ(s.ExitCode, 0) << s.Err;
+  ASSERT_EQ(PdfPages(summary), 1);
+  const QString text = PdfText(summary);
+  EXPECT_TRUE(text.contains("Kalvaro measurement summary")) << text.toStdString();
+  EXPECT_TRUE(text.contains("2 waveform files")) << text.toStdString();
+  const QRegularExpressionMatch thd =
+      QRegularExpression("thd_db\\s+(-\\d+\\.\\d+) \\+/- (\\d+\\.\\d+)").match(text);
+  ASSERT_TRUE(thd.hasMatch()) << text.toStdString();
+  EXPECT_NEAR(thd.captured(1).toDouble(), -39.59, 0.3);
 }
 
 }  // namespace

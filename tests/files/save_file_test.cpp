@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -113,6 +115,86 @@ TEST_F(SaveFileTest, ExistingFileStaysTheSameFileToItsUsers) {
     fs::permissions(dir_, fs::perms::owner_all);
     const std::vector<std::string> left = Listing();
     for (const auto& name : left) EXPECT_NE(name[0], '.') << "temporary left: " << name;
+  }
+}
+
+// Written in place (here: a file with a second name), only the old bytes that
+// the new ones overwrite are held to be put back, never the whole old file:
+// a 4 GiB old file is saved over within 256 MiB of memory. A write that fails
+// half way (a file size limit) leaves the old file whole, whether it was
+// longer or shorter than the new one, under both its names.
+TEST_F(SaveFileTest, InPlaceKeepsOnlyWhatItOverwritesAndPutsItBack) {
+  struct Case {
+    const char* name;
+    std::uint64_t oldSize;  // a sparse file, marked at its start and end
+    std::size_t newSize;
+    rlim_t fileSizeLimit;  // RLIM_INFINITY: writing succeeds
+  };
+  const Case cases[] = {
+      {"a 4 GiB old file", 4ull << 30, 2049, RLIM_INFINITY},
+      {"a failed write over a longer file", 8192, 6000, 4096},
+      {"a failed write over a shorter file", 3000, 6000, 4096},
+  };
+  const bool root = ::geteuid() == 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& name : Listing()) fs::remove(PathOf(name));
+    const std::string path = PathOf("data.csv");
+    {
+      std::ofstream out(path, std::ios::binary);
+      out << "OLD-START";
+      out.seekp(static_cast<std::streamoff>(c.oldSize - 7));
+      out << "OLD-END";
+    }
+    ASSERT_EQ(fs::file_size(path), c.oldSize);
+    ASSERT_EQ(::link(path.c_str(), PathOf("other-name").c_str()), 0);
+    if (root) {
+      ASSERT_EQ(::chown(dir_.c_str(), Nobody, test::NogroupGid), 0);
+      ASSERT_EQ(::chown(path.c_str(), Nobody, test::NogroupGid), 0);
+    }
+    const std::string bytes(c.newSize, 'n');
+    const std::optional<std::string> said = test::AsNobody([&] {
+      // The memory the process may take from here on, and the file size.
+      rlimit memory{};
+      rlimit fileSize{};
+      ::getrlimit(RLIMIT_AS, &memory);
+      ::getrlimit(RLIMIT_FSIZE, &fileSize);
+      std::ifstream status("/proc/self/statm");
+      unsigned long long pages = 0;
+      status >> pages;
+      rlimit lower = memory;
+      lower.rlim_cur = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (256ull << 20);
+      ::setrlimit(RLIMIT_AS, &lower);
+      const auto xfsz = std::signal(SIGXFSZ, SIG_IGN);
+      rlimit limited = fileSize;
+      limited.rlim_cur = c.fileSizeLimit;
+      ::setrlimit(RLIMIT_FSIZE, &limited);
+      std::string result;
+      try {
+        const SaveOutcome saved = SaveFile(path, bytes.data(), bytes.size());
+        result = saved.ok ? "ok" : saved.reason;
+      } catch (const std::bad_alloc&) {
+        result = "out of memory";
+      }
+      ::setrlimit(RLIMIT_FSIZE, &fileSize);
+      std::signal(SIGXFSZ, xfsz);
+      ::setrlimit(RLIMIT_AS, &memory);
+      return result;
+    });
+    ASSERT_TRUE(said.has_value());
+    for (const char* name : {"data.csv", "other-name"}) {
+      SCOPED_TRACE(name);
+      if (c.fileSizeLimit == RLIM_INFINITY) {
+        EXPECT_EQ(*said, "ok");
+        EXPECT_EQ(Read(PathOf(name)), bytes);
+      } else {
+        EXPECT_EQ(*said, std::strerror(EFBIG));
+        const std::string old =
+            "OLD-START" + std::string(static_cast<std::size_t>(c.oldSize) - 16, '\0') + "OLD-END";
+        EXPECT_EQ(Read(PathOf(name)), old);
+      }
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"data.csv", "other-name"}));
   }
 }
 

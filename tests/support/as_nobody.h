@@ -4,16 +4,22 @@
 // operation runs in a child process that has become nobody:nogroup with no
 // other groups. The child shares the calling thread's mount namespace (a
 // SmallDisk is seen). Run by an ordinary user, the operation runs in place.
+//
+// An operation of the window cannot leave its process: its work runs on the
+// window's threads. For it the whole process becomes nobody for a while
+// (ProcessAsNobody).
 #pragma once
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kalvaro::test {
 
@@ -64,6 +70,59 @@ std::optional<std::string> AsNobody(Operation&& operation) {
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return said;
 }
+
+// The whole process, every thread of it, as nobody:nogroup with no other
+// groups while this lives: real and effective user and group are nobody's, so
+// every access check (access(2) too) and every capability goes as for that
+// user. Only the saved user and group stay root's, which is what lets the
+// destructor come back to root (and root's capabilities with it) for the
+// checks and the clean-up. Run by an ordinary user, nothing changes: the
+// access rights hold anyway.
+class ProcessAsNobody {
+ public:
+  ProcessAsNobody() {
+    if (::geteuid() != 0) {
+      held_ = true;
+      return;
+    }
+    const int count = ::getgroups(0, nullptr);
+    if (count < 0) return;
+    groups_.resize(static_cast<std::size_t>(count));
+    if (::getgroups(count, groups_.data()) != count) return;
+    if (::setgroups(0, nullptr) != 0) return;
+    if (::setresgid(NogroupGid, NogroupGid, 0) != 0) {
+      ::setgroups(groups_.size(), groups_.data());
+      return;
+    }
+    if (::setresuid(NobodyUid, NobodyUid, 0) != 0) {
+      ::setresgid(0, 0, 0);
+      ::setgroups(groups_.size(), groups_.data());
+      return;
+    }
+    switched_ = held_ = true;
+  }
+  ~ProcessAsNobody() {
+    if (!switched_) return;
+    // Allowed by the saved user; root's capabilities come back with it.
+    if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0 ||
+        ::setgroups(groups_.size(), groups_.data()) != 0) {
+      std::abort();  // the rest of the tests would run as nobody
+    }
+    // A change of user made the process undumpable; what reads /proc/self
+    // (the sanitizers) wants it back.
+    ::prctl(PR_SET_DUMPABLE, 1);
+  }
+  ProcessAsNobody(const ProcessAsNobody&) = delete;
+  ProcessAsNobody& operator=(const ProcessAsNobody&) = delete;
+
+  // False when the system would not let the process become nobody.
+  bool held() const { return held_; }
+
+ private:
+  std::vector<gid_t> groups_;
+  bool switched_ = false;
+  bool held_ = false;
+};
 
 // True in CI, where every row of a test must set itself up: one that cannot
 // fails there instead of skipping.

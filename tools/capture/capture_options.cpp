@@ -173,6 +173,10 @@ std::optional<CaptureOptions> ParseCaptureArgs(const std::vector<std::string>& a
       } else {
         return fail("--format needs csv or json");
       }
+    } else if (name == "--report") {
+      const auto v = value();
+      if (!v || v->empty()) return fail("--report needs a file name, such as run.pdf");
+      o.Report = *v;
     } else if (name == "--limits") {
       const auto v = value();
       if (!v || v->empty()) return fail("--limits needs a file");
@@ -227,7 +231,8 @@ The records:
                    number of the record and the local time it came in; a
                    channel 2 record as NNNNNN-...-mmm_ch2.hmg, which "Load"
                    and kalvaro-export read as channel 1. A file appears whole
-                   or not at all, and none is replaced.
+                   or not at all, and none is replaced. The folder is made
+                   once the port is open, and tried before the first record.
 
 The figures:
   --measure        print the measurements on standard output: the columns
@@ -266,7 +271,15 @@ The figures:
                    FIGURE is a column of --measure, such as thd_db, snr_db
                    or fundamental_hz. A figure that is missing or invalid
                    fails its rule; a bound passes only when it proves the
-                   rule. Each failing rule is printed on standard error.
+                   rule. Each failing rule is printed on standard error,
+                   after the record's file (with --out) or its number.
+  --report FILE    FILE (a PDF, not there yet): a page of the run for its
+                   file: the port, the mode, the window, the summary of the
+                   figures (mean and 95 % interval), each limit with its
+                   outcome (pass, or how many measurements failed it) and
+                   the verdict (PASS, FAIL, or FAULT with its reason). Set
+                   at 9 points or more, on A4 (Letter where the locale
+                   measures in inches); written at the end of the run.
 
 Running:
   -h, --help       this text
@@ -281,7 +294,8 @@ Exit status:
   1    some measurement failed a limit
   2    a fault, with one line on standard error naming it: no answer from the
        oscilloscope, an answer cut short, the oscilloscope not in digital
-       mode, a port or file that cannot be used, bad options or limits file
+       mode, a port or file that cannot be used, bad options or limits file;
+       names and text from outside are escaped (\n, \t, \xHH, \\)
   130  ended by SIGINT, 143 by SIGTERM (the program ends by that signal)
 
 Examples:

@@ -42,6 +42,7 @@ struct CaptureOptions {
   int Average = 1;  // records whose power average one measurement is
   RowFormat Format = RowFormat::Csv;
   std::string LimitsFile;
+  std::string Report;  // --report FILE.pdf: the run's summary, limits and verdict
   // --vdiv, --probe, --codes-per-div, --unit: the fundamental in volts as well.
   VerticalArgs Vertical;
   bool Help = false;

@@ -1,16 +1,27 @@
 #include "capture_run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 
+#include <QDateTime>
+
+#include "display/report_page.h"
+#include "display/summary_page.h"
 #include "dsp/analysis_pipeline.h"
 #include "dsp/measurement_csv.h"
 #include "dsp/measurement_summary.h"
 #include "dsp/measurements.h"
+#include "dsp/window_function.h"
 #include "files/output_file.h"
 #include "files/save_file.h"
 #include "files/waveform_file.h"
@@ -81,8 +92,10 @@ class Messages {
   ~Messages() { ClearProgress(); }
 
   void Line(const std::string& text) {
+    last_ = text;
     ClearProgress();
-    std::fprintf(out_.Err, "kalvaro-capture: %s\n", text.c_str());
+    const std::string line = "kalvaro-capture: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), out_.Err);
     std::fflush(out_.Err);
   }
 
@@ -94,6 +107,9 @@ class Messages {
     shown_ = std::max(shown_, line.size());
   }
 
+  // The last line, for the report's verdict.
+  const std::string& Last() const { return last_; }
+
  private:
   void ClearProgress() {
     if (shown_ == 0) return;
@@ -104,7 +120,14 @@ class Messages {
 
   const CaptureOutput& out_;
   std::size_t shown_ = 0;
+  std::string last_;
 };
+
+// Why a record's file was not written, its name escaped.
+std::string NotWritten(const std::string& name, const SaveOutcome& outcome) {
+  return outcome.exists ? "\"" + EscapedText(name) + "\" exists; not replaced"
+                        : "Could not write \"" + EscapedText(name) + "\": " + outcome.reason;
+}
 
 std::string Joined(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
@@ -129,20 +152,113 @@ std::string RecordFileName(long long sequence, int channel,
   return name;
 }
 
+std::string MakeOutputFolder(const std::string& dir) {
+  namespace fs = std::filesystem;
+  fs::path folder(dir);
+  if (!folder.has_filename()) folder = folder.parent_path();  // "records/"
+  // The folders not there yet, innermost first.
+  std::vector<fs::path> missing;
+  struct stat info {};
+  for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
+    if (::stat(p.c_str(), &info) == 0) break;
+    if (errno != ENOENT) return std::strerror(errno);
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  std::vector<fs::path> made;
+  const auto fail = [&made](int err) {
+    for (auto p = made.rbegin(); p != made.rend(); ++p) ::rmdir(p->c_str());
+    return std::string(std::strerror(err));
+  };
+  for (auto p = missing.rbegin(); p != missing.rend(); ++p) {
+    if (::mkdir(p->c_str(), 0777) == 0) {
+      made.push_back(*p);
+    } else if (errno != EEXIST) {
+      return fail(errno);
+    }
+  }
+  if (::stat(folder.c_str(), &info) != 0) return fail(errno);
+  if (!S_ISDIR(info.st_mode)) return "not a folder";
+  // A file without a name tells whether the folder takes one, and vanishes
+  // when closed; where the file system has none, the access rights tell.
+  const int probe = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+  if (probe >= 0) {
+    ::close(probe);
+    return {};
+  }
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fail(errno);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return fail(errno);
+  return {};
+}
+
+namespace {
+
+// --report: the run's page (no plot: its summary, each limit's outcome and the
+// verdict), saved as any output is; false (with the message) when it could
+// not be written.
+bool WriteRunReport(const CaptureOptions& options, const std::string& device, long baud,
+                    const MeasureTable& table, const std::vector<LimitRule>& rules,
+                    const std::vector<int>& ruleFailures, int measurements,
+                    const std::string& verdict, Messages& messages) {
+  ReportContent r;
+  r.Title = "Kalvaro capture report";
+  r.When = QDateTime::currentDateTime();
+  r.Source = QString("port %1, %2 baud").arg(QString::fromStdString(device)).arg(baud);
+  static const char* const Modes[] = {"CH 1", "CH 2", "CH1 u 2", "CH1 - 2"};
+  r.Settings << QString("Mode: %1; window: %2; average of %3 records a measurement")
+                    .arg(Modes[static_cast<int>(options.Mode)], InfoOf(options.Window).Caption)
+                    .arg(options.Average)
+             << QString("Measurements: %1").arg(measurements);
+  r.Measurements = SummaryText(table);
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const QString rule = QString::fromStdString(rules[i].Text);
+    r.Limits << (ruleFailures[i] == 0
+                     ? QString("%1: pass").arg(rule)
+                     : QString("%1: FAIL (%2 of %3 measurements)")
+                           .arg(rule)
+                           .arg(ruleFailures[i])
+                           .arg(measurements));
+  }
+  r.Limits << QString("Verdict: %1").arg(QString::fromStdString(verdict));
+  const QByteArray pdf = ReportPdf({r});
+  SaveOutcome saved;
+  if (pdf.isEmpty()) {
+    saved.ok = false;
+    saved.reason = "the report could not be laid out";
+  } else {
+    saved = SaveFile(options.Report, pdf.constData(), static_cast<std::size_t>(pdf.size()));
+  }
+  if (!saved.ok) {
+    messages.Line("Could not write \"" + EscapedText(options.Report) + "\": " + saved.reason);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rules, SerialLink& port,
                const std::string& device, long baud, const CaptureOutput& out,
                const std::atomic<int>& stop) {
   Messages messages(out);
   const int channels = FetchedChannels(options.Mode);
   const std::vector<AnalysedChannel> rowChannels = RowChannels(options.Mode);
-  const bool measuring = options.Measure || !rules.empty();
+  const bool measuring = options.Measure || !rules.empty() || !options.Report.empty();
+  if (!options.Report.empty() && std::filesystem::exists(std::filesystem::symlink_status(options.Report))) {
+    messages.Line("\"" + EscapedText(options.Report) + "\"" + " exists; not replaced");
+    return ExitFault;
+  }
+  std::vector<int> ruleFailures(rules.size(), 0);
+  int measurements = 0;
   const int perMeasurement = measuring ? options.Average : 1;
   const long long records =
       options.Duration ? -1 : static_cast<long long>(options.Count) * options.Average;
 
   const bool volts = options.Vertical.Given;
   const std::array<VerticalSettings, 2> vertical = VerticalOf(options.Vertical);
+  // The summary is given per segment of one signal (SignalRun) of each channel.
   MeasureTable table(true, volts);
+  std::vector<SignalRun> signalRuns(rowChannels.size());
   std::optional<RecordAnalysis> analysis;
   if (measuring) analysis.emplace(options.Window, perMeasurement, options.Mode);
   auto print = [&](const std::vector<std::string>& fields) {
@@ -198,7 +314,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     }
     if (result == HamegResult::Incomplete) {
       messages.Line("record " + std::to_string(taken + 1) +
-                    ": the oscilloscope's answer was cut short on " + device);
+                    ": the oscilloscope's answer was cut short on " + EscapedText(device));
       fault = true;
       break;
     }
@@ -226,8 +342,7 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
           std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
           false);
       if (!added.ok) {
-        messages.Line(added.exists ? "\"" + names[channel] + "\" exists; not replaced"
-                                   : "Could not write \"" + names[channel] + "\": " + added.reason);
+        messages.Line(NotWritten(names[channel], added));
         fault = true;
         break;
       }
@@ -237,25 +352,43 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     const std::vector<SaveOutcome> named = files.Commit(/*allOrNone=*/true, /*wholeFileSystem=*/false);
     for (std::size_t k = 0; k < named.size() && !fault; ++k) {
       if (named[k].ok || named[k].reason == TakenBackReason) continue;
-      const std::string& name = names[staged[k]];
-      messages.Line(named[k].exists ? "\"" + name + "\" exists; not replaced"
-                                    : "Could not write \"" + name + "\": " + named[k].reason);
+      messages.Line(NotWritten(names[staged[k]], named[k]));
       fault = true;
     }
     if (fault) break;
 
     if (!analysis) continue;
     if (!analysis->Add(record)) continue;
-    for (const AnalysedChannel channel : rowChannels) {
+    // A failed rule names the record's file where one was written, else the
+    // record (or the records averaged).
+    const std::string records =
+        perMeasurement == 1 ? "record " + std::to_string(taken)
+                            : "records " + std::to_string(taken - perMeasurement + 1) + " to " +
+                                  std::to_string(taken);
+    for (std::size_t r = 0; r < rowChannels.size(); ++r) {
+      const AnalysedChannel channel = rowChannels[r];
       const bool ch2 = channel == AnalysedChannel::Ch2;
       const std::string& file = names[ch2 ? 2 : 1];
+      const std::string what = options.OutDir.empty() ? records : EscapedText(file);
       const VerticalSettings* settings = volts ? &vertical[ch2 ? 1 : 0] : nullptr;
-      const std::vector<std::string> fields = table.Add(
-          MeasureCsvRow(file, ChannelName(channel), code, analysis->Figures(channel), settings));
+      const Measurements& figures = analysis->Figures(channel);
+      // Another signal ends the channel's segment: its summary comes now.
+      if (const SignalChange change = signalRuns[r].ChangeBy(figures)) {
+        if (options.Measure) print(table.SummaryRow(ChannelName(channel)));
+        table.StartSegment(ChannelName(channel), SignalChangeText(change));
+        signalRuns[r].Clear();
+      }
+      signalRuns[r].Add(figures);
+      const std::vector<std::string> fields =
+          table.Add(MeasureCsvRow(file, ChannelName(channel), code, figures, settings));
       if (options.Measure) print(fields);
       for (const std::string& why : FailedRules(rules, table, fields)) {
-        messages.Line(file + " " + ChannelName(channel) + ": " + why);
+        messages.Line(what + " " + ChannelName(channel) + ": " + EscapedText(why));
         failed = true;
+      }
+      ++measurements;
+      for (std::size_t i = 0; i < rules.size() && !options.Report.empty(); ++i) {
+        if (!FailedRules({rules[i]}, table, fields).empty()) ++ruleFailures[i];
       }
     }
   }
@@ -263,8 +396,17 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
   if (options.Measure) {
     for (const auto& summary : table.SummaryRows()) print(summary);
   }
-  if (fault) return ExitFault;
-  return failed ? ExitLimitFailed : ExitPassed;
+  const int outcome = fault ? ExitFault : failed ? ExitLimitFailed : ExitPassed;
+  if (!options.Report.empty()) {
+    const std::string verdict = outcome == ExitPassed        ? "PASS"
+                                : outcome == ExitLimitFailed ? "FAIL"
+                                                             : "FAULT: " + messages.Last();
+    if (!WriteRunReport(options, device, baud, table, rules, ruleFailures, measurements, verdict,
+                        messages)) {
+      return ExitFault;
+    }
+  }
+  return outcome;
 }
 
 }  // namespace kalvaro

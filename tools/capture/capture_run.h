@@ -30,6 +30,11 @@ struct CaptureOutput {
 std::string RecordFileName(long long sequence, int channel,
                            std::chrono::system_clock::time_point time);
 
+// Makes the output folder `dir` (and the folders above it) where it is not
+// there and tries that it takes a file, without leaving one; "" when it
+// does, or the reason, and then the folders it made are gone again.
+std::string MakeOutputFolder(const std::string& dir);
+
 // Runs the exchanges on `port` (open, with the line `device` names, at `baud`
 // bits per second, both named in the messages of a silent oscilloscope) until the
 // count or duration is reached, a fault ends the run, or `stop` is set (the

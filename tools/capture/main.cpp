@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <memory>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -54,7 +56,8 @@ void QtMessage(QtMsgType type, const QMessageLogContext&, const QString& message
 }
 
 int Fault(const std::string& text) {
-  std::fprintf(stderr, "kalvaro-capture: %s\n", text.c_str());
+  const std::string line = "kalvaro-capture: " + text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
   return kalvaro::ExitFault;
 }
 
@@ -65,7 +68,9 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   const std::optional<CaptureOptions> options = ParseCaptureArgs(args, &error);
-  if (!options) return Fault(error + " (kalvaro-capture --help lists the options)");
+  // Outside text in a message (an argument, a file's name or its lines) is
+  // escaped, so that it can neither cut the line short nor forge one.
+  if (!options) return Fault(EscapedText(error) + " (kalvaro-capture --help lists the options)");
   if (options->Help) {
     std::fputs(CaptureHelpText().c_str(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
@@ -78,7 +83,15 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char name[] = "kalvaro-capture";
   char* qtArgv[] = {name, nullptr};
-  QCoreApplication app(qtArgc, qtArgv);
+  // The report's text needs the font database, hence a GUI application; the
+  // offscreen platform needs no display.
+  std::unique_ptr<QCoreApplication> app;
+  if (options->Report.empty()) {
+    app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
+  } else {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app = std::make_unique<QGuiApplication>(qtArgc, qtArgv);
+  }
 
   // The window's settings, read and never written: 110 baud there means
   // "nothing stored yet", as the window takes it.
@@ -87,7 +100,7 @@ int main(int argc, char** argv) {
   try {
     LoadPortSettings(SettingsFilePath(), line);
   } catch (const EComPort& e) {
-    return Fault(e.what());
+    return Fault(SerialErrorText(e));
   }
   if (line.BaudRate == TBaudRate::br110) line.BaudRate = TBaudRate::br115200;
   ApplyOverrides(options->Line, line);
@@ -97,32 +110,34 @@ int main(int argc, char** argv) {
   if (!options->LimitsFile.empty()) {
     // A limits file is a few lines a figure; a megabyte is far more than any.
     const BoundedRead read = ReadBounded(options->LimitsFile, 1 << 20);
+    const std::string name = "\"" + EscapedText(options->LimitsFile) + "\"";
     if (read.status != ReadStatus::Read) {
-      return Fault("could not read the limits file \"" + options->LimitsFile + "\": " +
+      return Fault("could not read the limits file " + name + ": " +
                    (read.status == ReadStatus::Missing ? std::string("No such file or directory")
                                                        : read.reason));
     }
     const std::string& text = read.bytes;
     const auto parsed = ParseLimits(text, table, &error);
-    if (!parsed) return Fault("limits file \"" + options->LimitsFile + "\" " + error);
+    if (!parsed) return Fault("limits file " + name + " " + EscapedText(error));
     rules = *parsed;
   }
 
-  if (!options->OutDir.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(options->OutDir, ec);
-    if (ec || !std::filesystem::is_directory(options->OutDir)) {
-      return Fault("could not use the output folder \"" + options->OutDir +
-                   "\": " + (ec ? ec.message() : std::string("it is not a folder")));
-    }
-  }
-
+  // Nothing is made before the port is open: a run that cannot start leaves
+  // no folder behind.
   const std::string device = DevicePath(line.Port);
   SerialPortLink port;
   try {
     port.OpenPort(line);
   } catch (const EComPort& e) {
     return Fault(SerialErrorText(e));
+  }
+  // And the output folder is known to take files before the first record.
+  if (!options->OutDir.empty()) {
+    if (const std::string why = MakeOutputFolder(options->OutDir); !why.empty()) {
+      port.ClosePort();
+      return Fault("could not use the output folder \"" + EscapedText(options->OutDir) +
+                   "\": " + why);
+    }
   }
 
   CaptureOutput out;

@@ -6,13 +6,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QByteArray>
+#include <QImage>
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -23,6 +26,7 @@
 
 #include "display/frequency_label.h"
 #include "display/plot_png.h"
+#include "display/time_view.h"
 #include "dsp/measurement_csv.h"
 #include "dsp/measurement_summary.h"
 #include "dsp/measurements.h"
@@ -32,6 +36,7 @@
 #include "files/save_file.h"
 #include "files/waveform_file.h"
 #include "export_plot.h"
+#include "export_report.h"
 
 namespace kalvaro {
 namespace {
@@ -213,6 +218,9 @@ int ProcessorCount() {
 struct ItemOutcome {
   std::vector<std::string> Messages;
   std::string Rows;  // --measure: the file's CSV rows
+  std::shared_ptr<ReportContent> Report;  // --report: the file's page
+  std::shared_ptr<WaterfallLine> Line;    // --waterfall: the file's line
+  std::shared_ptr<TimeTrace> Trace;       // --time: the file's samples
   bool Failed = false;
 };
 
@@ -238,6 +246,9 @@ class Reporter {
     while (printed_ < done_.size() && done_[printed_]) {
       ItemOutcome& o = outcomes_[printed_];
       if (o.Failed) ++failed_;
+      if (o.Report) reports_.push_back(std::move(*o.Report));
+      if (o.Line) lines_.push_back(std::move(*o.Line));
+      if (o.Trace) traces_.push_back(std::move(*o.Trace));
       if (!o.Rows.empty()) {
         if (table_ != nullptr) o.Rows = JoinCsvFields(table_->Add(o.Rows));
         std::fputs(o.Rows.c_str(), rows_);
@@ -285,6 +296,21 @@ class Reporter {
     std::lock_guard lock(mutex_);
     return failed_;
   }
+  // --report: the pages of the files done, in input order.
+  std::vector<ReportContent> TakeReports() {
+    std::lock_guard lock(mutex_);
+    return std::move(reports_);
+  }
+  // --time: the samples of the files done, in input order.
+  std::vector<TimeTrace> TakeTraces() {
+    std::lock_guard lock(mutex_);
+    return std::move(traces_);
+  }
+  // --waterfall: the lines of the files done, in input order.
+  std::vector<WaterfallLine> TakeLines() {
+    std::lock_guard lock(mutex_);
+    return std::move(lines_);
+  }
 
  private:
   void ClearProgress() {
@@ -306,6 +332,9 @@ class Reporter {
   std::size_t finished_ = 0;
   std::size_t idle_ = 0;
   int failed_ = 0;
+  std::vector<ReportContent> reports_;
+  std::vector<WaterfallLine> lines_;
+  std::vector<TimeTrace> traces_;
   std::size_t shown_ = 0;
   Clock::time_point start_;
 };
@@ -391,7 +420,10 @@ class Worker {
                                " exists; not replaced (--force replaces it)");
         wantCsv = false;
       }
-      if (!wantPng && !wantCsv && !options_.Measure) return out;
+      if (!wantPng && !wantCsv && !options_.Measure && !WantReport() &&
+          options_.Waterfall.empty() && options_.Time.empty()) {
+        return out;
+      }
     }
 
     const FileResult read = ReadWaveform(item.Input, record_);
@@ -401,9 +433,11 @@ class Worker {
     // "Load" analyses channel 1; each file on its own, and only as far as the
     // outputs asked for need.
     const AnalysisNeeds needs{
-        .Linear = (wantPng && !settings_.Db) || (wantCsv && !settings_.SoundColumns()),
-        .Sound = (wantPng && settings_.Db) || (wantCsv && settings_.SoundColumns()),
-        .Figures = options_.Measure};
+        .Linear = (wantPng && !settings_.Db) || (wantCsv && !settings_.SoundColumns()) ||
+                  (WantReport() && !settings_.Db),
+        .Sound = (wantPng && settings_.Db) || (wantCsv && settings_.SoundColumns()) ||
+                 (WantReport() && settings_.Db) || !options_.Waterfall.empty(),
+        .Figures = options_.Measure || WantReport()};
     // No file's figures depend on another's (spectra are made afresh anyway).
     if (needs.Figures) pipeline_->Clear();
     pipeline_->Analyse(record_,
@@ -417,6 +451,20 @@ class Worker {
       } else {
         Write(item.PngPath, std::span<const char>(png.constData(), png.size()), out);
       }
+    }
+    if (!options_.Time.empty()) {
+      out.Trace = std::make_shared<TimeTrace>();
+      out.Trace->Name = QString::fromStdString(item.Input);
+      out.Trace->BinWidth = record_.BinWidth();
+      std::copy_n(record_.Samples1.begin(), SampleCount, out.Trace->Codes.begin());
+    }
+    if (!options_.Waterfall.empty()) {
+      out.Line = std::make_shared<WaterfallLine>(
+          WaterfallLineOf(item.Input, record_, *pipeline_, settings_));
+    }
+    if (WantReport()) {
+      out.Report = std::make_shared<ReportContent>(
+          FileReport(item.Input, record_, *pipeline_, settings_));
     }
     if (options_.Measure) {
       out.Rows = MeasureCsvRow(item.Input, "ch1", code, Analysis1().Figures(),
@@ -433,6 +481,8 @@ class Worker {
   }
 
  private:
+  // A page a file: --report without --summary (which makes one page of all).
+  bool WantReport() const { return !options_.Report.empty() && !options_.Summary; }
   const ChannelAnalysis& Analysis1() const { return pipeline_->Channel(AnalysedChannel::Ch1); }
 
   // What the window's "Export spectrum..." writes after "Load" of the file.
@@ -547,6 +597,71 @@ void PlanOutputs(std::vector<BatchItem>& items, const ExportOptions& options) {
   }
 }
 
+namespace {
+
+// --report: the pages (a file each, or the summary's one) as a PDF, saved as
+// any output is; false (with the message) when it could not be written.
+bool WriteReport(const ExportOptions& options, const MeasureTable& table,
+                 std::vector<ReportContent> pages, int files, std::FILE* err) {
+  if (!options.Force && Exists(options.Report)) {
+    std::fprintf(err, "kalvaro-export: %s exists; not replaced (--force replaces it)\n",
+                 Quoted(options.Report).c_str());
+    return true;
+  }
+  if (options.Summary) pages = {SummaryReport(table, files, options.Settings)};
+  if (pages.empty()) {
+    std::fprintf(err, "kalvaro-export: %s not written: no file could be analysed\n",
+                 Quoted(options.Report).c_str());
+    return false;
+  }
+  const QByteArray pdf = ReportPdf(pages);
+  if (pdf.isEmpty()) {
+    std::fprintf(err, "kalvaro-export: Could not write %s: the report could not be laid out\n",
+                 Quoted(options.Report).c_str());
+    return false;
+  }
+  const SaveOutcome saved =
+      SaveFile(options.Report, pdf.constData(), static_cast<std::size_t>(pdf.size()));
+  if (!saved.ok) {
+    std::fprintf(err, "kalvaro-export: Could not write %s: %s\n", Quoted(options.Report).c_str(),
+                 saved.reason.c_str());
+    return false;
+  }
+  return true;
+}
+
+// --waterfall and --time: a picture of every file, saved as any output is;
+// false (with the message) when it could not be written.
+bool WritePicture(const ExportOptions& options, const std::string& path, bool anyFile,
+                  const std::function<QImage()>& draw, std::FILE* err) {
+  if (!options.Force && Exists(path)) {
+    std::fprintf(err, "kalvaro-export: %s exists; not replaced (--force replaces it)\n",
+                 Quoted(path).c_str());
+    return true;
+  }
+  if (!anyFile) {
+    std::fprintf(err, "kalvaro-export: %s not written: no file could be analysed\n",
+                 Quoted(path).c_str());
+    return false;
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !draw().save(&buffer, "PNG") || png.isEmpty()) {
+    std::fprintf(err, "kalvaro-export: Could not write %s: the PNG could not be encoded\n",
+                 Quoted(path).c_str());
+    return false;
+  }
+  const SaveOutcome saved = SaveFile(path, png.constData(), static_cast<std::size_t>(png.size()));
+  if (!saved.ok) {
+    std::fprintf(err, "kalvaro-export: Could not write %s: %s\n", Quoted(path).c_str(),
+                 saved.reason.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items, std::FILE* err,
                       bool progress, const std::atomic<int>& stop, std::FILE* rows,
                       DurableCalls* calls) {
@@ -623,6 +738,24 @@ BatchSummary RunBatch(const ExportOptions& options, std::vector<BatchItem> items
   if (options.Summary) {
     for (const auto& fields : table.SummaryRows()) std::fputs(JoinCsvFields(fields).c_str(), rows);
     std::fflush(rows);
+  }
+  if (!options.Report.empty() && !WriteReport(options, table, reporter.TakeReports(),
+                                               summary.Files, err)) {
+    ++lateFailures;
+  }
+  if (!options.Waterfall.empty()) {
+    const std::vector<WaterfallLine> lines = reporter.TakeLines();
+    if (!WritePicture(options, options.Waterfall, !lines.empty(),
+                      [&] { return WaterfallImage(lines); }, err)) {
+      ++lateFailures;
+    }
+  }
+  if (!options.Time.empty()) {
+    const std::vector<TimeTrace> traces = reporter.TakeTraces();
+    if (!WritePicture(options, options.Time, !traces.empty(),
+                      [&] { return TimePicture(traces); }, err)) {
+      ++lateFailures;
+    }
   }
   summary.Done = reporter.Finished();
   summary.Failed = reporter.Failed() + lateFailures;

@@ -128,6 +128,18 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
     } else if (IsVerticalOption(name)) {
       std::string message;
       if (!ParseVerticalOption(name, value(), vertical, message)) return fail(message);
+    } else if (name == "--time") {
+      const auto v = value();
+      if (!v || v->empty()) return fail(name + " needs a file name, such as waveforms.png");
+      o.Time = *v;
+    } else if (name == "--waterfall") {
+      const auto v = value();
+      if (!v || v->empty()) return fail(name + " needs a file name, such as waterfall.png");
+      o.Waterfall = *v;
+    } else if (name == "--report") {
+      const auto v = value();
+      if (!v || v->empty()) return fail(name + " needs a file name, such as report.pdf");
+      o.Report = *v;
     } else if (name == "-o" || name == "--out") {
       const auto v = value();
       if (!v || v->empty()) return fail(name + " needs a folder");
@@ -159,8 +171,9 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   }
   if (o.Summary && !o.Measure) return fail("--summary needs --measure");
   if (o.Settings.SpanHz && !o.Settings.Db) return fail("--span needs --db: it is the dB view's span");
-  if (!o.Png && !o.Csv && !o.Measure)
-    return fail("nothing to write: give --png, --csv, --measure or several");
+  if (!o.Png && !o.Csv && !o.Measure && o.Report.empty() && o.Waterfall.empty() && o.Time.empty())
+    return fail(
+        "nothing to write: give --png, --csv, --measure, --report, --waterfall, --time or several");
   if (o.Inputs.empty()) return fail("no waveform file or folder given");
   return o;
 }
@@ -190,6 +203,26 @@ Outputs (at least one):
                    the folded magnitude that is drawn, before the amplitude
                    factor. "." is the decimal separator whatever the locale;
                    numbers are in their shortest exact form (17426.5, 1e-05).
+  --report FILE    FILE (a PDF): the report the window's "Export report
+                   (PDF)..." makes, a page per file: the plot (the dB view
+                   with --db, over --span), a legend, the settings and
+                   channel 1's measurements under --window. With --summary
+                   one page: each figure's mean and 95 % interval over the
+                   files. Set at 9 points or more, on A4 (Letter where the
+                   locale measures in inches); replaced only with --force.
+  --waterfall FILE FILE (a PNG): the files as a waterfall, a line a file in the
+                   order given, the last at the top, labelled with its name:
+                   the dBFS of channel 1's sound spectrum under --window over
+                   the span (bins 0..255, or --span with --db), each of the
+                   512 columns the highest level of its bins, in colours from
+                   dark blue (-60 dBFS and below) to yellow (0 dBFS), with the
+                   frequency axis and the colour scale. Replaced only with
+                   --force.
+  --time FILE      FILE (a PNG): the waveforms of the files, a panel each in
+                   the order given: channel 1's 2048 codes (0..255) over
+                   the time of the file's timebase, 1024 columns of two
+                   samples each, joined to the sample before; a sample at 0
+                   or 255 (clipped) in red. Replaced only with --force.
 
 Where to:
   -o, --out FOLDER write the outputs into FOLDER (made if missing) instead
@@ -253,8 +286,8 @@ Measurements (those of the window's measurements panel, from the same code):
                    and the warnings; "<" or ">" marks a figure beyond what
                    8 bits resolve, an empty cell one that is missing, not
                    applicable or invalid (valid = 0: the record touches 0 or
-                   255, or its tone lies too close to DC). README.md,
-                   "Measurements", defines them.
+                   255, or its tone lies too close to DC).
+                   docs/measurements.md defines them.
   --summary        with --measure: a column "<figure>_ci95" beside each
                    figure, and after the files' rows one row per channel
                    whose file is "summary": each figure's mean over the

@@ -18,6 +18,9 @@ struct ExportOptions {
   bool Csv = false;
   bool Measure = false;  // the measurements of each file, one CSV row each, on stdout
   bool Summary = false;  // then each figure's mean and 95 % interval, a row per channel
+  std::string Report;    // --report FILE.pdf: a page a file, or with --summary one page
+  std::string Time;       // --time FILE.png: the files' waveforms
+  std::string Waterfall;  // --waterfall FILE.png: the files as a waterfall, in their order
   std::string OutDir;    // empty: beside each input
   bool Force = false;
   int Jobs = 0;  // 0: one per processor

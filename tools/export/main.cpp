@@ -63,14 +63,15 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
 
-  // The plot's text needs the font database, hence an application; the
-  // offscreen platform needs no display. The spectrum tables need neither.
+  // The plot's and the report's text need the font database, hence an
+  // application; the offscreen platform needs no display. The spectrum tables need neither.
   qInstallMessageHandler(QtMessage);
   int qtArgc = 1;
   char name[] = "kalvaro-export";
   char* qtArgv[] = {name, nullptr};
   std::optional<QGuiApplication> app;
-  if (options->Png) {
+  if (options->Png || !options->Report.empty() || !options->Waterfall.empty() ||
+      !options->Time.empty()) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app.emplace(qtArgc, qtArgv);
   }

@@ -108,7 +108,7 @@ std::optional<SimOptions> ParseSimArgs(const std::vector<std::string>& args, std
     static constexpr std::string_view WithValue[] = {
         "--link",  "--ch1",         "--ch2", "--timebase",   "--pace",
         "--fault", "--fault-count", "--log", "--write-file", "--seed",
-        "--vdiv",  "--codes-per-div"};
+        "--vdiv",  "--codes-per-div", "--ch1-then"};
     bool known = false;
     for (std::string_view w : WithValue) known = known || opt == w;
     if (!known) return fail("unknown option '" + opt + "'");
@@ -122,6 +122,14 @@ std::optional<SimOptions> ParseSimArgs(const std::vector<std::string>& args, std
       const auto signal = ParseSignal(value);
       if (!signal) return fail(bad);
       (opt == "--ch1" ? o.ch1 : o.ch2) = *signal;
+    } else if (opt == "--ch1-then") {
+      const std::size_t colon = value.find(':');
+      const auto from = ParseInt<long>(value.substr(0, colon), 1, 1'000'000'000);
+      const auto signal =
+          colon == std::string::npos ? std::nullopt : ParseSignal(value.substr(colon + 1));
+      if (!from || !signal) return fail(bad + " (N:SIGNAL)");
+      o.ch1ThenFrom = *from;
+      o.ch1Then = *signal;
     } else if (opt == "--timebase") {
       const auto code = ParseInt<int>(value, 0, 255);
       if (!code) return fail(bad + " (0..255)");
@@ -166,7 +174,8 @@ SampleRecord ChannelSamples(const SimOptions& options, int channel, std::uint64_
   // record's number in.
   if (record > 0) stream = SimRandom(stream ^ (record * 0xD1B54A32D192ED03ull)).Next();
   const double codesPerVolt = options.codesPerDiv / options.voltsPerDiv[first ? 0 : 1];
-  return GenerateSamples(InCodes(first ? options.ch1 : options.ch2, codesPerVolt),
+  const bool then = first && options.ch1Then && record + 1 >= std::uint64_t(options.ch1ThenFrom);
+  return GenerateSamples(InCodes(then ? *options.ch1Then : first ? options.ch1 : options.ch2, codesPerVolt),
                          options.timebase, stream);
 }
 
@@ -177,6 +186,7 @@ serves until SIGTERM or SIGINT.
   --link PATH          also make symlink PATH to the pty slave (removed on exit)
   --ch1 SIGNAL         channel 1 signal (default sine:1000:50)
   --ch2 SIGNAL         channel 2 signal (default square:250:40)
+  --ch1-then N:SIGNAL  channel 1 sends SIGNAL from exchange N on (1: the first)
       SIGNAL = sine:FREQ[:AMP[:OFFSET]] | square:FREQ[:AMP[:OFFSET]]
              | triangle:FREQ[:AMP[:OFFSET]] | noise[:AMP[:OFFSET]]
              | twotone:F1:F2[:AMP[:OFFSET]] | const:VALUE

@@ -31,6 +31,9 @@ struct SimOptions {
   std::string link;  // symlink to the pty slave; empty for none
   SignalSpec ch1{Waveform::Sine, 1000.0, 0.0, 50.0, 0.0, 128};
   SignalSpec ch2{Waveform::Square, 250.0, 0.0, 40.0, 0.0, 128};
+  // Channel 1 sends another signal from exchange ThenFrom on (1: the first).
+  std::optional<SignalSpec> ch1Then;
+  long ch1ThenFrom = 0;
   std::uint8_t timebase = 13;  // 1 ms/div
   bool digital = true;
   std::optional<PaceSpec> pace;

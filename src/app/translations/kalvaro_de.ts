@@ -156,6 +156,46 @@
         <source>H%1 %2 dBc</source>
         <translation>H%1 %2 dBc</translation>
     </message>
+    <message>
+        <source>another timebase: no Δ</source>
+        <translation>andere Zeitbasis: kein Δ</translation>
+    </message>
+    <message>
+        <source>another window: no Δ</source>
+        <translation>andere Fensterfunktion: kein Δ</translation>
+    </message>
+    <message>
+        <source>outside the reference</source>
+        <translation>außerhalb der Referenz</translation>
+    </message>
+    <message>
+        <source>outside the span</source>
+        <translation>außerhalb des Ausschnitts</translation>
+    </message>
+    <message>
+        <source>%1 window</source>
+        <translation>Fensterfunktion %1</translation>
+    </message>
+    <message>
+        <source>%1 per bin</source>
+        <translation>%1 pro Bin</translation>
+    </message>
+    <message>
+        <source>kept in %1</source>
+        <translation>festgehalten in %1</translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation>Referenz %1</translation>
+    </message>
+    <message>
+        <source>References %1</source>
+        <translation>Referenzen %1</translation>
+    </message>
+    <message>
+        <source>%1 (drawn in the dB view)</source>
+        <translation>%1 (gezeichnet in der dB-Ansicht)</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Figures</name>
@@ -315,6 +355,30 @@
         <source>beyond the plotted span</source>
         <translation>außerhalb des dargestellten Bereichs</translation>
     </message>
+    <message>
+        <source>signal changed: new fundamental at %1 (was %2); history restarted</source>
+        <translation>Signal geändert: neue Grundwelle bei %1 (vorher %2); Verlauf neu begonnen</translation>
+    </message>
+    <message>
+        <source>signal changed: %1 stepped from %2 dB to %3 dB; history restarted</source>
+        <translation>Signal geändert: %1 sprang von %2 dB auf %3 dB; Verlauf neu begonnen</translation>
+    </message>
+    <message>
+        <source>the fundamental</source>
+        <translation>die Grundwelle</translation>
+    </message>
+    <message>
+        <source>note: %1</source>
+        <translation>Hinweis: %1</translation>
+    </message>
+    <message>
+        <source>warning of an earlier record: %1</source>
+        <translation>Warnung einer früheren Aufzeichnung: %1</translation>
+    </message>
+    <message>
+        <source>measured under the %1 window</source>
+        <translation>gemessen mit dem Fenster %1</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::MarkerTools</name>
@@ -353,10 +417,6 @@
     <message>
         <source>Level</source>
         <translation>Pegel</translation>
-    </message>
-    <message>
-        <source>outside the reference</source>
-        <translation>außerhalb der Referenz</translation>
     </message>
     <message>
         <source>H%1 alias</source>
@@ -543,6 +603,42 @@
         <source>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</source>
         <translation>%1 ist zu kurz für eine Waveform-Datei: sie enthält %2 Bytes, eine Waveform-Datei enthält %3.</translation>
     </message>
+    <message>
+        <source>a named pipe, not a file</source>
+        <translation>eine benannte Pipe, keine Datei</translation>
+    </message>
+    <message>
+        <source>a device, not a file</source>
+        <translation>ein Gerät, keine Datei</translation>
+    </message>
+    <message>
+        <source>a socket, not a file</source>
+        <translation>ein Socket, keine Datei</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>not a text file</source>
+        <translation>keine Textdatei</translation>
+    </message>
+    <message>
+        <source>the folder could not be created</source>
+        <translation>der Ordner konnte nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>the file system cannot set room aside for the new bytes; the old file is left as it was</source>
+        <translation>das Dateisystem kann keinen Platz für die neuen Bytes reservieren; die alte Datei bleibt, wie sie war</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes, the most this file may hold</source>
+        <translation>größer als %1 Bytes, mehr als diese Datei enthalten darf</translation>
+    </message>
+    <message>
+        <source>Could not write %1: %2</source>
+        <translation>Konnte %1 nicht schreiben: %2</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::ReferenceMenu</name>
@@ -594,6 +690,10 @@
         <source>The references have different bins (another timebase or span): save them apart, each alone.</source>
         <translation>Die Referenzen haben verschiedene Bins (andere Zeitbasis oder anderer Ausschnitt): jede für sich speichern.</translation>
     </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Datei oder Verzeichnis nicht gefunden</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Report</name>
@@ -620,6 +720,18 @@
     <message>
         <source>Kalvaro spectrum report</source>
         <translation>Kalvaro-Spektrumbericht</translation>
+    </message>
+    <message>
+        <source>Legend:</source>
+        <translation>Legende:</translation>
+    </message>
+    <message>
+        <source>Limits:</source>
+        <translation>Grenzwerte:</translation>
+    </message>
+    <message>
+        <source>%1 (continued)</source>
+        <translation>%1 (Fortsetzung)</translation>
     </message>
 </context>
 <context>
@@ -1097,6 +1209,26 @@
         <source>DC %1</source>
         <translation>Gleichanteil %1</translation>
     </message>
+    <message>
+        <source>%1: %2 bytes, the first %3 used</source>
+        <translation>%1: %2 Bytes, die ersten %3 verwendet</translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation>Referenz %1</translation>
+    </message>
+    <message>
+        <source>an exchange is running; let it end or cancel it first</source>
+        <translation>eine Abfrage läuft; sie erst beenden lassen oder abbrechen</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>abgebrochen</translation>
+    </message>
+    <message>
+        <source>CH%1 at %2</source>
+        <translation>CH%1 um %2</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::VerticalDialog</name>
@@ -1188,20 +1320,32 @@
         <source>%1 calibrated at %2/div: %3 codes/div (the record spans %4 codes peak to peak).</source>
         <translation>%1 kalibriert bei %2/Div: %3 Codes/Div (die Aufzeichnung umfasst %4 Codes Spitze-Spitze).</translation>
     </message>
+    <message>
+        <source>Fetch record</source>
+        <translation>Aufzeichnung holen</translation>
+    </message>
+    <message>
+        <source>Put the known signal on the channel, set its volts/div above as on the oscilloscope (calibrated, no variable gain), press &quot;Fetch record&quot;, then &quot;Calibrate&quot;.</source>
+        <translation>Das bekannte Signal an den Kanal legen, oben Volt/Div wie am Oszilloskop einstellen (kalibriert, ohne Feinregler), &quot;Aufzeichnung holen&quot; drücken, dann &quot;Kalibrieren&quot;.</translation>
+    </message>
+    <message>
+        <source>Fetching a record of %1...</source>
+        <translation>Aufzeichnung von %1 wird geholt …</translation>
+    </message>
+    <message>
+        <source>No record fetched: %1</source>
+        <translation>Keine Aufzeichnung geholt: %1</translation>
+    </message>
+    <message>
+        <source>Fetched %1 (for the calibration only). Now press &quot;Calibrate&quot;.</source>
+        <translation>%1 geholt (nur für die Kalibrierung). Jetzt &quot;Kalibrieren&quot; drücken.</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::ViewSettings</name>
     <message>
-        <source>a link to nothing</source>
-        <translation>ein Verweis ins Leere</translation>
-    </message>
-    <message>
         <source>a folder, not a file</source>
         <translation>ein Ordner, keine Datei</translation>
-    </message>
-    <message>
-        <source>not a regular file</source>
-        <translation>keine reguläre Datei</translation>
     </message>
     <message>
         <source>not a text file</source>
@@ -1230,6 +1374,30 @@
     <message>
         <source>%1: %2 not valid, left as at first start</source>
         <translation>%1: %2 ungültig, wie beim ersten Start belassen</translation>
+    </message>
+    <message>
+        <source>%1; left as it is and not written over (%2)</source>
+        <translation>%1; belassen und nicht überschrieben (%2)</translation>
+    </message>
+    <message>
+        <source>%1; kept as %2</source>
+        <translation>%1; aufbewahrt als %2</translation>
+    </message>
+    <message>
+        <source>View settings will not be kept: %1</source>
+        <translation>Ansichtseinstellungen werden nicht gespeichert: %1</translation>
+    </message>
+    <message>
+        <source>the file there is kept</source>
+        <translation>die vorhandene Datei bleibt erhalten</translation>
+    </message>
+    <message>
+        <source>no temporary folder</source>
+        <translation>kein temporärer Ordner</translation>
+    </message>
+    <message>
+        <source>the settings could not be put into words</source>
+        <translation>die Einstellungen ließen sich nicht als Text schreiben</translation>
     </message>
 </context>
 <context>

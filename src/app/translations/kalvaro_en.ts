@@ -156,6 +156,46 @@
         <source>H%1 %2 dBc</source>
         <translation>H%1 %2 dBc</translation>
     </message>
+    <message>
+        <source>another timebase: no Δ</source>
+        <translation>another timebase: no Δ</translation>
+    </message>
+    <message>
+        <source>another window: no Δ</source>
+        <translation>another window: no Δ</translation>
+    </message>
+    <message>
+        <source>outside the reference</source>
+        <translation>outside the reference</translation>
+    </message>
+    <message>
+        <source>outside the span</source>
+        <translation>outside the span</translation>
+    </message>
+    <message>
+        <source>%1 window</source>
+        <translation>%1 window</translation>
+    </message>
+    <message>
+        <source>%1 per bin</source>
+        <translation>%1 per bin</translation>
+    </message>
+    <message>
+        <source>kept in %1</source>
+        <translation>kept in %1</translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation>Reference %1</translation>
+    </message>
+    <message>
+        <source>References %1</source>
+        <translation>References %1</translation>
+    </message>
+    <message>
+        <source>%1 (drawn in the dB view)</source>
+        <translation>%1 (drawn in the dB view)</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Figures</name>
@@ -315,6 +355,30 @@
         <source>beyond the plotted span</source>
         <translation>beyond the plotted span</translation>
     </message>
+    <message>
+        <source>signal changed: new fundamental at %1 (was %2); history restarted</source>
+        <translation>signal changed: new fundamental at %1 (was %2); history restarted</translation>
+    </message>
+    <message>
+        <source>signal changed: %1 stepped from %2 dB to %3 dB; history restarted</source>
+        <translation>signal changed: %1 stepped from %2 dB to %3 dB; history restarted</translation>
+    </message>
+    <message>
+        <source>the fundamental</source>
+        <translation>the fundamental</translation>
+    </message>
+    <message>
+        <source>note: %1</source>
+        <translation>note: %1</translation>
+    </message>
+    <message>
+        <source>warning of an earlier record: %1</source>
+        <translation>warning of an earlier record: %1</translation>
+    </message>
+    <message>
+        <source>measured under the %1 window</source>
+        <translation>measured under the %1 window</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::MarkerTools</name>
@@ -353,10 +417,6 @@
     <message>
         <source>Level</source>
         <translation>Level</translation>
-    </message>
-    <message>
-        <source>outside the reference</source>
-        <translation>outside the reference</translation>
     </message>
     <message>
         <source>H%1 alias</source>
@@ -543,6 +603,42 @@
         <source>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</source>
         <translation>%1 is too short for a waveform file: it holds %2 bytes, a waveform file holds %3.</translation>
     </message>
+    <message>
+        <source>a named pipe, not a file</source>
+        <translation>a named pipe, not a file</translation>
+    </message>
+    <message>
+        <source>a device, not a file</source>
+        <translation>a device, not a file</translation>
+    </message>
+    <message>
+        <source>a socket, not a file</source>
+        <translation>a socket, not a file</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>not a text file</source>
+        <translation>not a text file</translation>
+    </message>
+    <message>
+        <source>the folder could not be created</source>
+        <translation>the folder could not be created</translation>
+    </message>
+    <message>
+        <source>the file system cannot set room aside for the new bytes; the old file is left as it was</source>
+        <translation>the file system cannot set room aside for the new bytes; the old file is left as it was</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes, the most this file may hold</source>
+        <translation>larger than %1 bytes, the most this file may hold</translation>
+    </message>
+    <message>
+        <source>Could not write %1: %2</source>
+        <translation>Could not write %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::ReferenceMenu</name>
@@ -594,6 +690,10 @@
         <source>The references have different bins (another timebase or span): save them apart, each alone.</source>
         <translation>The references have different bins (another timebase or span): save them apart, each alone.</translation>
     </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>No such file or directory</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Report</name>
@@ -620,6 +720,18 @@
     <message>
         <source>Kalvaro spectrum report</source>
         <translation>Kalvaro spectrum report</translation>
+    </message>
+    <message>
+        <source>Legend:</source>
+        <translation>Legend:</translation>
+    </message>
+    <message>
+        <source>Limits:</source>
+        <translation>Limits:</translation>
+    </message>
+    <message>
+        <source>%1 (continued)</source>
+        <translation>%1 (continued)</translation>
     </message>
 </context>
 <context>
@@ -1097,6 +1209,26 @@
         <source>DC %1</source>
         <translation>DC %1</translation>
     </message>
+    <message>
+        <source>%1: %2 bytes, the first %3 used</source>
+        <translation>%1: %2 bytes, the first %3 used</translation>
+    </message>
+    <message>
+        <source>Reference %1</source>
+        <translation>Reference %1</translation>
+    </message>
+    <message>
+        <source>an exchange is running; let it end or cancel it first</source>
+        <translation>an exchange is running; let it end or cancel it first</translation>
+    </message>
+    <message>
+        <source>cancelled</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>CH%1 at %2</source>
+        <translation>CH%1 at %2</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::VerticalDialog</name>
@@ -1188,20 +1320,32 @@
         <source>%1 calibrated at %2/div: %3 codes/div (the record spans %4 codes peak to peak).</source>
         <translation>%1 calibrated at %2/div: %3 codes/div (the record spans %4 codes peak to peak).</translation>
     </message>
+    <message>
+        <source>Fetch record</source>
+        <translation>Fetch record</translation>
+    </message>
+    <message>
+        <source>Put the known signal on the channel, set its volts/div above as on the oscilloscope (calibrated, no variable gain), press &quot;Fetch record&quot;, then &quot;Calibrate&quot;.</source>
+        <translation>Put the known signal on the channel, set its volts/div above as on the oscilloscope (calibrated, no variable gain), press &quot;Fetch record&quot;, then &quot;Calibrate&quot;.</translation>
+    </message>
+    <message>
+        <source>Fetching a record of %1...</source>
+        <translation>Fetching a record of %1...</translation>
+    </message>
+    <message>
+        <source>No record fetched: %1</source>
+        <translation>No record fetched: %1</translation>
+    </message>
+    <message>
+        <source>Fetched %1 (for the calibration only). Now press &quot;Calibrate&quot;.</source>
+        <translation>Fetched %1 (for the calibration only). Now press &quot;Calibrate&quot;.</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::ViewSettings</name>
     <message>
-        <source>a link to nothing</source>
-        <translation>a link to nothing</translation>
-    </message>
-    <message>
         <source>a folder, not a file</source>
         <translation>a folder, not a file</translation>
-    </message>
-    <message>
-        <source>not a regular file</source>
-        <translation>not a regular file</translation>
     </message>
     <message>
         <source>not a text file</source>
@@ -1230,6 +1374,30 @@
     <message>
         <source>%1: %2 not valid, left as at first start</source>
         <translation>%1: %2 not valid, left as at first start</translation>
+    </message>
+    <message>
+        <source>%1; left as it is and not written over (%2)</source>
+        <translation>%1; left as it is and not written over (%2)</translation>
+    </message>
+    <message>
+        <source>%1; kept as %2</source>
+        <translation>%1; kept as %2</translation>
+    </message>
+    <message>
+        <source>View settings will not be kept: %1</source>
+        <translation>View settings will not be kept: %1</translation>
+    </message>
+    <message>
+        <source>the file there is kept</source>
+        <translation>the file there is kept</translation>
+    </message>
+    <message>
+        <source>no temporary folder</source>
+        <translation>no temporary folder</translation>
+    </message>
+    <message>
+        <source>the settings could not be put into words</source>
+        <translation>the settings could not be put into words</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,102 @@
+// The report's pages read back as a reader's tools see them: every text at
+// 9 points or more, the legend, and a text too long for the first page
+// carried on to the next, none of it lost.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+
+#include "display/report_page.h"
+#include "pdf_reading.h"
+
+namespace kalvaro {
+namespace {
+
+using testing::PdfFontSizes;
+using testing::PdfPages;
+using testing::PdfText;
+
+ReportContent Sample(int measurementLines) {
+  ReportContent r;
+  r.When = QDateTime(QDate(2026, 12, 18), QTime(14, 2, 31));
+  r.Source = "file bench.hmg";
+  r.Settings << "Timebase: code 13, 1 ms/div; bin width 97.656 Hz" << "Window: Hann";
+  r.BinWidth = 97.65625;
+  r.Db = true;
+  ReportTrace live{QColor(0, 128, 0), "Channel 1", false, {}};
+  ReportTrace reference{QColor(128, 200, 128), "Reference 14:01:10 ch1", true, {}};
+  for (int k = 0; k < 256; ++k) {
+    live.Values.push_back(k == 31 ? -1.0 : -80.0);
+    reference.Values.push_back(k == 31 ? -3.0 : -85.0);
+  }
+  r.Traces = {reference, live};
+  r.Markers = {{Qt::red, 31, "3.027 kHz"}, {QColor(128, 0, 128), 62, "H2"}};
+  r.LegendNotes << "Window: Hann" << "Averaging: off";
+  r.MarkerTable << "Left marker (L): 3.027 kHz, -1.0 dBFS" << "H2 -59.1 dBc";
+  QStringList lines;
+  for (int i = 1; i <= measurementLines; ++i) {
+    lines << QString("figure line %1 of the measurements, THD -59.1 dB, SNR 44.6 dB").arg(i);
+  }
+  r.Measurements = lines.join('\n');
+  return r;
+}
+
+class ReportPageTest : public ::testing::Test {
+ protected:
+  QString Write(const std::vector<ReportContent>& pages) {
+    const QByteArray pdf = ReportPdf(pages);
+    EXPECT_FALSE(pdf.isEmpty());
+    const QString path = dir_.filePath("report.pdf");
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pdf);
+    return path;
+  }
+  QTemporaryDir dir_;
+};
+
+TEST_F(ReportPageTest, EveryTextAtNinePointsWithLegendMarkersAndHarmonics) {
+  const QString pdf = Write({Sample(12)});
+  ASSERT_EQ(PdfPages(pdf), 1) << "pdfinfo (poppler-utils) is needed";
+  const std::vector<double> sizes = PdfFontSizes(pdf);
+  ASSERT_FALSE(sizes.empty()) << "pdftohtml (poppler-utils) is needed";
+  EXPECT_GE(*std::min_element(sizes.begin(), sizes.end()), ReportMinimumPoints - 0.05);
+  const QString text = PdfText(pdf);
+  for (const char* expected :
+       {"Kalvaro spectrum report", "Legend:", "Channel 1", "Reference 14:01:10 ch1",
+        "Averaging: off", "Left marker (L): 3.027 kHz", "H2 -59.1 dBc", "figure line 12 of"}) {
+    EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
+  }
+}
+
+TEST_F(ReportPageTest, TextThatDoesNotFitContinuesOnTheNextPage) {
+  const QString pdf = Write({Sample(160)});
+  const int pages = PdfPages(pdf);
+  ASSERT_GE(pages, 2);
+  EXPECT_TRUE(PdfText(pdf, 2).contains("Kalvaro spectrum report (continued)"));
+  const QString text = PdfText(pdf);
+  for (int i = 1; i <= 160; ++i) {
+    const QString line = QString("figure line %1 of the measurements").arg(i);
+    EXPECT_EQ(text.count(line), 1) << line.toStdString();
+  }
+  const std::vector<double> sizes = PdfFontSizes(pdf);
+  ASSERT_FALSE(sizes.empty());
+  EXPECT_GE(*std::min_element(sizes.begin(), sizes.end()), ReportMinimumPoints - 0.05);
+}
+
+TEST_F(ReportPageTest, SeveralReportsEachFromANewPageAndLongLinesWrapped) {
+  ReportContent wide = Sample(1);
+  wide.Measurements = QString("word ").repeated(80) + "last-word-of-the-long-line";
+  ReportContent summary;
+  summary.Title = "Kalvaro measurement summary";
+  summary.Measurements = "thd_db  -40.1 +/- 0.2";
+  const QString pdf = Write({Sample(1), wide, summary});
+  ASSERT_EQ(PdfPages(pdf), 3);
+  EXPECT_TRUE(PdfText(pdf, 2).contains("last-word-of-the-long-line"));
+  EXPECT_TRUE(PdfText(pdf, 3).contains("Kalvaro measurement summary"));
+  EXPECT_TRUE(PdfText(pdf, 3).contains("Markers: none"));
+}
+
+}  // namespace
+}  // namespace kalvaro
