@@ -582,7 +582,9 @@ TEST_F(Capture, EachSignalOfARunHasItsSummary) {
       const std::vector<std::string> lines = Lines(end.Err);
       ASSERT_EQ(lines.size(), 3u) << end.Err;
       for (const std::string& line : lines) EXPECT_NE(line.find("fails thd_db <= -35"), std::string::npos);
-      EXPECT_NE(lines[0].find("000004-"), std::string::npos) << lines[0];
+      // Without --out a record is named by its number.
+      EXPECT_NE(lines[0].find("record 4 ch1:"), std::string::npos) << lines[0];
+      EXPECT_NE(lines[2].find("record 6 ch1:"), std::string::npos) << lines[2];
     }
   }
 }
