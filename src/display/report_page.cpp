@@ -27,18 +27,6 @@ QString Tr(const char* text) {
   return QCoreApplication::translate("kalvaro::Report", text);
 }
 
-// A step of 1, 2 or 5 times a power of ten that cuts `range` into about
-// `parts` parts.
-double NiceStep(double range, int parts) {
-  if (range <= 0) return 1;
-  const double raw = range / parts;
-  const double power = std::pow(10.0, std::floor(std::log10(raw)));
-  for (const double m : {1.0, 2.0, 5.0}) {
-    if (m * power >= raw) return m * power;
-  }
-  return 10 * power;
-}
-
 QFont Font(double points, bool bold = false, bool fixed = false) {
   QFont font = fixed ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
                      : QFont(QStringLiteral("DejaVu Sans"));
@@ -335,6 +323,16 @@ bool PaintReport(QPainter& painter, QPagedPaintDevice& device, const ReportConte
 }
 
 }  // namespace
+
+double NiceStep(double range, int parts) {
+  if (range <= 0) return 1;
+  const double raw = range / parts;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (const double m : {1.0, 2.0, 5.0}) {
+    if (m * power >= raw) return m * power;
+  }
+  return 10 * power;
+}
 
 QString TimePerDivisionText(double binWidth) {
   double seconds = 200.0 / (2048.0 * binWidth);

@@ -60,6 +60,10 @@ struct ReportContent {
 
 inline constexpr char ReportTitle[] = QT_TRANSLATE_NOOP("kalvaro::Report", "Kalvaro spectrum report");
 
+// A step of 1, 2 or 5 times a power of ten that cuts `range` into about
+// `parts` parts (an axis's labels); 1 for an empty range.
+double NiceStep(double range, int parts);
+
 // "1 ms/div": the time a division of the oscilloscope stands for, from the bin
 // width (200 samples a division, FFT points 4 samples apart, 512 points).
 QString TimePerDivisionText(double binWidth);

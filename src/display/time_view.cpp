@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/report_page.h"
+
 namespace kalvaro {
 namespace {
 
@@ -50,15 +52,7 @@ QImage TimePicture(const std::vector<TimeTrace>& traces) {
     painter.drawText(L::Left, top - 6, trace.Name);
     // The time axis: 2048 samples 1 / (2048 x bin width) apart.
     const double duration = 1.0 / trace.BinWidth;
-    const double raw = duration / 8;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = 10 * power;
-    for (const double m : {1.0, 2.0, 5.0}) {
-      if (m * power >= raw) {
-        step = m * power;
-        break;
-      }
-    }
+    const double step = NiceStep(duration, 8);
     const int axisY = top + 256;
     for (double t = 0; t <= duration * (1 + 1e-9); t += step) {
       const int x = L::Left + static_cast<int>(std::lround(t / duration * L::Columns));

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "display/frequency_label.h"
+#include "display/report_page.h"
 
 namespace kalvaro {
 namespace {
@@ -145,15 +146,7 @@ QImage WaterfallPicture(const Waterfall& waterfall, double firstHz, double lastH
   // The frequency axis: steps of 1, 2 or 5 times a power of ten.
   const double range_hz = lastHz - firstHz;
   if (range_hz > 0) {
-    const double raw = range_hz / 6;
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = 10 * power;
-    for (const double m : {1.0, 2.0, 5.0}) {
-      if (m * power >= raw) {
-        step = m * power;
-        break;
-      }
-    }
+    const double step = NiceStep(range_hz, 6);
     const int axisY = L::Top + height;
     for (double f = std::ceil(firstHz / step) * step; f <= lastHz + step * 1e-9; f += step) {
       const int x = L::Left + static_cast<int>(std::lround((f - firstHz) / range_hz *

@@ -21,23 +21,13 @@
 
 #include "app/dialog_host.h"
 #include "app/sa.h"
+#include "pdf_reading.h"
 #include "window_fixture.h"
 
 namespace kalvaro {
 namespace {
 
 using WindowPrintTest = WindowFixture;
-
-// The standard output of a tool, or nothing when it failed.
-std::optional<QString> RunTool(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
-    return std::nullopt;
-  }
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // The smallest rectangle holding every pixel that is not white.
 QRect InkBox(const QImage& image) {
@@ -89,13 +79,13 @@ TEST_F(WindowPrintTest, PrintToPdfGivesOnePageWithTheImageAtItsPhysicalSize) {
   ASSERT_TRUE(QFile::exists(pdf));
   EXPECT_TRUE(dialogs.boxes.empty());
 
-  const std::optional<QString> info = RunTool("pdfinfo", {pdf});
+  const std::optional<QString> info = testing::PdfTool("pdfinfo", {pdf});
   ASSERT_TRUE(info) << "pdfinfo (poppler-utils) is needed";
   EXPECT_TRUE(info->contains(QRegularExpression("Pages:\\s+1\\n"))) << info->toStdString();
 
   const QString prefix = dir.filePath("page");
   ASSERT_TRUE(
-      RunTool("pdftoppm", {"-r", QString::number(Dpi), "-png", "-singlefile", pdf, prefix}));
+      testing::PdfTool("pdftoppm", {"-r", QString::number(Dpi), "-png", "-singlefile", pdf, prefix}));
   const QImage page(prefix + ".png");
   ASSERT_FALSE(page.isNull());
   const QRect ink = InkBox(page.convertToFormat(QImage::Format_RGB32));
@@ -139,7 +129,7 @@ TEST_F(WindowPrintTest, PrinterChoosesThePrinterAndPageOfTheNextPrint) {
   spec->Print1->trigger();
   ASSERT_EQ(used, &spec->Printer());
   EXPECT_TRUE(dialogs.boxes.empty());
-  const std::optional<QString> info = RunTool("pdfinfo", {pdf});
+  const std::optional<QString> info = testing::PdfTool("pdfinfo", {pdf});
   ASSERT_TRUE(info) << "pdfinfo (poppler-utils) is needed";
   const QRegularExpression size("Page size:\\s+([0-9.]+) x ([0-9.]+)");
   const QRegularExpressionMatch match = size.match(*info);

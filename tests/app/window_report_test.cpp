@@ -28,16 +28,6 @@
 namespace kalvaro {
 namespace {
 
-std::optional<QString> RunTool(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit ||
-      process.exitCode() != 0) {
-    return std::nullopt;
-  }
-  return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 class WindowReportTest : public WindowFixture {
  protected:
   std::vector<std::string> SimArgs() const override {
@@ -50,7 +40,7 @@ class WindowReportTest : public WindowFixture {
   }
   // The page's text, its layout kept.
   static QString Text(const QString& pdf) {
-    return RunTool("pdftotext", {"-layout", pdf, "-"}).value_or(QString());
+    return testing::PdfTool("pdftotext", {"-layout", pdf, "-"}).value_or(QString());
   }
   QTemporaryDir dir;
 };
@@ -72,7 +62,7 @@ TEST_F(WindowReportTest, ExportedPdfHoldsHeadingSettingsFiguresAndPlot) {
   ASSERT_TRUE(QFile::exists(pdf + ".pdf")) << "the suffix is added";
   EXPECT_EQ(spec->StatusText(), pdf + ".pdf");
 
-  const std::optional<QString> info = RunTool("pdfinfo", {pdf + ".pdf"});
+  const std::optional<QString> info = testing::PdfTool("pdfinfo", {pdf + ".pdf"});
   ASSERT_TRUE(info) << "pdfinfo (poppler-utils) is needed";
   EXPECT_TRUE(info->contains(QRegularExpression("Pages:\\s+1\\n"))) << info->toStdString();
   const auto size = QRegularExpression("Page size:\\s+([0-9.]+) x ([0-9.]+) pts").match(*info);
@@ -109,13 +99,13 @@ TEST_F(WindowReportTest, ExportedPdfHoldsHeadingSettingsFiguresAndPlot) {
   EXPECT_NEAR(level.captured(1).toDouble(), 20 * std::log10(100 / 127.5), 0.2);
 
   // The plot: one picture, drawn at the writer's 300 dpi, not the screen's 513 pixels.
-  const std::optional<QString> images = RunTool("pdfimages", {"-list", pdf + ".pdf"});
+  const std::optional<QString> images = testing::PdfTool("pdfimages", {"-list", pdf + ".pdf"});
   ASSERT_TRUE(images);
   const QStringList rows = images->split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(rows.size(), 3) << images->toStdString();  // two heading lines and one picture
   const QStringList columns = rows[2].simplified().split(' ');
   EXPECT_GT(columns[3].toInt(), 3 * 513) << rows[2].toStdString();
-  ASSERT_TRUE(RunTool("pdfimages", {"-png", pdf + ".pdf", dir.filePath("plot")}));
+  ASSERT_TRUE(testing::PdfTool("pdfimages", {"-png", pdf + ".pdf", dir.filePath("plot")}));
   QImage plot(dir.filePath("plot-000.png"));
   ASSERT_FALSE(plot.isNull());
   plot = plot.convertToFormat(QImage::Format_RGB32);
