@@ -268,7 +268,7 @@ void TSpec::BuildMenus() {
   const QList<QAction*> analysisItems = Analysis1->Menu->actions();
   Markers1 = new MarkerTools(
       Analysis1->Menu, analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1),
-      this, Plot1, [this] { return MarkerSource(); }, [this](double bin) {
+      this, Plot1, [this] { return Session.MarkerSource(Analysis1->DbView()); }, [this](double bin) {
         View.Place(0, bin);
         PlotChanged();
       });
@@ -278,10 +278,10 @@ void TSpec::BuildMenus() {
       dialogs_, this,
       [this] {
         std::vector<ReferenceMenu::Live> live;
-        for (const AnalysedChannel channel : drawn_) {
+        for (const AnalysedChannel channel : Session.Drawn()) {
           live.push_back({ChannelName(channel),
                           channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color,
-                          &SoundOf(channel), Analysis1->Unit(), Record.TimebaseCode,
+                          &Session.SoundOf(channel), Analysis1->Unit(), Record.TimebaseCode,
                           Record.Source});
         }
         return live;
@@ -477,26 +477,7 @@ void TSpec::Save1Click() {
     return;
   }
   SetStatusText(path);
-  // The file holds channel 1 only: say which record that is.
-  const RecordSource& source = Newest1.Source;
-  QString note = !Newest1.Has1 ? tr("no channel 1 captured yet: the file holds zeros")
-                 : source.From == RecordSource::Kind::File
-                     ? tr("channel 1 loaded from %1")
-                           .arg(QFileInfo(QFile::decodeName(source.Name.c_str())).fileName())
-                     : tr("channel 1 of the measurement at %1")
-                           .arg(QDateTime::fromMSecsSinceEpoch(
-                                    std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        source.At.time_since_epoch())
-                                        .count())
-                                    .time()
-                                    .toString("HH:mm:ss"));
-  const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](AnalysedChannel channel) {
-                               return channel != AnalysedChannel::Ch2;
-                             }) != drawn_.end();
-  if (!drawn_.empty() && !channel1Shown && Newest1.Has1) {
-    note += tr(" (the last channel 1 record, not the channel 2 record shown)");
-  }
-  status_->Set(StatusSection::Note, note);
+  status_->Set(StatusSection::Note, Session.SaveNote());
 }
 
 void TSpec::Load1Click() {
@@ -513,8 +494,8 @@ void TSpec::Load1Click() {
     dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
     return;
   }
-  TakeRecord(loaded);
-  dataSource_ = tr("file %1").arg(*name);
+  Session.TakeRecord(loaded);
+  Session.DataSource = tr("file %1").arg(*name);
   // A longer file is taken as ever, from its first bytes; the user is told.
   status_->Set(StatusSection::Note,
                QFileInfo(*name).size() > static_cast<qint64>(WaveformFileSize)
@@ -549,7 +530,7 @@ ShowSetupDialog TSpec::SetupDialog() {
 }
 
 void TSpec::ExportSpectrumClick() {
-  if (drawn_.empty()) {
+  if (Session.Drawn().empty()) {
     dialogs_.ShowError(this, tr("There is no spectrum to export yet."));
     return;
   }
@@ -559,26 +540,7 @@ void TSpec::ExportSpectrumClick() {
   QString csvPath = *name;
   if (!csvPath.endsWith(".csv", Qt::CaseInsensitive)) csvPath += ".csv";
   const QString pngPath = csvPath.left(csvPath.size() - 4) + ".png";
-
-  SoundCsvSetup setup;
-  setup.Window = Analysis1->Window();
-  setup.Options = SetupOptions();
-  setup.TimebaseCode = Record.TimebaseCode;
-  setup.BinWidth = Record.BinWidth();
-  setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
-                                   : "linear";
-  const bool volts = Analysis1->Unit() != LevelUnit::Dbfs;
-  for (const AnalysedChannel channel : drawn_) {
-    setup.Channels.push_back(
-        {ChannelName(channel), &SoundOf(channel), volts ? &VerticalOf(channel) : nullptr});
-  }
-  if (volts) setup.Unit = Analysis1->Unit();
-  if (Analysis1->DbView() && (Span1->StartBin() != 0 || Span1->StopBin() != StandardStopBin)) {
-    // A chosen span: the rows of the bins it shows.
-    setup.FirstBin = static_cast<int>(std::ceil(Span1->StartBin() - 1e-9));
-    setup.LastBin = static_cast<int>(std::floor(Span1->StopBin() + 1e-9));
-  }
-  const std::string csv = FormatSoundCsv(setup);
+  const std::string csv = FormatSoundCsv(Session.ExportSetup(Choices()));
   PlotPngEncoder encoder;
   const QByteArray& png = encoder.Encode(Plot1.Image1.Image());
 
@@ -603,10 +565,8 @@ void TSpec::ShowComPortError(const std::exception& error) {
 void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
   // The middle and any further buttons place no marker.
   if (button != Qt::LeftButton && button != Qt::RightButton) return;
-  const AnalysedChannel channel = drawn_.empty() ? AnalysedChannel::Ch1 : drawn_.front();
-  // Snapped: to the highest bin of the first channel shown near the press.
   View.Place(button == Qt::RightButton ? 1 : 0,
-             PressedMarkerBin(x, ReadingOf(channel), Analysis1->Snap() && !drawn_.empty()));
+             Session.PressedBin(x, Analysis1->DbView(), Analysis1->Snap()));
   PlotChanged();
 }
 
@@ -628,14 +588,6 @@ void TSpec::RemoveMarkersClick() {
   PlotChanged();
 }
 
-const SoundSpectrum& TSpec::SoundOf(AnalysedChannel channel) const {
-  return Pipeline.Channel(channel).Shown();
-}
-
-void TSpec::UpdateAnalysisSettings() {
-  Pipeline.SetSettings({.Window = Analysis1->Window(), .Average = Analysis1->Average()});
-}
-
 AnalyseOptions TSpec::SetupOptions() const {
   // The Setup menu's check marks are the only store of the three options.
   return {.InputAVR = InputAVR1->isChecked(),
@@ -644,19 +596,26 @@ AnalyseOptions TSpec::SetupOptions() const {
 }
 
 void TSpec::Analyse(ChannelMode mode) {
-  UpdateAnalysisSettings();
-  // A new channel mode starts the analysis afresh (the pipeline sees a new
-  // timebase by its bin width).
-  if (Mode() != measuredMode_) {
-    Pipeline.Clear();
-    measuredMode_ = Mode();
-  }
-  Pipeline.Analyse(Record, {.Mode = mode, .Needs = AnalysisNeeds::All(), .Options = SetupOptions()});
+  Session.Analyse(Choices(), mode);
   UpdateAverageText();
 }
 
+InstrumentChoices TSpec::Choices() const {
+  return {.Mode = Mode(),
+          .Db = Analysis1->DbView(),
+          .DbPerDivision = Analysis1->DbPerDivision(),
+          .Window = Analysis1->Window(),
+          .Average = Analysis1->Average(),
+          .Unit = Analysis1->Unit(),
+          .Options = SetupOptions(),
+          .AutoAmplitude = AvrCheckBox->isChecked(),
+          .Amplitude = TrackBar1->value(),
+          .FoldedNotice = FoldedNotice1->isChecked(),
+          .References = &References1->References()};
+}
+
 void TSpec::AverageChange() {
-  UpdateAnalysisSettings();
+  Session.UpdateSettings(Choices());
   UpdateAverageText();
 }
 
@@ -665,16 +624,7 @@ QString TSpec::AverageText() const {
 }
 
 void TSpec::UpdateAverageText() {
-  const AverageMode mode = Analysis1->Average();
-  QString text;
-  if (mode != AverageMode::Off) {
-    const AnalysedChannel channel = drawn_.empty() ? FirstChannel(Mode()) : drawn_.front();
-    const int count = Pipeline.Channel(channel).Records();
-    text = (count == 1 ? tr("%1: %2 record") : tr("%1: %2 records"))
-               .arg(TranslatedCaption(AverageCaption(mode)))
-               .arg(count);
-  }
-  status_->Set(StatusSection::Average, text);
+  status_->Set(StatusSection::Average, Session.AverageText(Choices()));
 }
 
 void TSpec::MeasurementsToggle(bool shown) {
@@ -691,35 +641,17 @@ QString TSpec::MeasurementsText() const {
 
 void TSpec::UpdateMeasurements() {
   if (measurementsPanel_ == nullptr || !measurementsPanel_->isVisible()) return;
-  const std::string text = MeasurementsBody();
+  const std::string text = Session.MeasurementsBody(Analysis1->Unit(), FigureWords);
   measurementsPanel_->SetText(text.empty() ? tr("No record analysed yet.").toStdString() : text);
-}
-
-std::string TSpec::MeasurementsBody() const {
-  std::string text;
-  std::vector<AnalysedChannel> shown;
-  for (const AnalysedChannel channel : drawn_) {
-    if (std::find(shown.begin(), shown.end(), channel) != shown.end()) continue;
-    shown.push_back(channel);
-    static const char* const Names[] = {QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
-                                        QT_TR_NOOP("Channel 1 - 2")};
-    if (!text.empty()) text += "\n";
-    const ChannelAnalysis& analysis = Pipeline.Channel(channel);
-    text += MeasurementsReport(tr(Names[static_cast<int>(channel)]).toStdString(), analysis.Figures(),
-                               analysis.History(), FigureWords);
-    text += VoltsLines(channel);
-  }
-  return text;
 }
 
 void TSpec::Redraw() {
   // Nothing drawn yet but markers, unless the dB view has kept references to show.
-  if (!gridDrawn_ && !(Analysis1->DbView() && ShownReference(References1->References()))) {
+  if (!Session.HasPicture(Choices())) {
     UpdateReferenceStatus();
     return;
   }
-  const std::vector<AnalysedChannel> channels = drawn_;
-  if (!channels.empty()) redrawAxis_ = channels.front();
+  const std::vector<AnalysedChannel> channels = Session.StartRedraw();
   Gitter();
   for (const AnalysedChannel channel : channels) {
     if (channel == AnalysedChannel::Difference) {
@@ -737,36 +669,13 @@ void TSpec::AnalysisViewChange() {
 }
 
 void TSpec::AnalysisWindowChange() {
-  // The channels analysed so far, analysed again alone with the new window
-  // (the linear spectra do not depend on it).
-  const auto had = [&](AnalysedChannel c) { return Pipeline.Channel(c).HasRecord(); };
-  const bool ch1 = had(AnalysedChannel::Ch1);
-  const bool ch2 = had(AnalysedChannel::Ch2);
-  const ChannelMode mode = had(AnalysedChannel::Difference) ? ChannelMode::Difference
-                           : ch1 && ch2                     ? ChannelMode::Both
-                           : ch2                            ? ChannelMode::Ch2
-                                                            : ChannelMode::Ch1;
-  UpdateAnalysisSettings();
-  if (ch1 || ch2) {
-    Pipeline.Analyse(Record, {.Mode = mode, .Needs = {.Figures = true}});
-    UpdateAverageText();
-  }
+  // The channels analysed so far, analysed again alone with the new window.
+  if (Session.AnalyseWindowAgain(Choices())) UpdateAverageText();
   Redraw();
 }
 
-ReadingSource TSpec::ReadingOf(AnalysedChannel channel) const {
-  return {.Sound = &SoundOf(channel),
-          .Linear = &LinearOf(channel),
-          .BinWidth = Plot1.BinWidth,
-          .Db = Analysis1->DbView(),
-          .Span = &Plot1.Span};
-}
-
 void TSpec::UpdateReadouts() {
-  const AnalysedChannel channel = drawn_.empty() ? AnalysedChannel::Ch1 : drawn_.front();
-  View.Db = Analysis1->DbView();
-  View.Levels = ReadingFormat(channel);
-  const MarkerTexts texts = MarkerTextsOf(View, ReadingOf(channel), Plot1.DecimalSeparator);
+  const MarkerTexts texts = Session.Readouts(Choices());
   status_->Set(StatusSection::Readout, texts.Readout);
   Markers1->UpdateTable(texts.Reading[0], texts.Reading[1], References1->References(),
                         Plot1.DecimalSeparator, View.Levels);
@@ -782,23 +691,7 @@ QString TSpec::StatusSectionText(StatusSection section) const {
 }
 
 QString TSpec::AboveBandText() const {
-  return aboveBand_;
-}
-
-void TSpec::UpdateAboveBand() {
-  // The picture says where strong content above the band lies: the dB view
-  // leaves it out (or shows it in a wider span), the linear view folds it into
-  // the plot as a false peak.
-  aboveBand_.clear();
-  View.Db = Analysis1->DbView();
-  for (const AnalysedChannel channel : drawn_) {
-    // Its level in the unit the readouts and the level axis use.
-    View.Levels = ReadingFormat(channel);
-    aboveBand_ = PlotNoticeOf(View, SoundOf(channel), Plot1.Span, Plot1.BinWidth,
-                              Plot1.DecimalSeparator, FoldedNotice1->isChecked());
-    if (!aboveBand_.isEmpty()) break;
-  }
-  DrawPlotNotice(Plot1, aboveBand_);
+  return Session.Notice();
 }
 
 bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
@@ -807,8 +700,8 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
     return false;
   }
   if (exchange.result == HamegResult::Ok) {
-    TakeRecord(exchange.Record);
-    dataSource_ = tr("port %1, %2 baud")
+    Session.TakeRecord(exchange.Record);
+    Session.DataSource = tr("port %1, %2 baud")
                       .arg(QString::fromStdString(ComPortSettings.Port))
                       .arg(LineSpeed(ComPortSettings));
     return true;
@@ -823,103 +716,31 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
   return false;
 }
 
-void TSpec::TakeRecord(const SampleRecord& record) {
-  // Indices 0..2047 of the channels it brought, with its timebase and source.
-  const auto store = [](const SampleBlock& from, SampleBlock& to) {
-    std::copy_n(from.begin(), SampleCount, to.begin());
-  };
-  if (record.Has1) store(record.Samples1, Record.Samples1);
-  if (record.Has2) store(record.Samples2, Record.Samples2);
-  Record.Has1 = record.Has1;
-  Record.Has2 = record.Has2;
-  Record.TimebaseCode = record.TimebaseCode;
-  Record.Source = record.Source;
-  if (record.Has1) Newest1 = record;
-  if (record.Has2) Newest2 = record;
-}
-
 void TSpec::Gitter() {
-  drawn_.clear();
-  gridDrawn_ = true;
-  const bool db = Analysis1->DbView();
-  // Before any record, the grid of the references kept.
-  const std::uint8_t code =
-      Record.Empty()
-          ? ReferenceGridTimebase(References1->References()).value_or(Record.TimebaseCode)
-          : Record.TimebaseCode;
-  View.Db = db;
-  const ViewSpan span = View.SpanOf(BinWidthForCode(code), Image1->width(), Image1->height(),
-                                    Analysis1->DbPerDivision());
-  if (db) {
-    // The level labels name the levels of the channel drawn first.
-    axisChannel_ = redrawAxis_.value_or(FirstChannel(Mode()));
-    redrawAxis_.reset();
-    ApplyLevelUnit();
-    SpanDbGitter(Plot1, code, span, Analysis1->DbPerDivision());
-    // The references under the live traces.
-    DrawReferences(Plot1, References1->References());
-  } else {
-    SpanGitter(Plot1, code, span);
-  }
+  Session.Gitter(Choices(), Image1->width(), Image1->height());
   PlotChanged();
 }
 
 void TSpec::Grafik(int channel) {
-  const AnalysedChannel drawn = channel == 2 ? AnalysedChannel::Ch2 : AnalysedChannel::Ch1;
-  if (Analysis1->DbView()) {
-    DbGrafikOf(drawn);
-  } else {
-    kalvaro::Grafik(Plot1, channel, Pipeline.Linear(AnalysedChannel::Ch1),
-                    Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
-                    AvrCheckBox->isChecked());
-  }
-  drawn_.push_back(drawn);
+  Session.Grafik(Choices(), channel == 2 ? AnalysedChannel::Ch2 : AnalysedChannel::Ch1, trackBar_);
   PlotChanged();
 }
 
 void TSpec::GrafikDifference() {
-  if (Analysis1->DbView()) {
-    DbGrafikOf(AnalysedChannel::Difference);
-  } else {
-    kalvaro::Grafik(Plot1, 1, Pipeline.Linear(AnalysedChannel::Difference),
-                    Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
-                    AvrCheckBox->isChecked());
-  }
-  drawn_.push_back(AnalysedChannel::Difference);
+  Session.Grafik(Choices(), AnalysedChannel::Difference, trackBar_);
   PlotChanged();
 }
 
-void TSpec::DbGrafikOf(AnalysedChannel channel) {
-  std::array<double, SoundBins> levels;
-  const SoundSpectrum& sound = SoundOf(channel);
-  const double shift = TraceShiftDb(channel);
-  for (int k = 0; k < SoundBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]) + shift;
-  SpanDbGrafik(Plot1, Plot1.Span, levels,
-               channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color);
-}
-
-std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
-  if (drawn_.empty()) return std::nullopt;
-  const AnalysedChannel channel = drawn_.front();
-  return MarkerSearchOf(ReadingOf(channel), &Pipeline.Channel(channel).Figures());
-}
-
-const ComplexBuffer& TSpec::LinearOf(AnalysedChannel channel) const {
-  return Pipeline.Linear(channel);
-}
-
 void TSpec::UpdateReferenceStatus() {
-  const ReferenceStatus status = ReferenceStatusOf(
-      References1->References(), Plot1, Analysis1->DbView(),
-      drawn_.empty() ? std::nullopt : std::optional(SoundOf(drawn_.front()).Window));
+  const ReferenceStatus status = Session.ReferencesStatus(Choices());
   status_->Set(StatusSection::Reference, status.Text, status.Tip);
 }
 
 void TSpec::PlotChanged() {
   // The markers lie over every new picture, with readouts of its data.
-  UpdateAboveBand();
+  Session.PlotNotice(Choices());
   UpdateReferenceStatus();
-  if (Analysis1->DbView() && gridDrawn_) {
+  if (Analysis1->DbView() && Session.GridDrawn()) {
     // Harmonic marks, then the level labels over the traces (the plot's own
     // picture keeps its labels as they always were).
     Markers1->DrawInto(Plot1);

@@ -14,12 +14,7 @@
 #include "app/marker_tools.h"
 #include "app/slider_track_bar.h"
 #include "app/status_sections.h"
-#include "display/markers.h"
-#include "display/plot.h"
-#include "display/view_state.h"
-#include "dsp/analysis_pipeline.h"
-#include "dsp/sound_spectrum.h"
-#include "dsp/volts.h"
+#include "display/instrument.h"
 #include "kalvaro/record.h"
 #include "kalvaro/types.h"
 #include "scope/acquisition_worker.h"
@@ -101,7 +96,7 @@ class TSpec : public QMainWindow {
   // "Vertical settings..." and a new unit of levels (window_volts.cpp).
   void VerticalSettingsClick();
   void UnitChange();
-  const std::array<VerticalSettings, 2>& Vertical() const { return vertical_; }
+  const std::array<VerticalSettings, 2>& Vertical() const { return Session.Vertical; }
   // What the report shows of the window now.
   ReportContent Report() const;
   // The records the averaged spectra hold, as the status bar shows them ("Linear
@@ -149,26 +144,18 @@ class TSpec : public QMainWindow {
   // The printer that "Printer" sets up and "Print" prints on, kept for the run.
   QPrinter& Printer();
 
-  // The measurement state, kept for the whole run.
-  // The record in: the newest complete exchange or loaded file, with its
-  // timebase and source. The samples of a channel it did not bring are those
-  // of the last record that did (the linear view redraws their spectrum).
-  SampleRecord Record;
-  // The newest record that brought channel 1 (what Save writes, with its own
-  // timebase code and source), and the newest that brought channel 2 (what
-  // the vertical settings calibrate channel 2 on); empty until one came.
-  SampleRecord Newest1;
-  SampleRecord Newest2;
-  Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers drawn
-  // The view, its span and unit and the markers, which every view is drawn from.
-  ViewState View;
+  // The measurement state, kept for the whole run: the records, their
+  // analysis, the view state and the plot (display/instrument.h). The names
+  // below are the instrument's own members.
+  Instrument Session;
+  SampleRecord& Record = Session.Record;
+  SampleRecord& Newest1 = Session.Newest1;
+  SampleRecord& Newest2 = Session.Newest2;
+  Plot& Plot1 = Session.Plot1;
+  ViewState& View = Session.View;
+  AnalysisPipeline& Pipeline = Session.Pipeline;
   PortSettings ComPortSettings;
   AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
-  // The analysis of the records (channels 1, 2 and 1 - 2), reached by one call
-  // (Analyse): the linear view's spectra, the sound spectra shown in the dB
-  // view, read by the markers and the export, their averages, figures and
-  // history.
-  AnalysisPipeline Pipeline;
 
   // Controls, in their declaration order.
   QScrollArea* ScrollBox1 = nullptr;
@@ -234,22 +221,15 @@ class TSpec : public QMainWindow {
   void PlotChanged();
   // The status bar's section on the references shown.
   void UpdateReferenceStatus();
+  // What the controls choose now, for the instrument.
+  InstrumentChoices Choices() const;
   // The Setup menu's three options.
   AnalyseOptions SetupOptions() const;
-  // The settings of the Analysis menu, into the pipeline.
-  void UpdateAnalysisSettings();
   // The picture of the last drawing again, in the view chosen now.
   void Redraw();
   // The readouts of the markers, in the plot and beside the status text.
   void UpdateReadouts();
-  void UpdateAboveBand();
   void UpdateMeasurements();
-  const SoundSpectrum& SoundOf(AnalysedChannel channel) const;
-  const ComplexBuffer& LinearOf(AnalysedChannel channel) const;
-  // What the marker tools search: the first channel drawn.
-  std::optional<MarkerTools::Source> MarkerSource() const;
-  // The dB trace of a channel's sound analysis (3: the difference).
-  void DbGrafikOf(AnalysedChannel channel);
   void UpdateAmplitudeControls();
 
   DialogHost& dialogs_;
@@ -259,19 +239,11 @@ class TSpec : public QMainWindow {
   std::unique_ptr<QPrinter> printer_;
   MeasurementControl* measurement_ = nullptr;
   SliderTrackBar trackBar_{TrackBar1};
-  ComplexBuffer workData_{};  // where the linear trace is regulated and drawn
-  QString aboveBand_;
   MeasurementsPanel* measurementsPanel_ = nullptr;
-  std::optional<ChannelMode> measuredMode_;
   void UpdateAverageText();
   bool plotShown_ = false;
-  bool gridDrawn_ = false;
-  // The channels drawn since the last Gitter, in order.
-  std::vector<AnalysedChannel> drawn_;
   bool destroyed_ = false;
   WindowKeys* keys_ = nullptr;
-  // What the markers read of a channel, on the picture's span.
-  ReadingSource ReadingOf(AnalysedChannel channel) const;
   void ClearFileTexts();
   // The window's size and place at first start.
   void PlaceAtStart();
@@ -283,27 +255,7 @@ class TSpec : public QMainWindow {
   void ChooseTexts(int item);
   void RetranslateUi();
   std::unique_ptr<ViewSettings> viewSettings_;
-  // The oscilloscope's vertical settings of channel 1 and 2; the unit's axis
-  // belongs to one channel (window_volts.cpp).
-  std::array<VerticalSettings, 2> vertical_{};
-  AnalysedChannel axisChannel_ = AnalysedChannel::Ch1;
-  // The channel Redraw draws first, for its Gitter.
-  std::optional<AnalysedChannel> redrawAxis_;
-  const VerticalSettings& VerticalOf(AnalysedChannel channel) const;
-  // The plot's level labels in the unit chosen, for the axis channel.
-  void ApplyLevelUnit();
-  // What a channel's trace is lifted by to lie on the axis channel's scale.
-  double TraceShiftDb(AnalysedChannel channel) const;
-  LevelFormat ReadingFormat(AnalysedChannel channel) const;
-  // The measurements panel's levels in volts of a channel; empty in dBFS.
-  std::string VoltsLines(AnalysedChannel channel) const;
   void AddVoltsViewKeys();
-  // Where the data shown came from: "file ..." or "port ..., ... baud".
-  QString dataSource_;
-  // The measurements of the channels shown, as the panel shows them.
-  std::string MeasurementsBody() const;
-  // A record in: the channels it brought replace those held.
-  void TakeRecord(const SampleRecord& record);
 };
 
 }  // namespace kalvaro

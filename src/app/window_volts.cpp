@@ -28,10 +28,6 @@
 namespace kalvaro {
 namespace {
 
-double MagnitudeOfDbfs(double dbfs) {
-  return std::pow(10.0, dbfs / 20);
-}
-
 // A channel's settings kept as one text: "VOLTS/DIV;PROBE;DC|AC" and then
 // "VOLTS/DIV=CODES" for each volts/div calibrated.
 QString VerticalKey(const VerticalSettings& v) {
@@ -71,14 +67,9 @@ std::optional<VerticalSettings> VerticalFromKey(const QString& text) {
 
 }  // namespace
 
-const VerticalSettings& TSpec::VerticalOf(AnalysedChannel channel) const {
-  // "CH1 - 2" is read on channel 1's scale.
-  return vertical_[channel == AnalysedChannel::Ch2 ? 1 : 0];
-}
-
 void TSpec::VerticalSettingsClick() {
   VerticalChoice choice;
-  choice.Channels = vertical_;
+  choice.Channels = Session.Vertical;
   // The records to calibrate on: channel 1's last (measured or loaded), and
   // channel 2's once the oscilloscope has sent one (a measurement of
   // channel 1 alone leaves it zeros, which is no record to calibrate on).
@@ -119,7 +110,7 @@ void TSpec::VerticalSettingsClick() {
     return std::nullopt;
   };
   if (!dialogs_.ExecVerticalSettings(this, choice)) return;
-  vertical_ = choice.Channels;
+  Session.Vertical = choice.Channels;
   Redraw();
   UpdateMeasurements();
 }
@@ -127,77 +118,6 @@ void TSpec::VerticalSettingsClick() {
 void TSpec::UnitChange() {
   Redraw();
   UpdateMeasurements();
-}
-
-void TSpec::ApplyLevelUnit() {
-  const LevelUnit unit = Analysis1->Unit();
-  if (unit == LevelUnit::Dbfs) {
-    Plot1.LevelText = nullptr;
-    Plot1.LevelMark.clear();
-    return;
-  }
-  const VerticalSettings v = VerticalOf(axisChannel_);
-  const QString separator = Plot1.DecimalSeparator;
-  Plot1.LevelText = [unit, v, separator](double dbfs) {
-    if (unit == LevelUnit::Volts) {
-      return QString::fromStdString(FormatVolts(Vrms(MagnitudeOfDbfs(dbfs), v)));
-    }
-    return NumberText(dbfs + DbOffset(unit, v), 1, UnitSymbol(unit), separator);
-  };
-  Plot1.LevelMark = Uncalibrated(unit, v) ? QString(UncalMark) : QString();
-}
-
-double TSpec::TraceShiftDb(AnalysedChannel channel) const {
-  const LevelUnit unit = Analysis1->Unit();
-  if (unit == LevelUnit::Dbfs) return 0;
-  return DbOffset(unit, VerticalOf(channel)) - DbOffset(unit, VerticalOf(axisChannel_));
-}
-
-LevelFormat TSpec::ReadingFormat(AnalysedChannel channel) const {
-  const LevelUnit unit = Analysis1->Unit();
-  if (unit == LevelUnit::Dbfs) return {};
-  const VerticalSettings v = VerticalOf(channel);
-  return {[unit, v](double dbfs) {
-            return QString::fromStdString(LevelText(unit, MagnitudeOfDbfs(dbfs), v));
-          },
-          [unit, v](double from, double to) {
-            return QString::fromStdString(
-                DeltaText(unit, MagnitudeOfDbfs(from), MagnitudeOfDbfs(to), v));
-          }};
-}
-
-std::string TSpec::VoltsLines(AnalysedChannel channel) const {
-  const LevelUnit unit = Analysis1->Unit();
-  if (unit == LevelUnit::Dbfs) return {};
-  const VerticalSettings& v = VerticalOf(channel);
-  const Measurements& m = Pipeline.Channel(channel).Figures();
-  const std::string uncal = v.Calibrated() ? "" : std::string(" ") + UncalMark;
-  std::string text = "\n" + tr("Vertical: %1").arg(QString::fromStdString(VerticalText(v)))
-                                .toStdString();
-  if (m.HasFundamental) {
-    const double magnitude = MagnitudeOfDbfs(m.Fundamental.Dbfs);
-    text += "\n" + tr("Fundamental %1, %2")
-                       .arg(QString::fromStdString(FormatVolts(Vrms(magnitude, v)) + "rms"),
-                            QString::fromStdString(LevelText(LevelUnit::Dbv, magnitude, v)))
-                       .toStdString();
-    if (unit != LevelUnit::Dbv && unit != LevelUnit::Volts) {
-      text += ", " + LevelText(unit, magnitude, v);
-    }
-  }
-  // The DC level of the last record, which AC coupling has taken away.
-  if (v.Couple == Coupling::Dc && channel != AnalysedChannel::Difference) {
-    const SampleBlock& samples = Record.Samples(channel);
-    const double mean =
-        std::accumulate(samples.begin(), samples.begin() + SampleCount, 0.0) / SampleCount;
-    text += "\n" + tr("DC %1").arg(QString::fromStdString(FormatVolts(DcVolts(mean, v)) + uncal))
-                        .toStdString();
-  }
-  if (m.Valid && !m.MaxHold) {
-    text += "\n" + tr("Noise %1").arg(QString::fromStdString(DensityText(
-                                          BandNoiseDensity(m.NoisePower, m.BinHz), v)))
-                       .toStdString();
-  }
-  return text;
 }
 
 void TSpec::AddVoltsViewKeys() {
@@ -212,13 +132,13 @@ void TSpec::AddVoltsViewKeys() {
          },
          [&a] { a.Units[0]->setChecked(true); }});
   for (int c = 0; c < 2; ++c) {
-    s.Add({QString("Vertical%1").arg(c + 1), [this, c] { return VerticalKey(vertical_[c]); },
+    s.Add({QString("Vertical%1").arg(c + 1), [this, c] { return VerticalKey(Session.Vertical[c]); },
            [this, c](const QVariant& value) {
              const auto v = VerticalFromKey(value.toString());
-             if (v) vertical_[c] = *v;
+             if (v) Session.Vertical[c] = *v;
              return v.has_value();
            },
-           [this, c] { vertical_[c] = VerticalSettings{}; }});
+           [this, c] { Session.Vertical[c] = VerticalSettings{}; }});
   }
 }
 
