@@ -63,17 +63,8 @@ namespace {
 
 constexpr int ClientWidth = 685;
 constexpr int StatusBarTop = 335;
-constexpr int StatusBarHeight = 17;
 
 const char* const WaveformPattern = "*.hmg";
-
-QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect geometry,
-                        const QString& tip) {
-  auto* button = new QPushButton(caption, parent);
-  button->setGeometry(geometry);
-  button->setToolTip(tip);
-  return button;
-}
 
 QString FromLocal(const std::string& text) {
   return QString::fromLocal8Bit(text);
@@ -96,7 +87,7 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactor
   viewSettings_ = std::make_unique<ViewSettings>(ViewSettings::DefaultPath());
   AddViewKeys();
   const ViewSettings::Note note = viewSettings_->Load();
-  status_->Set(StatusSection::Note, note.text, note.tip);
+  Status->Set(StatusSection::Note, note.text, note.tip);
   // The references kept are drawn (and named) at once, in the view kept.
   Redraw();
 }
@@ -122,88 +113,17 @@ void TSpec::PlaceAtStart() {
 }
 
 void TSpec::BuildControls() {
-  auto* client = new QWidget(this);
-  setCentralWidget(client);
-
-  ScrollBox1 = new QScrollArea(client);
-  ScrollBox1->setObjectName("ScrollBox1");
-  ScrollBox1->setGeometry(15, 16, 520, 307);
-  auto* plotHolder = new QWidget;
-  plotHolder->resize(PlotWidth + 2, PlotHeight + 2);
-  Image1 = new PlotView(plotHolder);
-  Image1->setObjectName("Image1");
-  Image1->setGeometry(2, 2, PlotWidth, PlotHeight);
-  Image1->setToolTip("Mausklick zur Frequenzmessung");
-  ScrollBox1->setWidget(plotHolder);
+  MainWidgets::BuildControls(*this);
+  statusPanel_ = Status->First();
   connect(Image1, &PlotView::Pressed, this, &TSpec::Image1MouseDown);
-  auto* layout = new PlotLayout(client, ScrollBox1, plotHolder, Image1);
-  connect(layout, &PlotLayout::PlotResized, this, &TSpec::Redraw);
-
-  TrackBar1 = new QSlider(Qt::Vertical, client);
-  TrackBar1->setObjectName("TrackBar1");
-  TrackBar1->setGeometry(632, 128, 45, 129);
-  TrackBar1->setRange(1, 10);
-  TrackBar1->setPageStep(2);
-  // Position 1 at the top end; the arrow keys and the wheel move the thumb
-  // the way they point.
-  TrackBar1->setInvertedAppearance(true);
-  TrackBar1->setInvertedControls(true);
-  TrackBar1->setTickPosition(QSlider::TicksRight);
-  TrackBar1->setTickInterval(1);
-  TrackBar1->setValue(8);
-  TrackBar1->setEnabled(false);
-  TrackBar1->setToolTip("manuelle Amplitudenregelung");
+  connect(Layout1, &PlotLayout::PlotResized, this, &TSpec::Redraw);
   connect(TrackBar1, &QSlider::valueChanged, this, &TSpec::TrackBar1Change);
-
-  Button2 = MakeButton(client, "Ende", {560, 296, 113, 25}, "Programm beenden");
-  Button2->setObjectName("Button2");
   connect(Button2, &QPushButton::clicked, this, &TSpec::Button2Click);
-
-  AvrCheckBox = new QCheckBox("AAR", client);
-  AvrCheckBox->setObjectName("AvrCheckBox");
-  AvrCheckBox->setGeometry(632, 256, 41, 17);
-  AvrCheckBox->setChecked(true);
-  AvrCheckBox->setToolTip("Amplitudenautomatik");
-  // Keeps the caption inside the box with a font wider than the one it was
-  // laid out for.
-  AvrCheckBox->setStyleSheet("QCheckBox { spacing: 2px; }");
   connect(AvrCheckBox, &QCheckBox::clicked, this, &TSpec::AvrCheckBoxClick);
-
-  ModeRadioGroup = new QGroupBox("Mode", client);
-  ModeRadioGroup->setObjectName("ModeRadioGroup");
-  ModeRadioGroup->setGeometry(552, 16, 81, 97);
-  ModeRadioGroup->setToolTip("Kanalauswahl");
-  modeButtons_ = new QButtonGroup(this);
-  auto* modeLayout = new QVBoxLayout(ModeRadioGroup);
-  modeLayout->setContentsMargins(8, 4, 2, 4);
-  modeLayout->setSpacing(0);
-  const char* const items[] = {"CH 1", "CH 2", "CH1 u 2", "CH1 - 2"};
-  for (int i = 0; i < 4; ++i) {
-    auto* item = new QRadioButton(items[i], ModeRadioGroup);
-    if (i == static_cast<int>(ChannelMode::Difference)) {
-      item->setToolTip(
-          "Linear view: channel 1's spectrum less channel 2's, bin by bin (below the zero "
-          "line where channel 2 is stronger). dB view: the spectrum of the difference "
-          "signal, channel 1 minus channel 2, sample by sample.");
-    }
-    modeButtons_->addButton(item, i);
-    modeLayout->addWidget(item);
-  }
-  modeButtons_->button(static_cast<int>(ChannelMode::Ch1))->setChecked(true);
-
-  FFTButton = MakeButton(client, "Start", {640, 24, 33, 89}, "Start der FFT");
-  FFTButton->setObjectName("FFTButton");
   connect(FFTButton, &QPushButton::clicked, this, &TSpec::FFTButtonClick);
 
-  StatusBar1 = new QStatusBar(this);
-  StatusBar1->setObjectName("StatusBar1");
-  StatusBar1->setFixedHeight(StatusBarHeight);
-  status_ = new StatusSections(StatusBar1);
-  statusPanel_ = status_->First();
-  setStatusBar(StatusBar1);
-
   measurement_ = new MeasurementControl(
-      ComPort1, this, client, *status_,
+      ComPort1, this, centralWidget(), *Status,
       [this](const AcquisitionResult& exchange, bool run) { ExchangeEnded(exchange, run); });
   RunButton = measurement_->RunButton;
   CancelButton = measurement_->CancelButton;
@@ -214,7 +134,7 @@ void TSpec::BuildControls() {
   setTabOrder(TrackBar1, Button2);
   setTabOrder(Button2, AvrCheckBox);
   QWidget* previous = AvrCheckBox;
-  for (QAbstractButton* item : modeButtons_->buttons()) {
+  for (QAbstractButton* item : ModeButtons->buttons()) {
     setTabOrder(previous, item);
     previous = item;
   }
@@ -224,35 +144,11 @@ void TSpec::BuildControls() {
 }
 
 void TSpec::BuildMenus() {
-  MainMenu1 = menuBar();
-  MainMenu1->setObjectName("MainMenu1");
-  // No captions with '&': the menus carry no access letters and no shortcuts.
-  File1 = MainMenu1->addMenu("File");
-  Save1 = File1->addAction("Save", this, &TSpec::Save1Click);
-  Load1 = File1->addAction("Load", this, &TSpec::Load1Click);
-  Print1 = File1->addAction("Print", this, &TSpec::Print1Click);
-  End1 = File1->addAction("End", this, &TSpec::End1Click);
-
-  Setup1 = MainMenu1->addMenu("Setup");
-  Port1 = Setup1->addAction("Port", this, &TSpec::Port1Click);
-  // The three options live in the check marks alone: a checkable item
-  // inverts its own mark when chosen, and Analyse reads the marks.
-  InputAVR1 = Setup1->addAction("Input-AVR");
-  removeDC1 = Setup1->addAction("remove DC");
-  Highpassfilter1 = Setup1->addAction("high pass filter");
-  for (QAction* option : {InputAVR1, removeDC1, Highpassfilter1}) option->setCheckable(true);
-  InputAVR1->setChecked(true);
-  removeDC1->setChecked(true);
-  Printer1 = Setup1->addAction("Printer", this, &TSpec::Printer1Click);
-
-  const std::pair<QObject*, const char*> names[] = {
-      {File1, "File1"},         {Save1, "Save1"},
-      {Load1, "Load1"},         {Print1, "Print1"},
-      {End1, "End1"},           {Setup1, "Setup1"},
-      {Port1, "Port1"},         {InputAVR1, "InputAVR1"},
-      {removeDC1, "removeDC1"}, {Highpassfilter1, "Highpassfilter1"},
-      {Printer1, "Printer1"}};
-  for (const auto& [object, name] : names) object->setObjectName(name);
+  BuildFileMenus(*this);
+  const std::pair<QAction*, void (TSpec::*)()> handlers[] = {
+      {Save1, &TSpec::Save1Click}, {Load1, &TSpec::Load1Click},   {Print1, &TSpec::Print1Click},
+      {End1, &TSpec::End1Click},   {Port1, &TSpec::Port1Click},   {Printer1, &TSpec::Printer1Click}};
+  for (const auto& [item, handler] : handlers) connect(item, &QAction::triggered, this, handler);
 
   // What would change the data or the port in the middle of an exchange.
   measurement_->LockWhileBusy({FFTButton, ModeRadioGroup},
@@ -313,7 +209,10 @@ void TSpec::BuildMenus() {
   Analysis1->Menu->addSeparator();
   ResetView1 = Analysis1->Menu->addAction("Reset view", this, &TSpec::ResetView);
   ResetView1->setObjectName("ResetView1");
-  BuildTextsMenu();
+  BuildTextsMenu(this);
+  for (int i = 0; i < 3; ++i) {
+    connect(TextItems[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { ChooseTexts(i); });
+  }
   keys_ = new WindowKeys(*this);
 }
 
@@ -344,7 +243,7 @@ void TSpec::FormDestroy() {
 }
 
 ChannelMode TSpec::Mode() const {
-  return static_cast<ChannelMode>(modeButtons_->checkedId());
+  return static_cast<ChannelMode>(ModeButtons->checkedId());
 }
 
 bool TSpec::Measuring() const {
@@ -366,7 +265,7 @@ void TSpec::ClearFileTexts() {
   // The first panel names the file of the data shown (or the last save), the
   // note what a save wrote: a measurement brings other data.
   if (!statusPanel_->text().isEmpty()) SetStatusText({});
-  status_->Set(StatusSection::Note, {});
+  Status->Set(StatusSection::Note, {});
 }
 
 void TSpec::RunButtonClick() {
@@ -477,7 +376,7 @@ void TSpec::Save1Click() {
     return;
   }
   SetStatusText(path);
-  status_->Set(StatusSection::Note, Session.SaveNote());
+  Status->Set(StatusSection::Note, Session.SaveNote());
 }
 
 void TSpec::Load1Click() {
@@ -497,7 +396,7 @@ void TSpec::Load1Click() {
   Session.TakeRecord(loaded);
   Session.DataSource = tr("file %1").arg(*name);
   // A longer file is taken as ever, from its first bytes; the user is told.
-  status_->Set(StatusSection::Note,
+  Status->Set(StatusSection::Note,
                QFileInfo(*name).size() > static_cast<qint64>(WaveformFileSize)
                    ? tr("%1: %2 bytes, the first %3 used")
                          .arg(QFileInfo(*name).fileName())
@@ -620,11 +519,11 @@ void TSpec::AverageChange() {
 }
 
 QString TSpec::AverageText() const {
-  return status_->Text(StatusSection::Average);
+  return Status->Text(StatusSection::Average);
 }
 
 void TSpec::UpdateAverageText() {
-  status_->Set(StatusSection::Average, Session.AverageText(Choices()));
+  Status->Set(StatusSection::Average, Session.AverageText(Choices()));
 }
 
 void TSpec::MeasurementsToggle(bool shown) {
@@ -676,18 +575,18 @@ void TSpec::AnalysisWindowChange() {
 
 void TSpec::UpdateReadouts() {
   const MarkerTexts texts = Session.Readouts(Choices());
-  status_->Set(StatusSection::Readout, texts.Readout);
+  Status->Set(StatusSection::Readout, texts.Readout);
   Markers1->UpdateTable(texts.Reading[0], texts.Reading[1], References1->References(),
                         Plot1.DecimalSeparator, View.Levels);
   ShowMarkersOf(View, texts, Plot1);
 }
 
 QString TSpec::ReadoutText() const {
-  return status_->Label(StatusSection::Readout)->text();
+  return Status->Label(StatusSection::Readout)->text();
 }
 
 QString TSpec::StatusSectionText(StatusSection section) const {
-  return status_->Text(section);
+  return Status->Text(section);
 }
 
 QString TSpec::AboveBandText() const {
@@ -733,7 +632,7 @@ void TSpec::GrafikDifference() {
 
 void TSpec::UpdateReferenceStatus() {
   const ReferenceStatus status = Session.ReferencesStatus(Choices());
-  status_->Set(StatusSection::Reference, status.Text, status.Tip);
+  Status->Set(StatusSection::Reference, status.Text, status.Tip);
 }
 
 void TSpec::PlotChanged() {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/main_widgets.h"
 #include "app/marker_tools.h"
 #include "app/slider_track_bar.h"
 #include "app/status_sections.h"
@@ -48,7 +49,7 @@ class ReferenceMenu;
 class SpanControl;
 struct LevelFormat;
 
-class TSpec : public QMainWindow {
+class TSpec : public QMainWindow, public MainWidgets {
   Q_OBJECT
  public:
   // Creating the window runs FormCreate; `dialogs` must outlive the window.
@@ -157,46 +158,6 @@ class TSpec : public QMainWindow {
   PortSettings ComPortSettings;
   AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
 
-  // Controls, in their declaration order.
-  QScrollArea* ScrollBox1 = nullptr;
-  PlotView* Image1 = nullptr;
-  QSlider* TrackBar1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QCheckBox* AvrCheckBox = nullptr;
-  QMenuBar* MainMenu1 = nullptr;
-  QMenu* File1 = nullptr;
-  QAction* Save1 = nullptr;
-  QAction* Load1 = nullptr;
-  QAction* End1 = nullptr;
-  QMenu* Setup1 = nullptr;
-  QAction* Port1 = nullptr;
-  QAction* InputAVR1 = nullptr;
-  QAction* Highpassfilter1 = nullptr;
-  QAction* Printer1 = nullptr;
-  QAction* Print1 = nullptr;
-  QStatusBar* StatusBar1 = nullptr;
-  QAction* removeDC1 = nullptr;
-  QGroupBox* ModeRadioGroup = nullptr;
-  QPushButton* FFTButton = nullptr;
-  QPushButton* RunButton = nullptr;
-  QPushButton* CancelButton = nullptr;
-  AnalysisMenu* Analysis1 = nullptr;
-  QAction* ResetView1 = nullptr;
-  QAction* PrintReport1 = nullptr;
-  QAction* ExportReport1 = nullptr;
-  // "Texts": original texts, English, Deutsch (window_texts.cpp).
-  QMenu* Texts1 = nullptr;
-  std::array<QAction*, 3> TextItems{};
-
-  // The dB view's span and zoom ("Analysis" > "Span").
-  SpanControl* Span1 = nullptr;
-  // Marker to peak, next peaks, harmonic markers and the marker table.
-  MarkerTools* Markers1 = nullptr;
-  // Stored and loaded reference traces ("Analysis" > "References").
-  ReferenceMenu* References1 = nullptr;
-  // "Name folded content": the linear view names strong content above its
-  // band, which its analysis folds into the band as a false peak.
-  QAction* FoldedNotice1 = nullptr;
 
  protected:
   // A new language: every text again (window_texts.cpp).
@@ -233,8 +194,6 @@ class TSpec : public QMainWindow {
   void UpdateAmplitudeControls();
 
   DialogHost& dialogs_;
-  QButtonGroup* modeButtons_ = nullptr;
-  StatusSections* status_ = nullptr;
   QLabel* statusPanel_ = nullptr;  // the first panel
   std::unique_ptr<QPrinter> printer_;
   MeasurementControl* measurement_ = nullptr;
@@ -249,9 +208,7 @@ class TSpec : public QMainWindow {
   void PlaceAtStart();
   // The view settings kept between runs (window_view.cpp).
   void AddViewKeys();
-  // The "Texts" menu, and every text of the window in the language in use
-  // (window_texts.cpp).
-  void BuildTextsMenu();
+  // Every text of the window in the language in use (window_texts.cpp).
   void ChooseTexts(int item);
   void RetranslateUi();
   std::unique_ptr<ViewSettings> viewSettings_;
