@@ -37,6 +37,7 @@
 #include "app/status_sections.h"
 #include "app/termination_signals.h"
 #include "app/texts.h"
+#include "app/view_keys.h"
 #include "app/view_settings.h"
 #include "app/window_print.h"
 #include "display/db_grid.h"
@@ -85,7 +86,7 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactor
   FormCreate();
   // The view as the last run left it.
   viewSettings_ = std::make_unique<ViewSettings>(ViewSettings::DefaultPath());
-  AddViewKeys();
+  AddViewKeys(*viewSettings_, *this);
   const ViewSettings::Note note = viewSettings_->Load();
   Status->Set(StatusSection::Note, note.text, note.tip);
   // The references kept are drawn (and named) at once, in the view kept.

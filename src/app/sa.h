@@ -100,6 +100,10 @@ class TSpec : public QMainWindow, public MainWidgets {
   const std::array<VerticalSettings, 2>& Vertical() const { return Session.Vertical; }
   // What the report shows of the window now.
   ReportContent Report() const;
+  // The window's size and place at first start.
+  void PlaceAtStart();
+  // A language of the "Texts" menu: 0 original texts, 1 English, 2 Deutsch.
+  void ChooseTexts(int item);
   // The records the averaged spectra hold, as the status bar shows them ("Linear
   // 16: 3 records"); empty while averaging is off.
   QString AverageText() const;
@@ -204,15 +208,10 @@ class TSpec : public QMainWindow, public MainWidgets {
   bool destroyed_ = false;
   WindowKeys* keys_ = nullptr;
   void ClearFileTexts();
-  // The window's size and place at first start.
-  void PlaceAtStart();
-  // The view settings kept between runs (window_view.cpp).
-  void AddViewKeys();
   // Every text of the window in the language in use (window_texts.cpp).
-  void ChooseTexts(int item);
   void RetranslateUi();
+  // The view settings kept between runs (view_keys.cpp).
   std::unique_ptr<ViewSettings> viewSettings_;
-  void AddVoltsViewKeys();
 };
 
 }  // namespace kalvaro

@@ -26,47 +26,6 @@
 #include "scope/protocol.h"
 
 namespace kalvaro {
-namespace {
-
-// A channel's settings kept as one text: "VOLTS/DIV;PROBE;DC|AC" and then
-// "VOLTS/DIV=CODES" for each volts/div calibrated.
-QString VerticalKey(const VerticalSettings& v) {
-  QStringList parts{QString::number(v.VoltsPerDiv()), QString::number(v.Probe),
-                    v.Couple == Coupling::Dc ? "DC" : "AC"};
-  for (std::size_t i = 0; i < VoltsPerDivSteps.size(); ++i) {
-    if (v.StepCodesPerDiv[i] > 0) {
-      parts << QString::number(VoltsPerDivSteps[i]) + "=" + QString::number(v.StepCodesPerDiv[i]);
-    }
-  }
-  return parts.join(';');
-}
-
-std::optional<VerticalSettings> VerticalFromKey(const QString& text) {
-  const QStringList parts = text.split(';');
-  if (parts.size() < 3) return std::nullopt;
-  VerticalSettings v;
-  bool ok = false;
-  const auto step = VoltsPerDivStep(parts[0].toDouble(&ok));
-  if (!ok || !step) return std::nullopt;
-  v.Step = *step;
-  v.Probe = parts[1].toDouble(&ok);
-  if (!ok || !(v.Probe > 0) || !std::isfinite(v.Probe)) return std::nullopt;
-  if (parts[2] != "DC" && parts[2] != "AC") return std::nullopt;
-  v.Couple = parts[2] == "DC" ? Coupling::Dc : Coupling::Ac;
-  for (qsizetype i = 3; i < parts.size(); ++i) {
-    const QStringList pair = parts[i].split('=');
-    if (pair.size() != 2) return std::nullopt;
-    const auto at = VoltsPerDivStep(pair[0].toDouble(&ok));
-    if (!ok || !at) return std::nullopt;
-    const double codes = pair[1].toDouble(&ok);
-    if (!ok || !(codes > 0) || codes > 1e6) return std::nullopt;
-    v.StepCodesPerDiv[*at] = codes;
-  }
-  return v;
-}
-
-}  // namespace
-
 void TSpec::VerticalSettingsClick() {
   VerticalChoice choice;
   choice.Channels = Session.Vertical;
@@ -118,28 +77,6 @@ void TSpec::VerticalSettingsClick() {
 void TSpec::UnitChange() {
   Redraw();
   UpdateMeasurements();
-}
-
-void TSpec::AddVoltsViewKeys() {
-  ViewSettings& s = *viewSettings_;
-  AnalysisMenu& a = *Analysis1;
-  s.Add({"Unit", [&a] { return QString(UnitName(a.Unit())); },
-         [&a](const QVariant& value) {
-           const auto unit = UnitByName(value.toString().toStdString());
-           if (!unit) return false;
-           a.Units[static_cast<std::size_t>(*unit)]->setChecked(true);
-           return true;
-         },
-         [&a] { a.Units[0]->setChecked(true); }});
-  for (int c = 0; c < 2; ++c) {
-    s.Add({QString("Vertical%1").arg(c + 1), [this, c] { return VerticalKey(Session.Vertical[c]); },
-           [this, c](const QVariant& value) {
-             const auto v = VerticalFromKey(value.toString());
-             if (v) Session.Vertical[c] = *v;
-             return v.has_value();
-           },
-           [this, c] { Session.Vertical[c] = VerticalSettings{}; }});
-  }
 }
 
 }  // namespace kalvaro
