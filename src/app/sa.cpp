@@ -4,24 +4,15 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPrinter>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
-#include <QDateTime>
-#include <QTime>
-#include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <span>
 
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
@@ -39,21 +30,7 @@
 #include "app/texts.h"
 #include "app/view_keys.h"
 #include "app/view_settings.h"
-#include "app/window_print.h"
-#include "display/db_grid.h"
-#include "display/frequency_label.h"
-#include "display/grid.h"
-#include "display/marker_readout.h"
-#include "display/reference_traces.h"
-#include "display/markers.h"
-#include "display/plot_png.h"
-#include "display/trace.h"
 #include "display/view_span.h"
-#include "display/view_state.h"
-#include "dsp/analyse.h"
-#include "dsp/sound_csv.h"
-#include "files/save_file.h"
-#include "files/waveform_file.h"
 #include "scope/com_port_error.h"
 #include "scope/port_device.h"
 #include "scope/protocol.h"
@@ -65,16 +42,10 @@ namespace {
 constexpr int ClientWidth = 685;
 constexpr int StatusBarTop = 335;
 
-const char* const WaveformPattern = "*.hmg";
-
-QString FromLocal(const std::string& text) {
-  return QString::fromLocal8Bit(text);
-}
-
 }  // namespace
 
 TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactory makeLink)
-    : QMainWindow(parent), ComPort1(std::move(makeLink)), dialogs_(dialogs) {
+    : QMainWindow(parent), ComPort1(std::move(makeLink)), dialogs_(dialogs), files_(dialogs, *this, Session) {
   setWindowTitle("Kalvaro V0.2");
   QFont font;
   font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Sans Serif"});
@@ -336,20 +307,11 @@ void TSpec::End1Click() {
 }
 
 QPrinter& TSpec::Printer() {
-  // Made at first use: a printer asks the print system (CUPS) for its
-  // default printer, which would otherwise hold up every start.
-  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  return *printer_;
+  return files_.Printer();
 }
 
 void TSpec::Print1Click() {
-  QPrinter& printer = Printer();
-  if (!dialogs_.ExecPrintDialog(this, printer)) return;
-  if (!PrintImage(printer, ClientImage())) {
-    const QString target =
-        printer.outputFileName().isEmpty() ? printer.printerName() : printer.outputFileName();
-    dialogs_.ShowError(this, tr("Could not print on \"%1\".").arg(target));
-  }
+  files_.Print(ClientImage());
 }
 
 void TSpec::Printer1Click() {
@@ -357,59 +319,23 @@ void TSpec::Printer1Click() {
 }
 
 void TSpec::Save1Click() {
-  const std::optional<QString> name =
-      dialogs_.GetSaveFileName(this, {WaveformPattern, WaveformPattern, {}});
-  if (!name) return;
-  // Confirming the dialog with the pattern still in the name field must not
-  // create a file of that name.
-  if (*name == WaveformPattern || QFileInfo(*name).fileName() == WaveformPattern) {
-    SetStatusText(tr("!! file save ERROR !!"));
-    return;
+  Show(files_.Save());
+}
+
+void TSpec::Show(const FileOutcome& outcome) {
+  if (outcome.Note) Status->Set(StatusSection::Note, *outcome.Note);
+  if (outcome.Loaded) {
+    // Another file's records say nothing about this one's.
+    Pipeline.Clear();
+    Gitter();
+    Analyse(ChannelMode::Ch1);
+    Grafik(1);
   }
-  // A name typed without a suffix gets the one that "Load" and the export
-  // look for.
-  QString path = *name;
-  if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir()) path += WaveformPattern + 1;
-  const FileResult result =
-      SaveWaveformFile(QFile::encodeName(path).toStdString(), Newest1.TimebaseCode, Newest1.Samples1);
-  if (!result.ok()) {
-    dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
-    return;
-  }
-  SetStatusText(path);
-  Status->Set(StatusSection::Note, Session.SaveNote());
+  if (outcome.StatusText) SetStatusText(*outcome.StatusText);
 }
 
 void TSpec::Load1Click() {
-  const std::optional<QString> name =
-      dialogs_.GetOpenFileName(this, {WaveformPattern, WaveformPattern, tr("Oszi file")});
-  if (!name) return;
-  SampleRecord loaded;
-  const FileResult result = LoadWaveformFile(QFile::encodeName(*name).toStdString(), loaded);
-  if (result.status == FileStatus::CannotOpen) {
-    SetStatusText(tr("!! file load ERROR !!"));
-    return;
-  }
-  if (!result.ok()) {
-    dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
-    return;
-  }
-  Session.TakeRecord(loaded);
-  Session.DataSource = tr("file %1").arg(*name);
-  // A longer file is taken as ever, from its first bytes; the user is told.
-  Status->Set(StatusSection::Note,
-               QFileInfo(*name).size() > static_cast<qint64>(WaveformFileSize)
-                   ? tr("%1: %2 bytes, the first %3 used")
-                         .arg(QFileInfo(*name).fileName())
-                         .arg(QFileInfo(*name).size())
-                         .arg(WaveformFileSize)
-                   : QString());
-  // Another file's records say nothing about this one's.
-  Pipeline.Clear();
-  Gitter();
-  Analyse(ChannelMode::Ch1);
-  Grafik(1);
-  SetStatusText(*name);
+  Show(files_.Load());
 }
 
 void TSpec::Port1Click() {
@@ -430,31 +356,7 @@ ShowSetupDialog TSpec::SetupDialog() {
 }
 
 void TSpec::ExportSpectrumClick() {
-  if (Session.Drawn().empty()) {
-    dialogs_.ShowError(this, tr("There is no spectrum to export yet."));
-    return;
-  }
-  const std::optional<QString> name =
-      dialogs_.GetSaveFileName(this, {"*.csv", "spectrum.csv", tr("Export spectrum")});
-  if (!name) return;
-  QString csvPath = *name;
-  if (!csvPath.endsWith(".csv", Qt::CaseInsensitive)) csvPath += ".csv";
-  const QString pngPath = csvPath.left(csvPath.size() - 4) + ".png";
-  const std::string csv = FormatSoundCsv(Session.ExportSetup(Choices()));
-  PlotPngEncoder encoder;
-  const QByteArray& png = encoder.Encode(Plot1.Image1.Image());
-
-  // Both files or neither: a table without its picture is no export.
-  const SaveOutcome saved =
-      SaveFiles({{QFile::encodeName(csvPath).toStdString(), {csv.data(), csv.size()}},
-                 {QFile::encodeName(pngPath).toStdString(),
-                  {png.constData(), static_cast<std::size_t>(png.size())}}});
-  if (!saved.ok) {
-    dialogs_.ShowError(this, tr("Could not write \"%1\": %2")
-                                .arg(FromLocal(saved.path), TranslatedFileReason(FromLocal(saved.reason))));
-    return;
-  }
-  SetStatusText(csvPath);
+  Show(files_.ExportSpectrum(Choices()));
 }
 
 void TSpec::ShowComPortError(const std::exception& error) {

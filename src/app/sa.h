@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/file_commands.h"
 #include "app/main_widgets.h"
 #include "app/marker_tools.h"
 #include "app/slider_track_bar.h"
@@ -199,7 +200,9 @@ class TSpec : public QMainWindow, public MainWidgets {
 
   DialogHost& dialogs_;
   QLabel* statusPanel_ = nullptr;  // the first panel
-  std::unique_ptr<QPrinter> printer_;
+  FileCommands files_;  // after Session, which it reads and fills
+  // What a file command leaves in the status bar; a record loaded is drawn.
+  void Show(const FileOutcome& outcome);
   MeasurementControl* measurement_ = nullptr;
   SliderTrackBar trackBar_{TrackBar1};
   MeasurementsPanel* measurementsPanel_ = nullptr;
