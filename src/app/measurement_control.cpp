@@ -2,11 +2,18 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QWidget>
+#include <chrono>
 #include <utility>
+
+#include "app/texts.h"
+#include "scope/port_device.h"
+#include "scope/protocol.h"
 
 namespace kalvaro {
 namespace {
@@ -245,6 +252,41 @@ void MeasurementControl::Retranslate() {
   RunButton->setToolTip(tr("misst fortlaufend, bis Stop gedrückt wird"));
   CancelButton->setText(tr("Cancel"));
   CancelButton->setToolTip(tr("bricht die laufende Messung ab (Esc)"));
+}
+
+// Its texts are the window's, with the window's translations.
+std::optional<SampleBlock> MeasurementControl::FetchChannel(int channel,
+                                                           const PortSettings& settings,
+                                                           QString* said) {
+  std::optional<AcquisitionResult> got;
+  QEventLoop wait;
+  if (!Fetch(channel, settings, [&](const AcquisitionResult& outcome) {
+        got = outcome;
+        wait.quit();
+      })) {
+    *said = QCoreApplication::translate("kalvaro::TSpec", "an exchange is running; let it end or cancel it first");
+    return std::nullopt;
+  }
+  if (!got) wait.exec();
+  if (got->cancelled) {
+    *said = QCoreApplication::translate("kalvaro::TSpec", "cancelled");
+  } else if (!got->error.empty()) {
+    *said = SerialErrorMessage(got->error, got->failure);
+  } else if (got->result == HamegResult::NoAnswer) {
+    *said = NoAnswerMessage(DevicePath(settings.Port), LineSpeed(settings),
+                            got->wakeUp);
+  } else if (got->result != HamegResult::Ok) {
+    *said = TranslatedMessage(ResultText(got->result));
+  } else if (!IsDigitalMode(got->Status)) {
+    *said = QCoreApplication::translate("kalvaro::TSpec", "Scope bitte im Digitalmode betreiben");
+  } else {
+    const auto at = std::chrono::system_clock::to_time_t(got->Record.Source.At);
+    *said = QCoreApplication::translate("kalvaro::TSpec", "CH%1 at %2")
+                .arg(channel)
+                .arg(QDateTime::fromSecsSinceEpoch(at).toString("HH:mm:ss"));
+    return got->Record.Samples(channel);
+  }
+  return std::nullopt;
 }
 
 }  // namespace kalvaro

@@ -53,6 +53,11 @@ class MeasurementControl : public QObject {
   // while busy. The controls wait meanwhile as for "Start".
   bool Fetch(int channels, const PortSettings& settings,
              std::function<void(const AcquisitionResult& outcome)> done);
+  // A record of `channel` (1 or 2) for the vertical settings' calibration,
+  // waited for while the window stays live; none, with the reason in `said`
+  // (or what came in, "CH1 at 14:03:12").
+  std::optional<SampleBlock> FetchChannel(int channel, const PortSettings& settings,
+                                          QString* said);
   // Ends the exchange or the run; its outcome is not used.
   void Cancel();
 
