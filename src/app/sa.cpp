@@ -372,24 +372,6 @@ void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {
   PlotChanged();
 }
 
-bool TSpec::MoveActiveMarker(int bins) {
-  if (!View.MoveActive(bins, Plot1.Span, Plot1.BinWidth)) return false;
-  PlotChanged();
-  return true;
-}
-
-bool TSpec::MoveActiveMarkerToEnd(bool last) {
-  const auto [first, end] = View.BinsShown();
-  if (!View.PlaceActive(last ? end : first)) return false;
-  PlotChanged();
-  return true;
-}
-
-void TSpec::RemoveMarkersClick() {
-  View.Markers = {};
-  PlotChanged();
-}
-
 AnalyseOptions TSpec::SetupOptions() const {
   // The Setup menu's check marks are the only store of the three options.
   return {.InputAVR = InputAVR1->isChecked(),
@@ -416,37 +398,6 @@ InstrumentChoices TSpec::Choices() const {
           .References = &References1->References()};
 }
 
-void TSpec::AverageChange() {
-  Session.UpdateSettings(Choices());
-  UpdateAverageText();
-}
-
-QString TSpec::AverageText() const {
-  return Status->Text(StatusSection::Average);
-}
-
-void TSpec::UpdateAverageText() {
-  Status->Set(StatusSection::Average, Session.AverageText(Choices()));
-}
-
-void TSpec::MeasurementsToggle(bool shown) {
-  if (shown == measurementsPanel_->isVisible()) return;
-  // The window grows by the panel's width, so that the plot and the controls
-  // keep their places, and shrinks back when it goes.
-  KeepClientSize(this, [&] { measurementsPanel_->setVisible(shown); });
-  if (shown) UpdateMeasurements();
-}
-
-QString TSpec::MeasurementsText() const {
-  return measurementsPanel_->isVisible() ? measurementsPanel_->Text() : QString();
-}
-
-void TSpec::UpdateMeasurements() {
-  if (measurementsPanel_ == nullptr || !measurementsPanel_->isVisible()) return;
-  const std::string text = Session.MeasurementsBody(Analysis1->Unit(), FigureWords);
-  measurementsPanel_->SetText(text.empty() ? tr("No record analysed yet.").toStdString() : text);
-}
-
 void TSpec::Redraw() {
   // Nothing drawn yet but markers, unless the dB view has kept references to show.
   if (!Session.HasPicture(Choices())) {
@@ -462,38 +413,6 @@ void TSpec::Redraw() {
       Grafik(channel == AnalysedChannel::Ch2 ? 2 : 1);
     }
   }
-}
-
-void TSpec::AnalysisViewChange() {
-  Span1->SetDbView(Analysis1->DbView());
-  UpdateAmplitudeControls();
-  Redraw();
-}
-
-void TSpec::AnalysisWindowChange() {
-  // The channels analysed so far, analysed again alone with the new window.
-  if (Session.AnalyseWindowAgain(Choices())) UpdateAverageText();
-  Redraw();
-}
-
-void TSpec::UpdateReadouts() {
-  const MarkerTexts texts = Session.Readouts(Choices());
-  Status->Set(StatusSection::Readout, texts.Readout);
-  Markers1->UpdateTable(texts.Reading[0], texts.Reading[1], References1->References(),
-                        Plot1.DecimalSeparator, View.Levels);
-  ShowMarkersOf(View, texts, Plot1);
-}
-
-QString TSpec::ReadoutText() const {
-  return Status->Label(StatusSection::Readout)->text();
-}
-
-QString TSpec::StatusSectionText(StatusSection section) const {
-  return Status->Text(section);
-}
-
-QString TSpec::AboveBandText() const {
-  return Session.Notice();
 }
 
 bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
@@ -531,11 +450,6 @@ void TSpec::Grafik(int channel) {
 void TSpec::GrafikDifference() {
   Session.Grafik(Choices(), AnalysedChannel::Difference, trackBar_);
   PlotChanged();
-}
-
-void TSpec::UpdateReferenceStatus() {
-  const ReferenceStatus status = Session.ReferencesStatus(Choices());
-  Status->Set(StatusSection::Reference, status.Text, status.Tip);
 }
 
 void TSpec::PlotChanged() {
