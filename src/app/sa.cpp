@@ -57,7 +57,8 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactor
   FormCreate();
   // The view as the last run left it.
   viewSettings_ = std::make_unique<ViewSettings>(ViewSettings::DefaultPath());
-  AddViewKeys(*viewSettings_, *this);
+  AddViewKeys(*viewSettings_, *this, *this, Session.Vertical, [this](int item) { ChooseTexts(item); },
+              [this] { PlaceAtStart(); });
   const ViewSettings::Note note = viewSettings_->Load();
   Status->Set(StatusSection::Note, note.text, note.tip);
   // The references kept are drawn (and named) at once, in the view kept.
@@ -185,7 +186,9 @@ void TSpec::BuildMenus() {
   for (int i = 0; i < 3; ++i) {
     connect(TextItems[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { ChooseTexts(i); });
   }
-  keys_ = new WindowKeys(*this);
+  keys_ = new WindowKeys(
+      *this, *this, [this](int bins) { return MoveActiveMarker(bins); },
+      [this](bool last) { return MoveActiveMarkerToEnd(last); });
 }
 
 void TSpec::FormCreate() {

@@ -2,6 +2,7 @@
 // the Analysis menu's view, span, window, averaging, panel and unit, the
 // references, each channel's vertical settings and the window's geometry.
 #include <QAction>
+#include <QMainWindow>
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
@@ -14,7 +15,7 @@
 #include "app/analysis_menu.h"
 #include "app/reference_menu.h"
 #include "app/span_control.h"
-#include "app/sa.h"
+#include "app/main_widgets.h"
 #include "app/texts.h"
 #include "app/view_keys.h"
 #include "app/view_settings.h"
@@ -88,18 +89,23 @@ std::optional<VerticalSettings> VerticalFromKey(const QString& text) {
 
 }  // namespace
 
-void AddViewKeys(ViewSettings& v, TSpec& w) {
-  AnalysisMenu& a = *w.Analysis1;
+void AddViewKeys(ViewSettings& v, QMainWindow& window, MainWidgets& widgets,
+                 std::array<VerticalSettings, 2>& vertical, std::function<void(int)> chooseTexts,
+                 std::function<void()> placeAtStart) {
+  AnalysisMenu& a = *widgets.Analysis1;
+  MainWidgets* const w = &widgets;
+  QMainWindow* const shown = &window;
+  std::array<VerticalSettings, 2>* const channels = &vertical;
   // First, so that what the others show comes in the language chosen.
   v.Add({"Texts", [] { return TextsKey(TextsInUse()); },
-         [&w](const QVariant& value) {
+         [=](const QVariant& value) {
            const std::optional<TextLanguage> language =
                value.typeId() == QMetaType::QString ? TextsFromKey(value.toString()) : std::nullopt;
            if (!language) return false;
-           w.ChooseTexts(static_cast<int>(*language));
+           chooseTexts(static_cast<int>(*language));
            return true;
          },
-         [&w] { w.ChooseTexts(0); }});
+         [=] { chooseTexts(0); }});
   v.Add({"DbView", [&a] { return a.DbView1->isChecked(); },
          [&a](const QVariant& value) { return TakeBool(a.DbView1, value); },
          [&a] { a.DbView1->setChecked(false); }});
@@ -132,20 +138,20 @@ void AddViewKeys(ViewSettings& v, TSpec& w) {
   // The dB view's span: the preset "Reset zoom" returns to, and the span in
   // bins ("0:256" at first start).
   // ("specified" is what earlier versions wrote for the standard span.)
-  v.Add({"SpanPreset", [&w] { return QString(w.Span1->FullPreset() ? "full" : "standard"); },
-         [&w](const QVariant& value) {
+  v.Add({"SpanPreset", [=] { return QString(w->Span1->FullPreset() ? "full" : "standard"); },
+         [=](const QVariant& value) {
            const QString text = value.toString();
            if (text != "full" && text != "standard" && text != "specified") return false;
-           w.Span1->SetFullPreset(text == "full");
+           w->Span1->SetFullPreset(text == "full");
            return true;
          },
-         [&w] { w.Span1->SetFullPreset(false); }});
+         [=] { w->Span1->SetFullPreset(false); }});
   v.Add({"Span",
-         [&w] {
-           return QString("%1:%2").arg(w.Span1->StartBin(), 0, 'g', 17).arg(w.Span1->StopBin(), 0,
+         [=] {
+           return QString("%1:%2").arg(w->Span1->StartBin(), 0, 'g', 17).arg(w->Span1->StopBin(), 0,
                                                                          'g', 17);
          },
-         [&w](const QVariant& value) {
+         [=](const QVariant& value) {
            const QStringList parts = value.toString().split(':');
            bool ok[2] = {};
            const double start = parts.value(0).toDouble(&ok[0]);
@@ -154,26 +160,26 @@ void AddViewKeys(ViewSettings& v, TSpec& w) {
                !(stop - start >= NarrowestSpanBins)) {
              return false;
            }
-           w.Span1->SetSpan(start, stop);
+           w->Span1->SetSpan(start, stop);
            return true;
          },
-         [&w] { w.Span1->SetSpan(0, StandardStopBin); }});
+         [=] { w->Span1->SetSpan(0, StandardStopBin); }});
   // The references, with the check marks that show them.
   v.Add({"References",
-         [&w]() -> QVariant {
-           const QStringList lines = w.References1->ToSettings();
+         [=]() -> QVariant {
+           const QStringList lines = w->References1->ToSettings();
            // (An empty list would be kept as no value at all.)
            return lines.isEmpty() ? QVariant(QString()) : QVariant(lines);
          },
-         [&w](const QVariant& value) {
+         [=](const QVariant& value) {
            if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) {
-             return w.References1->FromSettings({});
+             return w->References1->FromSettings({});
            }
            return (value.typeId() == QMetaType::QString ||
                    value.typeId() == QMetaType::QStringList) &&
-                  w.References1->FromSettings(value.toStringList());
+                  w->References1->FromSettings(value.toStringList());
          },
-         [&w] { w.References1->SetReferences({}); }});
+         [=] { w->References1->SetReferences({}); }});
   v.Add({"Averaging", [&a] { return CheckedIndex(a.Averages); },
          [&a](const QVariant& value) { return CheckItem(a.Averages, value); },
          [&a] { a.Averages[0]->setChecked(true); }});
@@ -190,20 +196,20 @@ void AddViewKeys(ViewSettings& v, TSpec& w) {
          },
          [&a] { a.Units[0]->setChecked(true); }});
   for (int c = 0; c < 2; ++c) {
-    v.Add({QString("Vertical%1").arg(c + 1), [&w, c] { return VerticalKey(w.Session.Vertical[c]); },
-           [&w, c](const QVariant& value) {
+    v.Add({QString("Vertical%1").arg(c + 1), [channels, c] { return VerticalKey((*channels)[c]); },
+           [channels, c](const QVariant& value) {
              const auto v = VerticalFromKey(value.toString());
-             if (v) w.Session.Vertical[c] = *v;
+             if (v) (*channels)[c] = *v;
              return v.has_value();
            },
-           [&w, c] { w.Session.Vertical[c] = VerticalSettings{}; }});
+           [channels, c] { (*channels)[c] = VerticalSettings{}; }});
   }
   // Last: the panel's width is part of the window's.
-  v.Add({"Geometry", [&w] { return w.saveGeometry(); },
-         [&w](const QVariant& value) {
-           return value.typeId() == QMetaType::QByteArray && w.restoreGeometry(value.toByteArray());
+  v.Add({"Geometry", [=] { return shown->saveGeometry(); },
+         [=](const QVariant& value) {
+           return value.typeId() == QMetaType::QByteArray && shown->restoreGeometry(value.toByteArray());
          },
-         [&w] { w.PlaceAtStart(); }});
+         [=] { placeAtStart(); }});
 }
 
 }  // namespace kalvaro
