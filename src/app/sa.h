@@ -1,54 +1,32 @@
-// TSpec, the main window: it owns the controls and the measurement state for
-// the whole run and drives the scope link, the analysis, the plot and the
-// waveform file in the order of the measurement cycle.
+// TSpec, the main window: it wires its controls and menus (MainWidgets) to the
+// instrument (display/instrument.h), which holds the records, their analysis,
+// the view state and the plot, and drives the scope link, the instrument and
+// the files in the order of the measurement cycle.
 #pragma once
 
 #include <QImage>
 #include <QMainWindow>
-#include <array>
 #include <memory>
-#include <optional>
-#include <utility>
-#include <vector>
 
 #include "app/file_commands.h"
 #include "app/main_widgets.h"
-#include "app/marker_tools.h"
 #include "app/slider_track_bar.h"
 #include "app/status_sections.h"
 #include "display/instrument.h"
-#include "kalvaro/record.h"
-#include "kalvaro/types.h"
 #include "scope/acquisition_worker.h"
 #include "scope/port_settings.h"
 #include "scope/serial_setup.h"
 
-class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QGroupBox;
 class QLabel;
-class QMenu;
-class QMenuBar;
 class QPrinter;
-class QPushButton;
-class QScrollArea;
-class QSlider;
-class QStatusBar;
 
 namespace kalvaro {
 
-class AnalysisMenu;
 class MeasurementsPanel;
 class DialogHost;
 class MeasurementControl;
-class PlotView;
 class ViewSettings;
-struct ReportContent;
 class WindowKeys;
-class ReferenceMenu;
-class SpanControl;
-struct LevelFormat;
 
 class TSpec : public QMainWindow, public MainWidgets {
   Q_OBJECT
@@ -92,10 +70,10 @@ class TSpec : public QMainWindow, public MainWidgets {
   // "Reset view": every choice of the view, the window's size and place, the
   // amplitude, the markers and the Setup options as at first start.
   void ResetView();
-  // "Print report..." and "Export report (PDF)..." (window_report.cpp).
+  // "Print report..." and "Export report (PDF)..." (window_analysis.cpp).
   void PrintReportClick();
   void ExportReportClick();
-  // "Vertical settings..." and a new unit of levels (window_volts.cpp).
+  // "Vertical settings..." and a new unit of levels (window_analysis.cpp).
   void VerticalSettingsClick();
   void UnitChange();
   const std::array<VerticalSettings, 2>& Vertical() const { return Session.Vertical; }
@@ -162,7 +140,6 @@ class TSpec : public QMainWindow, public MainWidgets {
   AnalysisPipeline& Pipeline = Session.Pipeline;
   PortSettings ComPortSettings;
   AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
-
 
  protected:
   // A new language: every text again (window_texts.cpp).

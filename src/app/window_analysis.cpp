@@ -1,10 +1,15 @@
 // The "Analysis" menu's handlers and the texts beside the plot: markers,
 // averages, the measurements panel, the readout and the references' status,
-// each shown from the instrument's state.
+// each shown from the instrument's state; the report, the vertical settings
+// and the unit of levels, and "Reset view".
 #include <QAction>
+#include <QCheckBox>
 #include <QLabel>
+#include <QSlider>
 
 #include "app/analysis_menu.h"
+#include "app/dialog_host.h"
+#include "app/measurement_control.h"
 #include "app/marker_tools.h"
 #include "app/measurements_panel.h"
 #include "app/reference_menu.h"
@@ -13,6 +18,8 @@
 #include "app/span_control.h"
 #include "app/status_sections.h"
 #include "app/texts.h"
+#include "app/vertical_dialog.h"
+#include "app/view_settings.h"
 
 namespace kalvaro {
 
@@ -100,6 +107,66 @@ QString TSpec::AboveBandText() const {
 void TSpec::UpdateReferenceStatus() {
   const ReferenceStatus status = Session.ReferencesStatus(Choices());
   Status->Set(StatusSection::Reference, status.Text, status.Tip);
+}
+
+ReportContent TSpec::Report() const {
+  ReportContent r = Session.Report(Choices(), Markers1->Harmonics());
+  r.Measurements =
+      QString::fromStdString(Session.MeasurementsBody(Analysis1->Unit(), FigureWords));
+  return r;
+}
+
+void TSpec::PrintReportClick() {
+  files_.PrintReport([this] { return Report(); });
+}
+
+void TSpec::ExportReportClick() {
+  Show(files_.ExportReport([this] { return Report(); }));
+}
+
+void TSpec::VerticalSettingsClick() {
+  VerticalChoice choice;
+  choice.Channels = Session.Vertical;
+  // The records to calibrate on: channel 1's last (measured or loaded), and
+  // channel 2's once the oscilloscope has sent one (a measurement of
+  // channel 1 alone leaves it zeros, which is no record to calibrate on).
+  if (Newest1.Has1) choice.Records[0] = &Newest1.Samples1;
+  if (Newest2.Has2) choice.Records[1] = &Newest2.Samples2;
+  // The dialog fetches a record of the channel it calibrates itself, in any
+  // mode; the record goes to the dialog alone, never to the plot, the
+  // averages or the history.
+  choice.Fetch = [this](int channel, QString* said) {
+    return measurement_->FetchChannel(channel, ComPortSettings, said);
+  };
+  if (!dialogs_.ExecVerticalSettings(this, choice)) return;
+  Session.Vertical = choice.Channels;
+  Redraw();
+  UpdateMeasurements();
+}
+
+void TSpec::UnitChange() {
+  Redraw();
+  UpdateMeasurements();
+}
+
+void TSpec::ResetView() {
+  const WindowKind windowBefore = Analysis1->Window();
+  const AverageMode averageBefore = Analysis1->Average();
+  viewSettings_->Reset();
+  if (Analysis1->Average() != averageBefore) AverageChange();
+  // What starts as at every start anyway: amplitude, markers, the options.
+  AvrCheckBox->setChecked(true);
+  TrackBar1->setValue(8);
+  UpdateAmplitudeControls();
+  if (View.HasMarker()) RemoveMarkersClick();
+  InputAVR1->setChecked(true);
+  removeDC1->setChecked(true);
+  Highpassfilter1->setChecked(false);
+  if (Analysis1->Window() != windowBefore) {
+    AnalysisWindowChange();  // analyses again and redraws
+  } else {
+    Redraw();
+  }
 }
 
 }  // namespace kalvaro
