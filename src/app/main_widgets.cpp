@@ -148,7 +148,35 @@ void MainWidgets::BuildFileMenus(QMainWindow& window) {
   for (const auto& [object, name] : names) object->setObjectName(name);
 }
 
-void MainWidgets::BuildTextsMenu(QObject* owner) {
+void MainWidgets::BuildFoldedNotice(QObject* owner, QAction* before) {
+  FoldedNotice1 = new QAction("Name folded content", owner);
+  FoldedNotice1->setObjectName("FoldedNotice1");
+  FoldedNotice1->setCheckable(true);
+  Analysis1->Menu->insertAction(before, FoldedNotice1);
+}
+
+void MainWidgets::SetTabOrder() {
+  QWidget::setTabOrder(ScrollBox1, TrackBar1);
+  QWidget::setTabOrder(TrackBar1, Button2);
+  QWidget::setTabOrder(Button2, AvrCheckBox);
+  QWidget* previous = AvrCheckBox;
+  for (QAbstractButton* item : ModeButtons->buttons()) {
+    QWidget::setTabOrder(previous, item);
+    previous = item;
+  }
+  QWidget::setTabOrder(previous, FFTButton);
+  QWidget::setTabOrder(FFTButton, RunButton);
+  QWidget::setTabOrder(RunButton, CancelButton);
+}
+
+void MainWidgets::BuildAnalysisEnd(QObject* owner) {
+  PrintReport1 = Analysis1->Menu->addAction("Print report...");
+  PrintReport1->setObjectName("PrintReport1");
+  ExportReport1 = Analysis1->Menu->addAction("Export report (PDF)...");
+  ExportReport1->setObjectName("ExportReport1");
+  Analysis1->Menu->addSeparator();
+  ResetView1 = Analysis1->Menu->addAction("Reset view");
+  ResetView1->setObjectName("ResetView1");
   Texts1 = Analysis1->Menu->addMenu("Texts");
   Texts1->setObjectName("Texts1");
   auto* group = new QActionGroup(owner);

@@ -84,8 +84,13 @@ class MainWidgets {
   void BuildControls(QMainWindow& window);
   // "File" and "Setup" in the menu bar.
   void BuildFileMenus(QMainWindow& window);
-  // "Texts" at the end of the "Analysis" menu, "Original texts" checked.
-  void BuildTextsMenu(QObject* owner);
+  // "Name folded content" in the "Analysis" menu, before `before`.
+  void BuildFoldedNotice(QObject* owner, QAction* before);
+  // The "Analysis" menu's end: the report's items, "Reset view" and "Texts"
+  // ("Original texts" checked).
+  void BuildAnalysisEnd(QObject* owner);
+  // The tab order of the controls, "Run" and "Cancel" last.
+  void SetTabOrder();
   // Every caption, item and tooltip in the language in use.
   void RetranslateWidgets();
 };

@@ -102,18 +102,7 @@ void TSpec::BuildControls() {
   CancelButton = measurement_->CancelButton;
   connect(RunButton, &QPushButton::clicked, this, &TSpec::RunButtonClick);
   connect(measurement_, &MeasurementControl::Handled, this, &TSpec::CycleEnded);
-
-  setTabOrder(ScrollBox1, TrackBar1);
-  setTabOrder(TrackBar1, Button2);
-  setTabOrder(Button2, AvrCheckBox);
-  QWidget* previous = AvrCheckBox;
-  for (QAbstractButton* item : ModeButtons->buttons()) {
-    setTabOrder(previous, item);
-    previous = item;
-  }
-  setTabOrder(previous, FFTButton);
-  setTabOrder(FFTButton, RunButton);
-  setTabOrder(RunButton, CancelButton);
+  SetTabOrder();
 }
 
 void TSpec::BuildMenus() {
@@ -156,11 +145,7 @@ void TSpec::BuildMenus() {
         return live;
       });
   connect(References1, &ReferenceMenu::Changed, this, &TSpec::Redraw);
-  FoldedNotice1 = new QAction("Name folded content", this);
-  FoldedNotice1->setObjectName("FoldedNotice1");
-  FoldedNotice1->setCheckable(true);
-  Analysis1->Menu->insertAction(
-      analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1), FoldedNotice1);
+  BuildFoldedNotice(this, analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1));
   connect(FoldedNotice1, &QAction::toggled, this, &TSpec::Redraw);
   connect(Analysis1, &AnalysisMenu::UnitChanged, this, &TSpec::UnitChange);
   connect(Analysis1, &AnalysisMenu::VerticalChosen, this, &TSpec::VerticalSettingsClick);
@@ -174,15 +159,10 @@ void TSpec::BuildMenus() {
     UpdateAverageText();
     Redraw();
   });
-  PrintReport1 = Analysis1->Menu->addAction("Print report...", this, &TSpec::PrintReportClick);
-  PrintReport1->setObjectName("PrintReport1");
-  ExportReport1 =
-      Analysis1->Menu->addAction("Export report (PDF)...", this, &TSpec::ExportReportClick);
-  ExportReport1->setObjectName("ExportReport1");
-  Analysis1->Menu->addSeparator();
-  ResetView1 = Analysis1->Menu->addAction("Reset view", this, &TSpec::ResetView);
-  ResetView1->setObjectName("ResetView1");
-  BuildTextsMenu(this);
+  BuildAnalysisEnd(this);
+  connect(PrintReport1, &QAction::triggered, this, &TSpec::PrintReportClick);
+  connect(ExportReport1, &QAction::triggered, this, &TSpec::ExportReportClick);
+  connect(ResetView1, &QAction::triggered, this, &TSpec::ResetView);
   for (int i = 0; i < 3; ++i) {
     connect(TextItems[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { ChooseTexts(i); });
   }
