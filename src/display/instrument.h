@@ -100,9 +100,6 @@ class Instrument {
   // Whether there is a picture to draw again: a grid drawn, or references to
   // show before any record.
   bool HasPicture(const InstrumentChoices& c) const;
-  // The references in the picture's view, on the scale of the axis channel
-  // (the linear view: after the first live trace, on its scale).
-  void DrawReferencesOf(const InstrumentChoices& c);
 
   const SoundSpectrum& SoundOf(AnalysedChannel channel) const;
   const VerticalSettings& VerticalOf(AnalysedChannel channel) const;
@@ -153,6 +150,9 @@ class Instrument {
   std::optional<double> linearScale_;
   QString notice_;
   void ApplyLevelUnit(LevelUnit unit);
+  // The references in the picture's view, on the scale of the axis channel
+  // (the linear view: after the first live trace, on its scale).
+  void DrawReferencesOf(const InstrumentChoices& c);
 };
 
 }  // namespace kalvaro
