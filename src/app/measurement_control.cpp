@@ -11,7 +11,12 @@
 #include <chrono>
 #include <utility>
 
+#include "app/dialog_host.h"
+#include "app/termination_signals.h"
 #include "app/texts.h"
+#include "scope/com_port_error.h"
+#include "scope/serial_setup.h"
+#include "scope/settings_file.h"
 #include "scope/port_device.h"
 #include "scope/protocol.h"
 
@@ -83,7 +88,7 @@ QString RunText(long measurements, double perSecond) {
 
 MeasurementControl::MeasurementControl(AcquisitionWorker& worker, QWidget* window, QWidget* client,
                                        StatusSections& status, Handler handler)
-    : QObject(window), worker_(worker), status_(status), handler_(std::move(handler)) {
+    : QObject(window), window_(window), worker_(worker), status_(status), handler_(std::move(handler)) {
   // Below the mode group, the free room next to "Start".
   RunButton = new QPushButton("Run", client);
   RunButton->setObjectName("RunButton");
@@ -287,6 +292,49 @@ std::optional<SampleBlock> MeasurementControl::FetchChannel(int channel,
     return got->Record.Samples(channel);
   }
   return std::nullopt;
+}
+
+namespace {
+
+ShowSetupDialog SetupDialog(QWidget* window, DialogHost& dialogs) {
+  return [window, &dialogs](PortSettings& settings) {
+    const bool ok = dialogs.ExecPortSetup(window, settings);
+    // A termination signal ends the dialog's loop: the user confirmed nothing.
+    if (TerminationRequested()) return SetupAnswer::Abandoned;
+    return ok ? SetupAnswer::Ok : SetupAnswer::Cancel;
+  };
+}
+
+void ShowComPortError(QWidget* window, DialogHost& dialogs, const EComPort& error) {
+  dialogs.ShowError(window, SerialErrorMessage(error.what(), error.Failure()));
+}
+
+}  // namespace
+
+void MeasurementControl::OpenPortAtStart(PortSettings& settings, DialogHost& dialogs) {
+  try {
+    SerialStartup(settings, SettingsFilePath(), worker_, SetupDialog(window_, dialogs));
+  } catch (const EComPort& error) {
+    ShowComPortError(window_, dialogs, error);
+  }
+}
+
+void MeasurementControl::SetUpPort(PortSettings& settings, DialogHost& dialogs) {
+  try {
+    kalvaro::Port1Click(settings, SettingsFilePath(), worker_, SetupDialog(window_, dialogs));
+  } catch (const EComPort& error) {
+    ShowComPortError(window_, dialogs, error);
+  }
+}
+
+void MeasurementControl::ClosePort() {
+  try {
+    // A running exchange is cancelled first, so the port closes at once.
+    worker_.Shutdown();
+    SerialShutdown(worker_);
+  } catch (const EComPort&) {
+    // The program is ending; there is no window left to report it in.
+  }
 }
 
 }  // namespace kalvaro

@@ -25,6 +25,8 @@ class QWidget;
 
 namespace kalvaro {
 
+class DialogHost;
+
 // The status bar text of a running exchange, such as
 // "request 2 of 5, channel 1: 1024 of 2059 bytes".
 QString ProgressText(const AcquisitionProgress& progress);
@@ -61,6 +63,15 @@ class MeasurementControl : public QObject {
   // Ends the exchange or the run; its outcome is not used.
   void Cancel();
 
+  // The port: opened at the window's start from the settings file (the
+  // setup dialog where that asks), set up again by "Setup" > "Port", closed
+  // at the end (a running exchange cancelled first). A failure at the start
+  // or in the setup is shown in the error box and leaves the port closed;
+  // each "Start" tries to open it again.
+  void OpenPortAtStart(PortSettings& settings, DialogHost& dialogs);
+  void SetUpPort(PortSettings& settings, DialogHost& dialogs);
+  void ClosePort();
+
   bool Busy() const { return state_ != State::Idle; }
   bool Running() const { return run_ && Busy(); }
   // Measurements drawn by the current or the last run.
@@ -88,6 +99,7 @@ class MeasurementControl : public QObject {
   QString RunSummary() const;
 
   std::function<void(const AcquisitionResult&)> fetched_;  // Fetch in hand
+  QWidget* window_;
   AcquisitionWorker& worker_;
   StatusSections& status_;
   Handler handler_;

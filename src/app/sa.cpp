@@ -178,23 +178,13 @@ void TSpec::FormCreate() {
   ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   // A failure here leaves the port closed; the window opens all the same and
   // each "Start" tries to open the port again (see ReadHameg).
-  try {
-    SerialStartup(ComPortSettings, SettingsFilePath(), ComPort1, SetupDialog());
-  } catch (const EComPort& error) {
-    ShowComPortError(error);
-  }
+  measurement_->OpenPortAtStart(ComPortSettings, dialogs_);
 }
 
 void TSpec::FormDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
-  try {
-    // A running exchange is cancelled first, so the port closes at once.
-    ComPort1.Shutdown();
-    SerialShutdown(ComPort1);
-  } catch (const EComPort&) {
-    // The program is ending; there is no window left to report it in.
-  }
+  measurement_->ClosePort();
 }
 
 ChannelMode TSpec::Mode() const {
@@ -322,29 +312,11 @@ void TSpec::Load1Click() {
 }
 
 void TSpec::Port1Click() {
-  try {
-    kalvaro::Port1Click(ComPortSettings, SettingsFilePath(), ComPort1, SetupDialog());
-  } catch (const EComPort& error) {
-    ShowComPortError(error);
-  }
-}
-
-ShowSetupDialog TSpec::SetupDialog() {
-  return [this](PortSettings& settings) {
-    const bool ok = dialogs_.ExecPortSetup(this, settings);
-    // A termination signal ends the dialog's loop: the user confirmed nothing.
-    if (TerminationRequested()) return SetupAnswer::Abandoned;
-    return ok ? SetupAnswer::Ok : SetupAnswer::Cancel;
-  };
+  measurement_->SetUpPort(ComPortSettings, dialogs_);
 }
 
 void TSpec::ExportSpectrumClick() {
   Show(files_.ExportSpectrum(Choices()));
-}
-
-void TSpec::ShowComPortError(const std::exception& error) {
-  const auto* port = dynamic_cast<const EComPort*>(&error);
-  dialogs_.ShowError(this, SerialErrorMessage(error.what(), port ? port->Failure() : std::nullopt));
 }
 
 void TSpec::Image1MouseDown(Qt::MouseButton button, int x, int /*y*/) {

@@ -157,9 +157,6 @@ class TSpec : public QMainWindow, public MainWidgets {
   void BuildControls();
   void BuildMenus();
   void SetStatusText(const QString& text);
-  // Shows an error of the serial port in the standard error box.
-  void ShowComPortError(const std::exception& error);
-  ShowSetupDialog SetupDialog();
   // Marks the plot as drawn so that it shows from now on.
   void PlotChanged();
   // The status bar's section on the references shown.
