@@ -26,15 +26,12 @@
 #include "app/shortcuts.h"
 #include "app/span_control.h"
 #include "app/status_sections.h"
-#include "app/termination_signals.h"
 #include "app/texts.h"
 #include "app/view_keys.h"
 #include "app/view_settings.h"
 #include "display/view_span.h"
-#include "scope/com_port_error.h"
 #include "scope/port_device.h"
 #include "scope/protocol.h"
-#include "scope/settings_file.h"
 
 namespace kalvaro {
 namespace {

@@ -142,7 +142,7 @@ class TSpec : public QMainWindow, public MainWidgets {
   AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
 
  protected:
-  // A new language: every text again (window_texts.cpp).
+  // A new language: every text again (window_analysis.cpp).
   void changeEvent(QEvent* event) override;
 
  signals:
@@ -185,7 +185,7 @@ class TSpec : public QMainWindow, public MainWidgets {
   bool destroyed_ = false;
   WindowKeys* keys_ = nullptr;
   void ClearFileTexts();
-  // Every text of the window in the language in use (window_texts.cpp).
+  // Every text of the window in the language in use (window_analysis.cpp).
   void RetranslateUi();
   // The view settings kept between runs (view_keys.cpp).
   std::unique_ptr<ViewSettings> viewSettings_;

@@ -1,9 +1,12 @@
 // The "Analysis" menu's handlers and the texts beside the plot: markers,
 // averages, the measurements panel, the readout and the references' status,
 // each shown from the instrument's state; the report, the vertical settings
-// and the unit of levels, and "Reset view".
+// and the unit of levels, "Reset view", and the window's texts in one
+// language at a time ("Texts": every caption, item and tooltip renewed when
+// the language changes).
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QSlider>
 
@@ -167,6 +170,32 @@ void TSpec::ResetView() {
   } else {
     Redraw();
   }
+}
+
+void TSpec::ChooseTexts(int item) {
+  const TextLanguage language = AllTextLanguages[static_cast<std::size_t>(item)];
+  TextItems[static_cast<std::size_t>(item)]->setChecked(true);
+  if (language == TextsInUse()) return;
+  if (!UseTexts(language)) TextItems[0]->setChecked(true);
+  // At once, not only when the posted LanguageChange arrives.
+  RetranslateUi();
+}
+
+void TSpec::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::LanguageChange) RetranslateUi();
+  QMainWindow::changeEvent(event);
+}
+
+void TSpec::RetranslateUi() {
+  if (Texts1 == nullptr) return;  // not built yet
+  RetranslateWidgets();
+  measurement_->Retranslate();
+  measurementsPanel_->Retranslate();
+  UpdateMeasurements();
+  UpdateAverageText();
+  // The picture's own texts (notices, labels) in the new language, and the
+  // references' status before anything is drawn.
+  Redraw();
 }
 
 }  // namespace kalvaro
