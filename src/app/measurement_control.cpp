@@ -259,6 +259,14 @@ void MeasurementControl::Retranslate() {
   CancelButton->setToolTip(tr("bricht die laufende Messung ab (Esc)"));
 }
 
+QString ExchangeFailureText(const AcquisitionResult& outcome, const PortSettings& settings) {
+  if (!outcome.error.empty()) return SerialErrorMessage(outcome.error, outcome.failure);
+  if (outcome.result == HamegResult::Ok) return {};
+  return outcome.result == HamegResult::NoAnswer
+             ? NoAnswerMessage(DevicePath(settings.Port), LineSpeed(settings), outcome.wakeUp)
+             : TranslatedMessage(ResultText(outcome.result));
+}
+
 // Its texts are the window's, with the window's translations.
 std::optional<SampleBlock> MeasurementControl::FetchChannel(int channel,
                                                            const PortSettings& settings,
@@ -275,13 +283,8 @@ std::optional<SampleBlock> MeasurementControl::FetchChannel(int channel,
   if (!got) wait.exec();
   if (got->cancelled) {
     *said = QCoreApplication::translate("kalvaro::TSpec", "cancelled");
-  } else if (!got->error.empty()) {
-    *said = SerialErrorMessage(got->error, got->failure);
-  } else if (got->result == HamegResult::NoAnswer) {
-    *said = NoAnswerMessage(DevicePath(settings.Port), LineSpeed(settings),
-                            got->wakeUp);
-  } else if (got->result != HamegResult::Ok) {
-    *said = TranslatedMessage(ResultText(got->result));
+  } else if (!got->error.empty() || got->result != HamegResult::Ok) {
+    *said = ExchangeFailureText(*got, settings);
   } else if (!IsDigitalMode(got->Status)) {
     *said = QCoreApplication::translate("kalvaro::TSpec", "Scope bitte im Digitalmode betreiben");
   } else {

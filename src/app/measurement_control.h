@@ -32,6 +32,10 @@ class DialogHost;
 QString ProgressText(const AcquisitionProgress& progress);
 // "12 measurements, 2.48 per second"
 QString RunText(long measurements, double perSecond);
+// What a failed exchange says: the port's failure, no answer (naming the
+// port and its speed), or the oscilloscope's answer cut short; empty for a
+// complete one.
+QString ExchangeFailureText(const AcquisitionResult& outcome, const PortSettings& settings);
 
 class MeasurementControl : public QObject {
   Q_OBJECT

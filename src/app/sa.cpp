@@ -369,7 +369,7 @@ void TSpec::Redraw() {
 
 bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
   if (!exchange.error.empty()) {
-    dialogs_.ShowError(this, SerialErrorMessage(exchange.error, exchange.failure));
+    dialogs_.ShowError(this, ExchangeFailureText(exchange, ComPortSettings));
     return false;
   }
   if (exchange.result == HamegResult::Ok) {
@@ -379,11 +379,8 @@ bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
                       .arg(LineSpeed(ComPortSettings));
     return true;
   }
-  const QString text = exchange.result == HamegResult::NoAnswer
-                           ? NoAnswerMessage(DevicePath(ComPortSettings.Port),
-                                             LineSpeed(ComPortSettings), exchange.wakeUp)
-                           : TranslatedMessage(ResultText(exchange.result));
-  dialogs_.ShowMessage(this, text, TranslatedMessage(CommunicationErrorCaption));
+  dialogs_.ShowMessage(this, ExchangeFailureText(exchange, ComPortSettings),
+                       TranslatedMessage(CommunicationErrorCaption));
   // The samples held may pair records of different origins (a loaded file's
   // channel 1 with an older measurement's channel 2): nothing is analysed again.
   return false;
