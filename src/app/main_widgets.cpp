@@ -22,6 +22,7 @@
 #include "app/plot_layout.h"
 #include "app/plot_view.h"
 #include "app/reference_menu.h"
+#include "app/screen_fit.h"
 #include "app/span_control.h"
 #include "app/status_sections.h"
 #include "app/texts.h"
@@ -30,6 +31,9 @@
 
 namespace kalvaro {
 namespace {
+
+constexpr int ClientWidth = 685;
+constexpr int StatusBarTop = 335;
 
 QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect geometry,
                         const QString& tip) {
@@ -41,7 +45,19 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, QRect geometry,
 
 }  // namespace
 
+void MainWidgets::PlaceAtStart(QMainWindow& window) {
+  // Outer size 693 x 398 on a frame of 4 pixels a side: the client area of
+  // 685 pixels below the menu bar.
+  window.resize(ClientWidth, window.menuBar()->sizeHint().height() + StatusBarTop + StatusBarHeight);
+  MoveOntoScreen(window, {203, 110});
+}
+
 void MainWidgets::BuildControls(QMainWindow& window) {
+  window.setWindowTitle("Kalvaro V0.2");
+  QFont font;
+  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Sans Serif"});
+  font.setPixelSize(11);
+  window.setFont(font);
   auto* client = new QWidget(&window);
   window.setCentralWidget(client);
 

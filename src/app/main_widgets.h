@@ -80,8 +80,11 @@ class MainWidgets {
   QAction* FoldedNotice1 = nullptr;
 
  protected:
-  // The controls of the client area and the status bar, in `window`.
+  // The window's title and font, the controls of the client area and the
+  // status bar, in `window`.
   void BuildControls(QMainWindow& window);
+  // The window's size and place at first start.
+  void PlaceAtStart(QMainWindow& window);
   // "File" and "Setup" in the menu bar.
   void BuildFileMenus(QMainWindow& window);
   // "Name folded content" in the "Analysis" menu, before `before`.

@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -12,7 +11,6 @@
 #include <QScrollArea>
 #include <QSlider>
 #include <QStatusBar>
-#include <cstdio>
 
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
@@ -22,7 +20,6 @@
 #include "app/plot_layout.h"
 #include "app/plot_view.h"
 #include "app/reference_menu.h"
-#include "app/screen_fit.h"
 #include "app/shortcuts.h"
 #include "app/span_control.h"
 #include "app/status_sections.h"
@@ -34,28 +31,16 @@
 #include "scope/protocol.h"
 
 namespace kalvaro {
-namespace {
-
-constexpr int ClientWidth = 685;
-constexpr int StatusBarTop = 335;
-
-}  // namespace
-
 TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactory makeLink)
     : QMainWindow(parent), ComPort1(std::move(makeLink)), dialogs_(dialogs), files_(dialogs, *this, Session) {
-  setWindowTitle("Kalvaro V0.2");
-  QFont font;
-  font.setFamilies({"MS Sans Serif", "Microsoft Sans Serif", "DejaVu Sans", "Sans Serif"});
-  font.setPixelSize(11);
-  setFont(font);
   BuildControls();
   BuildMenus();
-  PlaceAtStart();
+  PlaceAtStart(*this);
   FormCreate();
   // The view as the last run left it.
   viewSettings_ = std::make_unique<ViewSettings>(ViewSettings::DefaultPath());
   AddViewKeys(*viewSettings_, *this, *this, Session.Vertical, [this](int item) { ChooseTexts(item); },
-              [this] { PlaceAtStart(); });
+              [this] { PlaceAtStart(*this); });
   const ViewSettings::Note note = viewSettings_->Load();
   Status->Set(StatusSection::Note, note.text, note.tip);
   // The references kept are drawn (and named) at once, in the view kept.
@@ -63,23 +48,8 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactor
 }
 
 TSpec::~TSpec() {
-  if (viewSettings_) {
-    // The window is going: the only place left to say so.
-    const QString failed = viewSettings_->Store();
-    if (!failed.isEmpty()) {
-      std::fprintf(stderr, "kalvaro: view settings not saved: %s: %s\n",
-                   QFile::encodeName(viewSettings_->Path()).constData(),
-                   failed.toLocal8Bit().constData());
-    }
-  }
+  if (viewSettings_) viewSettings_->StoreAtExit();
   FormDestroy();
-}
-
-void TSpec::PlaceAtStart() {
-  // Outer size 693 x 398 on a frame of 4 pixels a side: the client area of
-  // 685 pixels below the menu bar.
-  resize(ClientWidth, menuBar()->sizeHint().height() + StatusBarTop + StatusBarHeight);
-  MoveOntoScreen(*this, {203, 110});
 }
 
 void TSpec::BuildControls() {
@@ -130,17 +100,7 @@ void TSpec::BuildMenus() {
   connect(Markers1, &MarkerTools::HarmonicsToggled, this, &TSpec::Redraw);
   References1 = new ReferenceMenu(
       Analysis1->Menu, analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1),
-      dialogs_, this,
-      [this] {
-        std::vector<ReferenceMenu::Live> live;
-        for (const AnalysedChannel channel : Session.Drawn()) {
-          live.push_back({ChannelName(channel),
-                          channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color,
-                          &Session.SoundOf(channel), Analysis1->Unit(), Record.TimebaseCode,
-                          Record.Source});
-        }
-        return live;
-      });
+      dialogs_, this, [this] { return ReferenceMenu::LiveOf(Session, Analysis1->Unit()); });
   connect(References1, &ReferenceMenu::Changed, this, &TSpec::Redraw);
   BuildFoldedNotice(this, analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1));
   connect(FoldedNotice1, &QAction::toggled, this, &TSpec::Redraw);

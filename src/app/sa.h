@@ -79,8 +79,6 @@ class TSpec : public QMainWindow, public MainWidgets {
   const std::array<VerticalSettings, 2>& Vertical() const { return Session.Vertical; }
   // What the report shows of the window now.
   ReportContent Report() const;
-  // The window's size and place at first start.
-  void PlaceAtStart();
   // A language of the "Texts" menu: 0 original texts, 1 English, 2 Deutsch.
   void ChooseTexts(int item);
   // The records the averaged spectra hold, as the status bar shows them ("Linear
