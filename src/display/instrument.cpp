@@ -83,6 +83,7 @@ std::vector<AnalysedChannel> Instrument::StartRedraw() {
 
 void Instrument::Gitter(const InstrumentChoices& c, int w, int h) {
   drawn_.clear();
+  linearRatio_.reset();
   linearScale_.reset();
   gridDrawn_ = true;
   const std::vector<ReferenceTrace> none;
@@ -132,7 +133,8 @@ void Instrument::Grafik(const InstrumentChoices& c, AnalysedChannel channel, Tra
       const double magnitude = SoundOf(channel).Magnitude[peak];
       if (linear[peak].re > 0 && magnitude > 0) {
         axisChannel_ = channel;
-        linearScale_ = linear[peak].re * factor / magnitude;
+        linearRatio_ = linear[peak].re / magnitude;
+        linearScale_ = *linearRatio_ * factor;
         drawn_.push_back(channel);
         DrawReferencesOf(c);
         return;

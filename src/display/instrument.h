@@ -145,8 +145,10 @@ class Instrument {
   AnalysedChannel axisChannel_ = AnalysedChannel::Ch1;
   // The channel a redraw draws first, for its Gitter.
   std::optional<AnalysedChannel> redrawAxis_;
-  // The linear view's scale of the first live trace: its drawn height of a
-  // magnitude of 1 in the sound spectrum (none until a trace is drawn).
+  // The linear view's scale of the first live trace: its bin value of a
+  // magnitude of 1 in the sound spectrum, and its drawn height (with the
+  // amplitude's factor); none until a trace is drawn.
+  std::optional<double> linearRatio_;
   std::optional<double> linearScale_;
   QString notice_;
   void ApplyLevelUnit(LevelUnit unit);

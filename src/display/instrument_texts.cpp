@@ -131,8 +131,9 @@ ReportContent Instrument::Report(const InstrumentChoices& c,
                              ? tr("linear, automatic amplitude (AAR)")
                              : tr("linear, amplitude %1").arg(c.Amplitude));
 
-  // The references the dB view draws, under the live traces as there.
-  if (r.Db && c.References != nullptr) {
+  // The references the view draws (the linear view on its first trace's
+  // scale), under the live traces.
+  if ((r.Db || linearRatio_) && c.References != nullptr) {
     for (const ReferenceTrace& reference : *c.References) {
       if (!reference.Shown) continue;
       ReportTrace trace;
@@ -140,12 +141,13 @@ ReportContent Instrument::Report(const InstrumentChoices& c,
       trace.Name = tr("Reference %1").arg(reference.Name);
       trace.Dashed = true;
       const double shift = ReferenceShiftDb(c.Unit, reference);
-      for (int k = r.FirstBin; k < r.FirstBin + bins && k < SoundBins; ++k) {
+      for (int k = r.FirstBin; k < r.FirstBin + bins && k < (r.Db ? SoundBins : TraceBins); ++k) {
         // At its own frequencies: the reference's bin nearest to this one's.
         const long j = std::lround(k * r.BinWidth / reference.BinWidth) - reference.FirstBin;
         const bool inside = j >= 0 && j < static_cast<long>(reference.Magnitude.size());
-        trace.Values.push_back(
-            inside ? Dbfs(reference.Magnitude[static_cast<std::size_t>(j)]) + shift : -1000.0);
+        const double magnitude = inside ? reference.Magnitude[static_cast<std::size_t>(j)] : 0.0;
+        trace.Values.push_back(r.Db ? (inside ? Dbfs(magnitude) + shift : -1000.0)
+                                    : magnitude * *linearRatio_ * std::pow(10.0, shift / 20));
       }
       r.Traces.push_back(std::move(trace));
     }

@@ -241,7 +241,7 @@ TEST_F(WindowVoltsTest, ChannelTwoTraceOnChannelOnesScale) {
 // trace: at the tone, a reference of the same tone at half or a quarter of the
 // amplitude reaches half or a quarter of the live trace's height (the linear
 // view's heights are linear in magnitude), whatever the amplitude regulation
-// made of the live trace.
+// made of the live trace. The report's linear plot holds it alike.
 TEST_F(WindowVoltsTest, LinearViewDrawsReferencesOnItsTracesScale) {
   const int x = 2 * ToneBin;  // the linear view's column of the tone
   const int bottom = PlotHeight - 2;
@@ -265,6 +265,13 @@ TEST_F(WindowVoltsTest, LinearViewDrawsReferencesOnItsTracesScale) {
     ASSERT_LT(live, 255) << "and is not cut at the top";
     // Within a dash's gap (4 pixels) and the bin values' truncation.
     EXPECT_NEAR(kept, live * ratio, 5) << "ratio " << ratio;
+    // The report's linear plot holds it on the same scale: at the tone,
+    // the ratio of the two tones' amplitudes to the live bin value.
+    const ReportContent report = spec->Report();
+    ASSERT_EQ(report.Traces.size(), 2u);
+    EXPECT_TRUE(report.Traces[0].Dashed);
+    const std::size_t at = static_cast<std::size_t>(ToneBin - report.FirstBin);
+    EXPECT_NEAR(report.Traces[0].Values.at(at) / report.Traces[1].Values.at(at), ratio, 0.01);
     EXPECT_EQ(spec->StatusSectionText(StatusSection::Reference),
               "Reference " + spec->References1->References()[0].Name);
   }
