@@ -41,7 +41,9 @@ ReportContent TSpec::Report() const {
   r.Source = dataSource_.isEmpty() ? tr("nothing measured or loaded yet") : dataSource_;
   r.BinWidth = Plot1.BinWidth;
   r.Db = Analysis1->DbView();
-  r.DbPerDivision = Analysis1->DbPerDivision();
+  const LevelRange level = View.LevelOf(Analysis1->DbPerDivision());
+  r.DbPerDivision = level.DbPerDivision;
+  r.TopDb = level.TopDb;
   const QString& separator = Plot1.DecimalSeparator;
   const int code = Record.TimebaseCode;
   r.Settings << tr("Timebase: code %1, %2; bin width %3")

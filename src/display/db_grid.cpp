@@ -25,15 +25,20 @@ void DbGitter(Plot& plot, std::uint8_t timebaseCode, int dbPerDivision) {
 }
 
 void DrawLevelLabels(Plot& plot, int dbPerDivision) {
+  DrawLevelLabels(plot, 0, dbPerDivision);
+}
+
+void DrawLevelLabels(Plot& plot, double topDb, int dbPerDivision) {
   Canvas& canvas = plot.Image1;
   const int height = canvas.Height();
-  plot.Span.TopDb = 0;
-  plot.Span.BottomDb = -DbGridRows * static_cast<double>(dbPerDivision);
+  plot.Span.TopDb = topDb;
+  plot.Span.BottomDb = topDb - DbGridRows * static_cast<double>(dbPerDivision);
   canvas.SetFontColor(LabelColor);
   plot.LevelLabels.clear();
   for (int i = 0; i <= 5; ++i) {
     const int y = static_cast<int>(std::nearbyint(height - (height / 6.0) * i)) - 2;
-    QString text = PlotLevelText(plot, -(DbGridRows - i) * static_cast<double>(dbPerDivision));
+    QString text =
+        PlotLevelText(plot, topDb - (DbGridRows - i) * static_cast<double>(dbPerDivision));
     if (i == 5 && !plot.LevelMark.isEmpty()) text += " " + plot.LevelMark;
     plot.LevelLabels.push_back(text);
     const int w = canvas.TextWidth(text);

@@ -107,8 +107,8 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
   // Level lines: the dB view's rows below 0 dBFS; the linear view in fifths
   // of its highest value.
   const int rows = content.Db ? DbGridRows : 5;
-  double top = 0;
-  double bottom = -DbGridRows * content.DbPerDivision;
+  double top = content.TopDb;
+  double bottom = content.TopDb - DbGridRows * content.DbPerDivision;
   if (!content.Db) {
     double highest = 0;
     for (const ReportTrace& t : content.Traces) {
@@ -123,7 +123,7 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
     painter.drawLine(QPointF(plot.left(), py), QPointF(plot.right(), py));
     if (content.Db && r > 0 && r < rows) {
       painter.setPen(Qt::black);
-      const QString text = QString("%1 dBFS").arg(-r * content.DbPerDivision);
+      const QString text = QString("%1 dBFS").arg(content.TopDb - r * content.DbPerDivision);
       painter.drawText(
           QPointF(plot.right() - metrics.horizontalAdvance(text) - 2 * unit, py - 2 * unit), text);
     }

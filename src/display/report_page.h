@@ -47,6 +47,7 @@ struct ReportContent {
   int FirstBin = 0;        // of the span
   bool Db = false;
   int DbPerDivision = 10;  // the dB view's rows
+  double TopDb = 0;        // the dB view's level at the top edge (dBFS)
   std::vector<ReportTrace> Traces;  // none: a report without a plot (a summary)
   std::vector<ReportMarker> Markers;
   // The legend's lines below the traces' (the window function, the averaging).

@@ -169,7 +169,10 @@ void SpanGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span) {
 void SpanDbGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span,
                   int dbPerDivision) {
   SpanGitter(plot, timebaseCode, span);
-  DrawLevelLabels(plot, dbPerDivision);
+  // The span's own level axis: 0 dBFS at the top and `dbPerDivision` a row,
+  // unless the level axis was zoomed or moved.
+  const int perRow = static_cast<int>(std::lround((span.TopDb - span.BottomDb) / DbGridRows));
+  DrawLevelLabels(plot, span.TopDb, perRow > 0 ? perRow : dbPerDivision);
   plot.Span = span;
 }
 

@@ -78,7 +78,8 @@ double SpanGridStep(const ViewSpan& span, const Canvas& canvas, const QString& d
 void SpanGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span);
 
 // The dB view's grid: SpanGitter with a level label above the right end of
-// each horizontal line, as DbGitter draws them.
+// each horizontal line, as DbGitter draws them, naming the span's own levels
+// (TopDb at the top edge, BottomDb on the bottom line).
 void SpanDbGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span,
                   int dbPerDivision);
 

@@ -25,7 +25,50 @@ bool ViewState::SetSpan(double startBin, double stopBin) {
 
 ViewSpan ViewState::SpanOf(double binWidth, int w, int h, int dbPerDivision) const {
   if (!Db) return ViewSpan::OfBins(0, StandardStopBin, binWidth, w, h, dbPerDivision);
-  return ViewSpan::OfBins(StartBin, StopBin, binWidth, w, h, dbPerDivision);
+  ViewSpan span = ViewSpan::OfBins(StartBin, StopBin, binWidth, w, h, dbPerDivision);
+  if (Level) {
+    span.TopDb = Level->TopDb;
+    span.BottomDb = Level->TopDb - DbGridRows * static_cast<double>(Level->DbPerDivision);
+  }
+  return span;
+}
+
+LevelRange ViewState::LevelOf(int dbPerDivision) const {
+  return Level.value_or(LevelRange{0, dbPerDivision});
+}
+
+bool ViewState::SetLevel(LevelRange range) {
+  if (!std::isfinite(range.TopDb)) return false;
+  const auto step = std::find(LevelDbPerDivisionSteps.begin(), LevelDbPerDivisionSteps.end(),
+                              range.DbPerDivision);
+  if (step == LevelDbPerDivisionSteps.end()) return false;
+  range.TopDb = std::clamp(range.TopDb, LowestTopDb, HighestTopDb);
+  if (Level == range) return false;
+  Level = range;
+  return true;
+}
+
+bool ViewState::ZoomLevel(double steps, double pivotDb, int dbPerDivision) {
+  const LevelRange now = LevelOf(dbPerDivision);
+  const auto at = std::find(LevelDbPerDivisionSteps.begin(), LevelDbPerDivisionSteps.end(),
+                            now.DbPerDivision);
+  const int index = at == LevelDbPerDivisionSteps.end()
+                        ? 3
+                        : static_cast<int>(at - LevelDbPerDivisionSteps.begin());
+  const int notches = static_cast<int>(std::lround(steps));
+  const int next = std::clamp(index - notches, 0, static_cast<int>(LevelDbPerDivisionSteps.size()) - 1);
+  if (next == index || !std::isfinite(pivotDb)) return false;
+  const int div = LevelDbPerDivisionSteps[static_cast<std::size_t>(next)];
+  // The pivot keeps its place on the axis; the top on a tenth of the new row.
+  const double top = pivotDb + (now.TopDb - pivotDb) * div / now.DbPerDivision;
+  return SetLevel({std::nearbyint(top * 10 / div) * div / 10, div});
+}
+
+bool ViewState::MoveLevel(const LevelRange& from, int pixels, int height) {
+  if (height <= 0) return false;
+  const double rows = pixels * static_cast<double>(DbGridRows) / height;
+  const double top = from.TopDb + std::nearbyint(rows * 10) * from.DbPerDivision / 10;
+  return SetLevel({top, from.DbPerDivision});
 }
 
 std::pair<int, int> ViewState::BinsShown() const {
@@ -99,6 +142,14 @@ QString PlotNoticeOf(const ViewState& state, const SoundSpectrum& spectrum, cons
   if (state.Db) return AboveSpanNotice(spectrum, span, binWidth, separator, state.Levels.Level);
   if (folded) return FoldedContentNotice(spectrum, binWidth, separator, state.Levels.Level);
   return {};
+}
+
+QString PointerReadoutOf(const ViewState& state, const ReadingSource& source, int x,
+                         const QString& separator) {
+  const MarkerReading r = ReadMarkerAt(MarkerBinAt(x, source), source);
+  const QString frequency = ReadingFrequencyText(r, separator);
+  if (!state.Db) return frequency;
+  return frequency + " " + ReadingLevelText(r, separator, state.Levels);
 }
 
 MarkerTexts MarkerTextsOf(const ViewState& state, const ReadingSource& source,

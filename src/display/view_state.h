@@ -20,6 +20,19 @@ namespace kalvaro {
 
 struct Plot;
 
+// The dB view's level axis as the user zooms and moves it: the level at the
+// top edge (dBFS) and the dB a grid row stands for.
+struct LevelRange {
+  double TopDb = 0;
+  int DbPerDivision = 10;
+  bool operator==(const LevelRange&) const = default;
+};
+
+// The steps the level axis zooms through, and how far its top may move.
+inline constexpr std::array<int, 6> LevelDbPerDivisionSteps{1, 2, 5, 10, 20, 50};
+inline constexpr double LowestTopDb = -150;
+inline constexpr double HighestTopDb = 60;
+
 struct ViewState {
   bool Db = false;
   // The dB view's span in bins, and whether "Full span" is the preset that
@@ -35,6 +48,9 @@ struct ViewState {
   std::array<std::optional<double>, 2> Markers{};
   // The marker the keys move: the one placed or moved last.
   int Active = 0;
+  // The dB view's level axis when zoomed or moved; none ("Auto level"): 0 dBFS
+  // at the top and the menu's 10 or 20 dB a row, as the plot always was.
+  std::optional<LevelRange> Level;
 
   // Sets the dB view's span, kept within 0..1024 and at least
   // NarrowestSpanBins wide; false when it stays as it was.
@@ -45,6 +61,20 @@ struct ViewState {
   // span's bins (up to Nyquist) in the dB view.
   std::pair<int, int> BinsShown() const;
   bool HasMarker() const { return Markers[0] || Markers[1]; }
+
+  // The level axis in use: Level, or the automatic one at `dbPerDivision`.
+  LevelRange LevelOf(int dbPerDivision) const;
+  // Sets the level axis: the top kept within LowestTopDb..HighestTopDb, the
+  // dB a row one of LevelDbPerDivisionSteps; false when it stays as it was.
+  bool SetLevel(LevelRange range);
+  // `steps` wheel notches around the level `pivotDb`, which stays where it
+  // is: each notch away from the user takes the next smaller step of dB a
+  // row, each towards the user the next larger.
+  bool ZoomLevel(double steps, double pivotDb, int dbPerDivision);
+  // The axis of `from` moved by `pixels` rows of a picture `height` pixels
+  // high (down: the levels move down, the top level rises), in steps of a
+  // tenth of a row.
+  bool MoveLevel(const LevelRange& from, int pixels, int height);
 
   // Puts marker 0 (left) or 1 (right) at `bin` and makes it the active one.
   void Place(int index, double bin);
@@ -78,6 +108,12 @@ MarkerSearch MarkerSearchOf(const ReadingSource& source, const Measurements* fig
 // content its analysis folds into the band; levels in the state's unit.
 QString PlotNoticeOf(const ViewState& state, const SoundSpectrum& spectrum, const ViewSpan& span,
                      double binWidth, const QString& separator, bool folded);
+
+// What the pointer over column x reads, as a marker placed there would:
+// "1.02 kHz -3.1 dBFS" in the dB view (the level in the state's unit), the
+// frequency alone in the linear view.
+QString PointerReadoutOf(const ViewState& state, const ReadingSource& source, int x,
+                         const QString& separator);
 
 // The readings of the markers that are set, for the view and span of `state`.
 struct MarkerTexts {
