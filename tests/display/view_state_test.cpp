@@ -131,3 +131,75 @@ TEST(ViewState, ActiveMarkerStepsWithinTheSpan) {
 
 }  // namespace
 }  // namespace kalvaro
+
+namespace kalvaro {
+namespace {
+
+// The level axis' steps: the wheel keeps the level under the pointer where it
+// is and takes the next step of dB a row; a drag moves the top in tenths of a
+// row; both stay within their bounds; the linear view has no level axis.
+TEST(ViewState, LevelAxisZoomsAroundThePointerAndMovesInTenthsOfARow) {
+  struct Zoom {
+    std::optional<LevelRange> from;
+    double steps, pivot;
+    bool changed;
+    LevelRange to;
+  } zooms[] = {
+      {std::nullopt, 1, -30.4, true, {-15, 5}},  // -30.4 + 30.4 / 2, on 0.5 dB
+      {std::nullopt, -1, -30, true, {30, 20}},   // -30 + 30 * 2
+      {std::nullopt, 2, 0, true, {0, 2}},        // two notches: 10 -> 5 -> 2
+      {LevelRange{-3, 1}, 1, -4, false, {-3, 1}},  // the finest step already
+      {LevelRange{0, 50}, -1, 0, false, {0, 50}},  // the coarsest
+      {LevelRange{50, 10}, -1, -10, true, {60, 20}},  // 110 kept at the highest top
+  };
+  for (const Zoom& z : zooms) {
+    SCOPED_TRACE(testing::Message() << z.steps << " at " << z.pivot);
+    ViewState state;
+    state.Db = true;
+    state.Level = z.from;
+    EXPECT_EQ(state.ZoomLevel(z.steps, z.pivot, 10), z.changed);
+    EXPECT_EQ(state.LevelOf(10), z.to);
+    const ViewSpan span = state.SpanOf(Bin, 513, 300, 10);
+    EXPECT_EQ(span.TopDb, z.to.TopDb);
+    EXPECT_EQ(span.BottomDb, z.to.TopDb - 6 * z.to.DbPerDivision);
+  }
+
+  ViewState state;
+  state.Db = true;
+  EXPECT_EQ(state.LevelOf(20), (LevelRange{0, 20})) << "auto: the menu's scale";
+  EXPECT_TRUE(state.MoveLevel({0, 10}, 50, 300));  // a row of 50 pixels
+  EXPECT_EQ(state.Level->TopDb, 10);
+  EXPECT_TRUE(state.MoveLevel({0, 10}, 7, 300));  // 0.14 row: a tenth
+  EXPECT_EQ(state.Level->TopDb, 1);
+  EXPECT_TRUE(state.MoveLevel({0, 10}, -3000, 300));
+  EXPECT_EQ(state.Level->TopDb, LowestTopDb);
+  EXPECT_FALSE(state.SetLevel({0, 3})) << "3 dB a row is no step";
+  EXPECT_FALSE(state.SetLevel({NAN, 10}));
+  state.Db = false;
+  const ViewSpan linear = state.SpanOf(Bin, 513, 300, 10);
+  EXPECT_EQ(linear.TopDb, 0);
+  EXPECT_EQ(linear.BottomDb, -60);
+}
+
+// The grid and trace follow the level axis: each label names its line's
+// level, and a bin's level is drawn on the row its level has on that axis.
+TEST(ViewState, GridAndTraceFollowTheLevelAxis) {
+  ViewState state;
+  state.Db = true;
+  ASSERT_TRUE(state.SetLevel({5, 5}));
+  Plot plot(".");
+  const ViewSpan span = state.SpanOf(Bin, 513, 300, 10);
+  SpanDbGitter(plot, 0x10, span, 10);
+  EXPECT_EQ(plot.LevelLabels, (std::vector<QString>{"-25 dBFS", "-20 dBFS", "-15 dBFS",
+                                                    "-10 dBFS", "-5 dBFS", "0 dBFS"}));
+  std::vector<double> levels(SoundBins, -200.0);
+  levels[40] = 2.0;  // above 0 dBFS: inside this axis, 3 dB below its top
+  SpanDbGrafik(plot, plot.Span, levels, Channel1Color);
+  // 3 dB of the 30 the picture's 300 rows stand for, less the two rows the
+  // grid's top edge lies above row 0.
+  EXPECT_EQ(plot.Image1.Pixel(plot.Span.ColumnOf(40 * plot.BinWidth), 28), Channel1Color);
+  EXPECT_NE(plot.Image1.Pixel(plot.Span.ColumnOf(40 * plot.BinWidth), 0), Channel1Color);
+}
+
+}  // namespace
+}  // namespace kalvaro
