@@ -51,6 +51,10 @@ ReportContent FileReport(const std::string& input, const SampleRecord& record,
   trace.Colour = ColourOf(Channel1Color);
   trace.Name = "Channel 1";
   if (settings.Db) {
+    if (settings.Level) {
+      r.TopDb = settings.Level->TopDb;
+      r.DbPerDivision = settings.Level->DbPerDivision;
+    }
     const auto [first, last] = settings.SpanBins(r.BinWidth);
     r.FirstBin = first;
     for (int k = first; k <= last && k < SoundBins; ++k) {
