@@ -30,6 +30,12 @@ LevelAxisControl::LevelAxisControl(QMenu* menu, QAction* before, PlotView* view,
   });
   connect(&analysis_, &AnalysisMenu::ViewChanged, this,
           [this] { SetDbView(analysis_.DbView()); });
+  // A linear axis is one of volts: another unit starts from the automatic one.
+  connect(&analysis_, &AnalysisMenu::UnitChanged, this, [this] {
+    if (!state_.Level || !state_.Level->Linear() || analysis_.Unit() == LevelUnit::Volts) return;
+    state_.Level.reset();
+    emit Changed();
+  });
   SetDbView(analysis_.DbView());
   Retranslate();
 }
@@ -51,7 +57,7 @@ void LevelAxisControl::ZoomAround(int y, double steps) {
 }
 
 void LevelAxisControl::Press() {
-  pressed_ = state_.LevelOf(analysis_.DbPerDivision());
+  pressed_ = state_.HandLevelOf(analysis_.DbPerDivision());
 }
 
 void LevelAxisControl::Drag(int pixels) {
@@ -68,6 +74,11 @@ void LevelAxisControl::AddViewKeys(ViewSettings& settings) {
   settings.Add({"Level",
                 [this] {
                   if (!state_.Level) return QString("auto");
+                  if (state_.Level->Linear()) {
+                    return QString("linear:%1:%2")
+                        .arg(state_.Level->TopMagnitude, 0, 'g', 17)
+                        .arg(state_.Level->MagnitudePerDivision, 0, 'g', 17);
+                  }
                   return QString("%1:%2")
                       .arg(state_.Level->TopDb, 0, 'g', 17)
                       .arg(state_.Level->DbPerDivision);
@@ -79,6 +90,19 @@ void LevelAxisControl::AddViewKeys(ViewSettings& settings) {
                     return true;
                   }
                   const QStringList parts = text.split(':');
+                  if (parts.size() == 3 && parts[0] == "linear") {
+                    // Of volts: taken only with the unit V.
+                    bool top = false;
+                    bool row = false;
+                    ViewState probe;
+                    if (analysis_.Unit() != LevelUnit::Volts ||
+                        !probe.SetLevel({0, 10, parts[1].toDouble(&top), parts[2].toDouble(&row)}) ||
+                        !top || !row) {
+                      return false;
+                    }
+                    state_.Level = probe.Level;
+                    return true;
+                  }
                   bool ok[2] = {};
                   const double top = parts.value(0).toDouble(&ok[0]);
                   const int div = parts.value(1).toInt(&ok[1]);

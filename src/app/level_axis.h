@@ -3,8 +3,10 @@
 // of 1, 2, 5, 10, 20 and 50, around the level under the pointer), a vertical
 // drag there moves it (the top level), and "Analysis" > "Level" > "Auto
 // level" takes it back to 0 dBFS at the top and the menu's 10 or 20 dB a
-// row, the start state. The axis itself is the view state's (Level), which
-// the grid, the traces and the report are drawn from; it is kept in view.ini
+// row, the start state. In the unit V the wheel and drags make the axis
+// linear in volts (1, 2 or 5 times a power of ten a row, the bottom line at
+// zero or above). The axis itself is the view state's (Level), which the
+// grid, the traces and the report are drawn from; it is kept in view.ini
 // (key "Level"). The linear view keeps its track bar and "AAR".
 #pragma once
 
@@ -32,8 +34,8 @@ class LevelAxisControl : public QObject {
   LevelAxisControl(QMenu* menu, QAction* before, PlotView* view, Plot& plot, ViewState& state,
                    AnalysisMenu& analysis, QObject* parent);
 
-  // The view setting "Level": "auto", or "TOP:DB" (the top level in dBFS and
-  // the dB a row).
+  // The view setting "Level": "auto", "TOP:DB" (the top level in dBFS and
+  // the dB a row) or, in V, "linear:TOP:ROW" (magnitudes of full scale).
   void AddViewKeys(ViewSettings& settings);
   // Every text again, in the language in use.
   void Retranslate();

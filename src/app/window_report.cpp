@@ -44,6 +44,8 @@ ReportContent TSpec::Report() const {
   const LevelRange level = View.LevelOf(Analysis1->DbPerDivision());
   r.DbPerDivision = level.DbPerDivision;
   r.TopDb = level.TopDb;
+  r.TopMagnitude = level.TopMagnitude;
+  r.MagnitudePerDivision = level.MagnitudePerDivision;
   const QString& separator = Plot1.DecimalSeparator;
   const int code = Record.TimebaseCode;
   r.Settings << tr("Timebase: code %1, %2; bin width %3")

@@ -25,6 +25,12 @@ struct Plot;
 struct LevelRange {
   double TopDb = 0;
   int DbPerDivision = 10;
+  // A linear axis instead (levels in volts): the magnitudes, of full scale,
+  // at the top edge and of a grid row; then TopDb and DbPerDivision are not
+  // used. The bottom line never lies below zero.
+  double TopMagnitude = 0;
+  double MagnitudePerDivision = 0;
+  bool Linear() const { return MagnitudePerDivision > 0; }
   bool operator==(const LevelRange&) const = default;
 };
 
@@ -51,6 +57,10 @@ struct ViewState {
   // The dB view's level axis when zoomed or moved; none ("Auto level"): 0 dBFS
   // at the top and the menu's 10 or 20 dB a row, as the plot always was.
   std::optional<LevelRange> Level;
+  // The RMS volts of a full-scale magnitude on the level axis while levels
+  // are shown in V; 0 otherwise. In V the wheel and drags work on a linear
+  // axis in volts, of 1, 2 or 5 times a power of ten a row.
+  double VoltsAtFullScale = 0;
 
   // Sets the dB view's span, kept within 0..1024 and at least
   // NarrowestSpanBins wide; false when it stays as it was.
@@ -64,16 +74,24 @@ struct ViewState {
 
   // The level axis in use: Level, or the automatic one at `dbPerDivision`.
   LevelRange LevelOf(int dbPerDivision) const;
+  // The axis the wheel and drags work on: in V a linear one (the axis in
+  // use made linear: a row of the step at or above a sixth of its top, the
+  // top on a whole row, 6 rows at least), otherwise a logarithmic one (the
+  // automatic one for a linear axis).
+  LevelRange HandLevelOf(int dbPerDivision) const;
   // Sets the level axis: the top kept within LowestTopDb..HighestTopDb, the
-  // dB a row one of LevelDbPerDivisionSteps; false when it stays as it was.
+  // dB a row one of LevelDbPerDivisionSteps; a linear axis with a positive
+  // row, its top finite, above 6 rows and at most HighestTopDb; false when it
+  // stays as it was or cannot be taken.
   bool SetLevel(LevelRange range);
   // `steps` wheel notches around the level `pivotDb`, which stays where it
-  // is: each notch away from the user takes the next smaller step of dB a
-  // row, each towards the user the next larger.
+  // is: each notch away from the user takes the next smaller step of dB (in
+  // V of volts) a row, each towards the user the next larger; the top on a
+  // tenth of a row (in V on a whole row).
   bool ZoomLevel(double steps, double pivotDb, int dbPerDivision);
   // The axis of `from` moved by `pixels` rows of a picture `height` pixels
   // high (down: the levels move down, the top level rises), in steps of a
-  // tenth of a row.
+  // tenth of a row; a linear axis keeps its bottom line at zero or above.
   bool MoveLevel(const LevelRange& from, int pixels, int height);
 
   // Puts marker 0 (left) or 1 (right) at `bin` and makes it the active one.
@@ -86,6 +104,10 @@ struct ViewState {
   // by one column at least.
   bool MoveActive(int bins, const ViewSpan& span, double binWidth);
 };
+
+// The volts a linear axis' row takes: 1, 2 or 5 times a power of ten, step
+// `index` (0: 1 V, 1: 2 V, 2: 5 V, 3: 10 V, -1: 500 mV, ...).
+double VoltsStep(int index);
 
 // Where a press at column x puts a marker: MarkerBinAt, or with `snap` the
 // highest bin within 3 bins of the press.

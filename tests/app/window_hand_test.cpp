@@ -235,5 +235,68 @@ TEST_F(WindowHandTest, LevelAxisZoomsMovesResetsAndIsKept) {
   EXPECT_FALSE(spec->View.Level);
 }
 
+// In V the level axis becomes linear in volts: a square wave near full
+// scale, whose fundamental (4 / pi of its amplitude) lies above 0 dBFS and
+// so above the automatic axis' top, shows below the top of a zoomed axis, on
+// the row its volts have there; the labels are round volts; "Auto level"
+// gives the start picture back.
+class WindowHandSquareTest : public WindowHandTest {
+ protected:
+  std::vector<std::string> SimArgs() const override {
+    return {"--ch1", "square:" + std::to_string(ToneBin * Bin) + ":120"};
+  }
+};
+
+TEST_F(WindowHandSquareTest, VoltsAxisShowsASquaresFundamentalAboveFullScale) {
+  SetDbView(true);
+  spec->Analysis1->Units[4]->trigger();  // V
+  Start();
+  const QImage start = spec->PlotImage();
+  // Simulator and window at 1 V/div and 25 codes a division: 120 codes are
+  // 4.8 V, the fundamental 4 / pi * 4.8 V / sqrt 2 = 4.32 Vrms; full scale
+  // (127.5 codes) 3.61 Vrms, the automatic axis' top.
+  const double fundamental = 4 / M_PI * 120.0 / 25 / std::sqrt(2.0);
+  const double fullScale = 127.5 / 25 / std::sqrt(2.0);
+  const int x = spec->Plot1.Span.ColumnOf(ToneBin * Bin);
+  EXPECT_GT(20 * std::log10(fundamental / fullScale), 1.5);
+  EXPECT_EQ(spec->Plot1.Image1.Pixel(x, 0), Channel1Color) << "run off the top";
+
+  // One notch towards the user over the axis at row 150: the axis made
+  // linear (1 V a row from 6 V), then 2 V a row around the volts of row 150
+  // on the automatic axis (-30.4 dBFS), the top on a whole row: 12 V.
+  const double pivot = fullScale * std::pow(10.0, -30.4 / 20);
+  const double top = std::nearbyint((pivot + (6 - pivot) * 2) / 2) * 2;
+  ASSERT_EQ(top, 12);
+  Wheel(spec->Image1->width() - 20, 150, -1);
+  EXPECT_EQ(Labels(), (QStringList{"0.00 V", "12.0 V uncal."}));
+  ASSERT_TRUE(spec->Plot1.Span.Linear);
+  const int row = static_cast<int>(std::nearbyint(-2 + (top - fundamental) / 2 * 50));
+  EXPECT_EQ(spec->Plot1.Span.RowOf(20 * std::log10(fundamental / fullScale)), row);
+  bool drawn = false;
+  for (int dy = -1; dy <= 1; ++dy) drawn |= spec->Plot1.Image1.Pixel(x, row + dy) == Channel1Color;
+  EXPECT_TRUE(drawn) << "the fundamental on row " << row;
+  EXPECT_NE(spec->Plot1.Image1.Pixel(x, 0), Channel1Color);
+  // The pointer over the peak reads its volts, as a marker would.
+  MoveTo(x);
+  EXPECT_TRUE(Pointer().startsWith("3.125 kHz 4.3")) << Pointer().toStdString();
+
+  // Kept through a restart, with the unit.
+  const LevelRange kept = *spec->View.Level;
+  Recreate();
+  Start();
+  ASSERT_TRUE(spec->View.Level);
+  EXPECT_EQ(*spec->View.Level, kept);
+  EXPECT_EQ(Labels(), (QStringList{"0.00 V", "12.0 V uncal."}));
+
+  // Another unit: the linear axis of volts goes, the automatic axis comes.
+  spec->Analysis1->Units[1]->trigger();  // dBV
+  EXPECT_FALSE(spec->View.Level);
+  spec->Analysis1->Units[4]->trigger();
+  EXPECT_EQ(spec->PlotImage(), start);
+  Wheel(spec->Image1->width() - 20, 150, -1);
+  spec->Level1->AutoLevel1->trigger();
+  EXPECT_EQ(spec->PlotImage(), start);
+}
+
 }  // namespace
 }  // namespace kalvaro

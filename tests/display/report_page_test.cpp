@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 
 #include "display/report_page.h"
 #include "pdf_reading.h"
@@ -138,6 +139,14 @@ TEST_F(ReportPageTest, PlotTakesTheLevelAxisOfTheView) {
   ASSERT_GT(autoFloor - autoPeak, 100);
   EXPECT_NEAR(floor, autoFloor, 2);
   EXPECT_NEAR(double(floor - peak) / (autoFloor - autoPeak), (19.0 / 30) / (59.0 / 60), 0.02);
+  // A linear axis (volts): from 1.2 of full scale at the top down to 0, the
+  // peak at 10^(-1/20) = 0.891 of it, the floor (-80 dBFS) on the bottom line.
+  r.TopMagnitude = 1.2;
+  r.MagnitudePerDivision = 0.2;
+  const auto [linearPeak, linearFloor] = peakAndFloor(r);
+  EXPECT_NEAR(linearFloor, autoFloor, 2);
+  EXPECT_NEAR(double(linearFloor - linearPeak) / (autoFloor - autoPeak),
+              (std::pow(10.0, -1.0 / 20) / 1.2) / (59.0 / 60), 0.02);
 }
 
 }  // namespace

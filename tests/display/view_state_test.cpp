@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "display/grid.h"
 #include "display/plot.h"
 #include "display/view_span.h"
+#include "dsp/volts.h"
 
 namespace kalvaro {
 namespace {
@@ -199,6 +202,72 @@ TEST(ViewState, GridAndTraceFollowTheLevelAxis) {
   // grid's top edge lies above row 0.
   EXPECT_EQ(plot.Image1.Pixel(plot.Span.ColumnOf(40 * plot.BinWidth), 28), Channel1Color);
   EXPECT_NE(plot.Image1.Pixel(plot.Span.ColumnOf(40 * plot.BinWidth), 0), Channel1Color);
+}
+
+}  // namespace
+}  // namespace kalvaro
+
+namespace kalvaro {
+namespace {
+
+// In V the level axis is linear: rows of 1, 2 or 5 times a power of ten
+// volts, the top on a whole row, the bottom line never below zero volts;
+// each line's label names its volts.
+TEST(ViewState, LevelAxisInVoltsIsLinear) {
+  const double k = 127.5 / 25 / std::sqrt(2.0);  // Vrms of full scale at 1 V/div
+  const auto volts = [&](const LevelRange& r) {
+    return std::pair{r.TopMagnitude * k, r.MagnitudePerDivision * k};
+  };
+  const auto dbfsOf = [&](double v) { return 20 * std::log10(v / k); };
+  ViewState state;
+  state.Db = true;
+  state.VoltsAtFullScale = k;
+  // The automatic axis (3.61 V at the top) made linear: 1 V a row, 6 rows.
+  EXPECT_NEAR(volts(state.HandLevelOf(10)).first, 6, 1e-9);
+  EXPECT_NEAR(volts(state.HandLevelOf(10)).second, 1, 1e-9);
+  struct Zoom {
+    double steps, pivotVolts, top, row;
+  } zooms[] = {{1, 3, 4.5, 0.5},    // 3 + 3 / 2, on a whole row of 0.5 V
+               {1, 0.1, 3, 0.5},    // 0.1 + 5.9 / 2 = 3.05 -> 3.0
+               {-1, 1, 12, 2},      // 1 + 5 * 2 = 11, half way: to the even row
+               {3, 6, 6, 0.1},      // three notches to 100 mV a row, around its top
+               {3, 0, 0.6, 0.1}};   // around 0 V: the top kept 6 rows above it
+  for (const Zoom& z : zooms) {
+    SCOPED_TRACE(testing::Message() << z.steps << " at " << z.pivotVolts << " V");
+    state.Level.reset();
+    EXPECT_TRUE(state.ZoomLevel(z.steps, dbfsOf(z.pivotVolts), 10));
+    ASSERT_TRUE(state.Level && state.Level->Linear());
+    EXPECT_NEAR(volts(*state.Level).first, z.top, 1e-9);
+    EXPECT_NEAR(volts(*state.Level).second, z.row, 1e-9);
+  }
+  // A drag: a tenth of a row at a time, the bottom line kept at zero.
+  const LevelRange six{0, 10, 6 / k, 1 / k};
+  EXPECT_TRUE(state.MoveLevel(six, 50, 300));
+  EXPECT_NEAR(volts(*state.Level).first, 7, 1e-9);
+  EXPECT_TRUE(state.MoveLevel(six, 13, 300));
+  EXPECT_NEAR(volts(*state.Level).first, 6.3, 1e-9);
+  EXPECT_TRUE(state.MoveLevel(six, -3000, 300));
+  EXPECT_NEAR(volts(*state.Level).first, 6, 1e-9);
+
+  // The picture: 1 V a row from 6 V down to 0 V; 3 V three rows down.
+  ASSERT_TRUE(state.SetLevel({0, 10, 6 / k, 1 / k}) || state.Level == six);
+  const ViewSpan span = state.SpanOf(Bin, 513, 300, 10);
+  ASSERT_TRUE(span.Linear);
+  EXPECT_EQ(span.RowOf(dbfsOf(3)), -2 + 150);
+  EXPECT_EQ(span.RowOf(dbfsOf(7)), 0) << "above the top: on row 0";
+  EXPECT_NEAR(span.LevelAt(148), dbfsOf(3), 1e-9);
+  Plot plot(".");
+  plot.LevelText = [&](double dbfs) {
+    return QString::fromStdString(FormatVolts(k * std::pow(10.0, dbfs / 20)));
+  };
+  SpanDbGitter(plot, 0x10, span, 10);
+  EXPECT_EQ(plot.LevelLabels, (std::vector<QString>{"0.00 V", "1.00 V", "2.00 V", "3.00 V",
+                                                    "4.00 V", "5.00 V"}));
+
+  // Another unit: the wheel works on the logarithmic axis again.
+  state.VoltsAtFullScale = 0;
+  EXPECT_FALSE(state.HandLevelOf(10).Linear());
+  EXPECT_FALSE(state.SetLevel({0, 10, 1 / k, 1 / k})) << "a top under 6 rows";
 }
 
 }  // namespace
