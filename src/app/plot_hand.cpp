@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringList>
+#include <algorithm>
 #include <cstdio>
 
 #include "app/marker_tools.h"
@@ -80,11 +81,13 @@ QString MeasurementTableText(const std::vector<TableChannel>& channels) {
 }
 
 PlotHand::PlotHand(QMainWindow& window, PlotView* view, StatusSections& status,
-                   const ViewState& state, MarkerTools& markers, Sources sources)
+                   const ViewState& state, MarkerTools& markers,
+                   const AnalysisPipeline& pipeline, Sources sources)
     : QObject(&window),
       status_(status),
       state_(state),
       markers_(markers),
+      pipeline_(pipeline),
       sources_(std::move(sources)) {
   Edit1 = window.menuBar()->addMenu("Edit");
   Edit1->setObjectName("Edit1");
@@ -122,8 +125,21 @@ void PlotHand::PointerGone() {
   status_.Set(StatusSection::Pointer, {});
 }
 
+std::vector<TableChannel> PlotHand::Channels() const {
+  static const char* const Names[] = {QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
+                                      QT_TR_NOOP("Channel 1 - 2")};
+  std::vector<TableChannel> shown;
+  for (const AnalysedChannel c : sources_.Drawn()) {
+    const QString name = tr(Names[static_cast<int>(c)]);
+    const bool again = std::any_of(shown.begin(), shown.end(),
+                                   [&](const TableChannel& t) { return t.Name == name; });
+    if (!again) shown.push_back({name, &pipeline_.Channel(c)});
+  }
+  return shown;
+}
+
 QString PlotHand::TablesText() const {
-  const std::vector<TableChannel> channels = sources_.Channels();
+  const std::vector<TableChannel> channels = Channels();
   if (channels.empty()) return {};
   return MeasurementTableText(channels) + "\n\n" + markers_.TableRowsText() + "\n";
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/marker_readout.h"
+#include "dsp/analysis_pipeline.h"
 
 class QAction;
 class QImage;
@@ -21,7 +22,6 @@ class QMenu;
 
 namespace kalvaro {
 
-class ChannelAnalysis;
 class MarkerTools;
 class PlotView;
 class StatusSections;
@@ -46,15 +46,15 @@ class PlotHand : public QObject {
     // What the markers of the first channel drawn read; none while nothing
     // is drawn.
     std::function<std::optional<ReadingSource>()> Reading;
-    // The channels shown, for the measurement table.
-    std::function<std::vector<TableChannel>()> Channels;
+    // The channels drawn, in order, for the measurement table.
+    std::function<std::vector<AnalysedChannel>()> Drawn;
     // The plot's picture; null until something is drawn.
     std::function<QImage()> Picture;
     std::function<QString()> Separator;
   };
 
   PlotHand(QMainWindow& window, PlotView* view, StatusSections& status, const ViewState& state,
-           MarkerTools& markers, Sources sources);
+           MarkerTools& markers, const AnalysisPipeline& pipeline, Sources sources);
 
   // Every text again, in the language in use.
   void Retranslate();
@@ -69,6 +69,8 @@ class PlotHand : public QObject {
   // empty line, the marker table (each with its header row); empty while
   // nothing is drawn.
   QString TablesText() const;
+  // The channels drawn, each once, with their names.
+  std::vector<TableChannel> Channels() const;
   void CopyTables();
   void CopyPlot();
 
@@ -80,6 +82,7 @@ class PlotHand : public QObject {
   StatusSections& status_;
   const ViewState& state_;
   MarkerTools& markers_;
+  const AnalysisPipeline& pipeline_;
   Sources sources_;
   int pointerX_ = -1;
 };

@@ -318,25 +318,13 @@ void TSpec::BuildMenus() {
   Analysis1->Menu->addSeparator();
   ResetView1 = Analysis1->Menu->addAction("Reset view", this, &TSpec::ResetView);
   ResetView1->setObjectName("ResetView1");
-  Hand1 = new PlotHand(
-      *this, Image1, *status_, View, *Markers1,
-      {[this]() -> std::optional<ReadingSource> {
-         if (drawn_.empty()) return std::nullopt;
-         return ReadingOf(drawn_.front());
-       },
-       [this] {
-         std::vector<TableChannel> shown;
-         for (const AnalysedChannel c : drawn_) {
-           static const char* const Names[] = {QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
-                                               QT_TR_NOOP("Channel 1 - 2")};
-           const QString name = tr(Names[static_cast<int>(c)]);
-           if (shown.empty() || std::none_of(shown.begin(), shown.end(),
-                                             [&](const TableChannel& t) { return t.Name == name; }))
-             shown.push_back({name, &Pipeline.Channel(c)});
-         }
-         return shown;
-       },
-       [this] { return PlotImage(); }, [this] { return Plot1.DecimalSeparator; }});
+  Hand1 = new PlotHand(*this, Image1, *status_, View, *Markers1, Pipeline,
+                       {[this]() -> std::optional<ReadingSource> {
+                          if (drawn_.empty()) return std::nullopt;
+                          return ReadingOf(drawn_.front());
+                        },
+                        [this] { return drawn_; }, [this] { return PlotImage(); },
+                        [this] { return Plot1.DecimalSeparator; }});
   BuildTextsMenu();
   keys_ = new WindowKeys(*this);
 }

@@ -654,6 +654,18 @@
 <context>
     <name>kalvaro::PlotHand</name>
     <message>
+        <source>Channel 1</source>
+        <translation>Kanal 1</translation>
+    </message>
+    <message>
+        <source>Channel 2</source>
+        <translation>Kanal 2</translation>
+    </message>
+    <message>
+        <source>Channel 1 - 2</source>
+        <translation>Kanal 1 - 2</translation>
+    </message>
+    <message>
         <source>Channel</source>
         <translation>Kanal</translation>
     </message>

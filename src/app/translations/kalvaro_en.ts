@@ -654,6 +654,18 @@
 <context>
     <name>kalvaro::PlotHand</name>
     <message>
+        <source>Channel 1</source>
+        <translation>Channel 1</translation>
+    </message>
+    <message>
+        <source>Channel 2</source>
+        <translation>Channel 2</translation>
+    </message>
+    <message>
+        <source>Channel 1 - 2</source>
+        <translation>Channel 1 - 2</translation>
+    </message>
+    <message>
         <source>Channel</source>
         <translation>Channel</translation>
     </message>
