@@ -25,7 +25,7 @@ LevelAxisControl::LevelAxisControl(QMenu* menu, QAction* before, PlotView* view,
   connect(view_, &PlotView::AxisDragged, this, &LevelAxisControl::Drag);
   // A scale chosen in the menu is the axis' new step; its top stays.
   connect(analysis_.CoarseScale1, &QAction::toggled, this, [this] {
-    if (!state_.Level) return;
+    if (!state_.Level || state_.Level->Linear()) return;
     if (state_.SetLevel({state_.Level->TopDb, analysis_.DbPerDivision()})) emit Changed();
   });
   connect(&analysis_, &AnalysisMenu::ViewChanged, this,

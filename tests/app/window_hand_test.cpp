@@ -212,6 +212,12 @@ TEST_F(WindowHandTest, LevelAxisZoomsMovesResetsAndIsKept) {
   // Two notches towards the user: 10, then 20 dB a row.
   Wheel(axis, 0, -2);
   EXPECT_EQ(spec->Plot1.Span.BottomDb - spec->Plot1.Span.TopDb, -120);
+  // The menu's scale is the axis' new step; its top stays.
+  const double top = spec->Plot1.Span.TopDb;
+  spec->Analysis1->CoarseScale1->trigger();  // on: 20 dB a row, as it was
+  spec->Analysis1->CoarseScale1->trigger();  // off: 10 dB a row
+  EXPECT_EQ(spec->Plot1.Span.TopDb, top);
+  EXPECT_EQ(spec->Plot1.Span.BottomDb - spec->Plot1.Span.TopDb, -60);
 
   // "Auto level": the start picture, pixel for pixel.
   spec->Level1->AutoLevel1->trigger();
