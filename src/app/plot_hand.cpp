@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,6 +146,13 @@ QString PlotHand::TablesText() const {
 }
 
 void PlotHand::CopyTables() {
+  // A text field takes Ctrl+C itself; a selectable text (the measurements
+  // panel) does not, so its selection is copied here.
+  if (const auto* label = qobject_cast<const QLabel*>(QApplication::focusWidget());
+      label != nullptr && label->hasSelectedText()) {
+    QApplication::clipboard()->setText(label->selectedText());
+    return;
+  }
   const QString text = TablesText();
   if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }

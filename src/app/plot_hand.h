@@ -3,7 +3,8 @@
 // and the "Edit" menu's copies: "Copy tables" (Ctrl+C) puts the measurement
 // table and the marker table on the clipboard as tab-separated text, "Copy
 // plot" (Ctrl+Shift+C) the plot's picture. A text field with the focus keeps
-// Ctrl+C for itself.
+// Ctrl+C for itself, and a selection in the measurements panel's text is
+// copied as it is.
 #pragma once
 
 #include <QObject>

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -158,6 +159,16 @@ TEST_F(WindowHandTest, CopiesTheTablesAndThePlot) {
   const QImage picture = QApplication::clipboard()->image();
   EXPECT_EQ(picture.convertToFormat(QImage::Format_RGB32),
             spec->PlotImage().convertToFormat(QImage::Format_RGB32));
+
+  // The measurements panel's text, selected with the mouse, copies itself.
+  auto* label = spec->findChild<QLabel*>("MeasurementsText");
+  ASSERT_NE(label, nullptr);
+  QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(10, 10));
+  label->setSelection(0, 9);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return label->hasFocus(); }));
+  QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), label->selectedText());
+  EXPECT_EQ(label->selectedText(), "Channel 1");
 
   // A text field with the focus keeps Ctrl+C.
   auto* dock = new QDockWidget("field", spec.get());
