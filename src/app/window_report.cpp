@@ -24,6 +24,7 @@
 #include "display/peak_markers.h"
 #include "display/reference_traces.h"
 #include "display/trace.h"
+#include "dsp/volts.h"
 #include "scope/protocol.h"
 
 namespace kalvaro {
@@ -74,7 +75,17 @@ ReportContent TSpec::Report() const {
                     .arg(r.FirstBin)
                     .arg(r.FirstBin + bins - 1);
   r.Settings << tr("View: %1")
-                    .arg(r.Db ? tr("dB, %1 dB/div").arg(r.DbPerDivision)
+                    .arg(r.Db && level.Linear()
+                             ? tr("levels in V, %1 a row from %2 at the top")
+                                   .arg(QString::fromStdString(FormatVolts(
+                                            level.MagnitudePerDivision * View.VoltsAtFullScale)),
+                                        QString::fromStdString(FormatVolts(
+                                            level.TopMagnitude * View.VoltsAtFullScale)))
+                         : r.Db && View.Level
+                             ? tr("dB, %1 dB/div from %2 dBFS at the top")
+                                   .arg(r.DbPerDivision)
+                                   .arg(r.TopDb)
+                         : r.Db ? tr("dB, %1 dB/div").arg(r.DbPerDivision)
                          : AvrCheckBox->isChecked()
                              ? tr("linear, automatic amplitude (AAR)")
                              : tr("linear, amplitude %1").arg(TrackBar1->value()));

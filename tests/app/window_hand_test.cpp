@@ -23,6 +23,7 @@
 #include "app/plot_view.h"
 #include "app/sa.h"
 #include "app/status_sections.h"
+#include "display/report_page.h"
 #include "cycle_wait.h"
 #include "display/view_span.h"
 #include "window_fixture.h"
@@ -210,6 +211,8 @@ TEST_F(WindowHandTest, LevelAxisZoomsMovesResetsAndIsKept) {
   DragAxis(150);
   EXPECT_EQ(spec->Plot1.Span.TopDb, 0);
   EXPECT_EQ(Labels(), (QStringList{"-30 dBFS", "0 dBFS"}));
+  EXPECT_TRUE(spec->Report().Settings.contains("View: dB, 5 dB/div from 0 dBFS at the top"))
+      << spec->Report().Settings.join('\n').toStdString();
   EXPECT_FALSE(spec->Plot1.Markers.LeftSet) << "a drag of the axis places no marker";
   // The tone is drawn on the row of its level on that axis.
   const double dbfs = 20 * std::log10(ToneCodes / 127.5);
@@ -287,6 +290,9 @@ TEST_F(WindowHandSquareTest, VoltsAxisShowsASquaresFundamentalAboveFullScale) {
   Wheel(spec->Image1->width() - 20, 150, -1);
   EXPECT_EQ(Labels(), (QStringList{"0.00 V", "12.0 V uncal."}));
   ASSERT_TRUE(spec->Plot1.Span.Linear);
+  EXPECT_TRUE(
+      spec->Report().Settings.contains("View: levels in V, 2.00 V a row from 12.0 V at the top"))
+      << spec->Report().Settings.join('\n').toStdString();
   const int row = static_cast<int>(std::nearbyint(-2 + (top - fundamental) / 2 * 50));
   EXPECT_EQ(spec->Plot1.Span.RowOf(20 * std::log10(fundamental / fullScale)), row);
   bool drawn = false;

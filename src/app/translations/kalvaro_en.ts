@@ -1291,6 +1291,14 @@
         <source>CH%1 at %2</source>
         <translation>CH%1 at %2</translation>
     </message>
+    <message>
+        <source>levels in V, %1 a row from %2 at the top</source>
+        <translation>levels in V, %1 a row from %2 at the top</translation>
+    </message>
+    <message>
+        <source>dB, %1 dB/div from %2 dBFS at the top</source>
+        <translation>dB, %1 dB/div from %2 dBFS at the top</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::VerticalDialog</name>
