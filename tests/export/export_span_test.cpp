@@ -12,6 +12,7 @@
 #include "dsp/sound_csv_reader.h"
 #include "export_fixture.h"
 #include "numpy_oracle.h"
+#include "pdf_reading.h"
 
 namespace kalvaro::testing {
 namespace {
@@ -134,6 +135,12 @@ TEST_F(ExportSpan, LevelAxisPutsTheToneOnItsRow) {
     EXPECT_EQ(span.RowOf(level), y);
     EXPECT_EQ(png.pixel(x, y) & 0xFFFFFF, 0x008000u) << x << "," << y;
   }
+  // The report names the axis it draws.
+  ASSERT_EQ(Run({"--db", "--level", "10:5", "--report", At("tone.pdf").string(), "tone.hmg"}).ExitCode,
+            0);
+  const QString report = PdfText(QString::fromStdString(At("tone.pdf").string()));
+  EXPECT_TRUE(report.contains("View: dB, 5 dB/div from 10 dBFS at the top")) << report.toStdString();
+
   ASSERT_EQ(Run({"--db", "--png", "--force", "tone.hmg"}).ExitCode, 0);
   const Bytes automatic = ReadBytes(At("tone.png"));
   ASSERT_EQ(Run({"--db", "--png", "--force", "--level", "0:10", "tone.hmg"}).ExitCode, 0);

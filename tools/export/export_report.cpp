@@ -60,8 +60,10 @@ ReportContent FileReport(const std::string& input, const SampleRecord& record,
     for (int k = first; k <= last && k < SoundBins; ++k) {
       trace.Values.push_back(Dbfs(channel.Record().Magnitude[k]));
     }
-    r.Settings << QString("View: dB, %1 dB/div; span %2 to %3 (bins %4 to %5)")
+    r.Settings << QString("View: dB, %1 dB/div%2; span %3 to %4 (bins %5 to %6)")
                       .arg(r.DbPerDivision)
+                      .arg(settings.Level ? QString(" from %1 dBFS at the top").arg(r.TopDb)
+                                          : QString())
                       .arg(FrequencyLabel(first * r.BinWidth, 5, separator).ToQString(),
                            FrequencyLabel(last * r.BinWidth, 5, separator).ToQString())
                       .arg(first)
