@@ -209,6 +209,23 @@ void MarkerTools::UpdateTable(const std::optional<MarkerReading>& left,
   }
 }
 
+QString MarkerTools::TableRowsText() const {
+  QStringList header;
+  for (int c = 0; c < table_->columnCount(); ++c) {
+    const QTableWidgetItem* item = table_->horizontalHeaderItem(c);
+    header << (item != nullptr ? item->text() : QString());
+  }
+  QStringList lines{header.join('\t')};
+  for (int r = 0; r < table_->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < table_->columnCount(); ++c) {
+      cells << (table_->item(r, c) != nullptr ? table_->item(r, c)->text() : QString());
+    }
+    lines << cells.join('\t');
+  }
+  return lines.join('\n');
+}
+
 QString MarkerTools::TableText() const {
   if (!TablePanel->isVisible()) return {};
   QStringList lines;

@@ -25,6 +25,8 @@
 
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
+#include "app/level_axis.h"
+#include "app/plot_hand.h"
 #include "app/marker_tools.h"
 #include "app/measurement_control.h"
 #include "app/measurements_panel.h"
@@ -265,6 +267,9 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::ExportChosen, this, &TSpec::ExportSpectrumClick);
   Span1 = new SpanControl(Analysis1->Menu, Analysis1->Snap1, Image1, Plot1, View, this);
   connect(Span1, &SpanControl::Changed, this, &TSpec::Redraw);
+  Level1 = new LevelAxisControl(Analysis1->Menu, Analysis1->Snap1, Image1, Plot1, View,
+                                *Analysis1, this);
+  connect(Level1, &LevelAxisControl::Changed, this, &TSpec::Redraw);
   const QList<QAction*> analysisItems = Analysis1->Menu->actions();
   Markers1 = new MarkerTools(
       Analysis1->Menu, analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1),
@@ -313,6 +318,13 @@ void TSpec::BuildMenus() {
   Analysis1->Menu->addSeparator();
   ResetView1 = Analysis1->Menu->addAction("Reset view", this, &TSpec::ResetView);
   ResetView1->setObjectName("ResetView1");
+  Hand1 = new PlotHand(*this, Image1, *status_, View, *Markers1, Pipeline,
+                       {[this]() -> std::optional<ReadingSource> {
+                          if (drawn_.empty()) return std::nullopt;
+                          return ReadingOf(drawn_.front());
+                        },
+                        [this] { return drawn_; }, [this] { return PlotImage(); },
+                        [this] { return Plot1.DecimalSeparator; }});
   BuildTextsMenu();
   keys_ = new WindowKeys(*this);
 }
@@ -771,6 +783,7 @@ void TSpec::UpdateReadouts() {
   Markers1->UpdateTable(texts.Reading[0], texts.Reading[1], References1->References(),
                         Plot1.DecimalSeparator, View.Levels);
   ShowMarkersOf(View, texts, Plot1);
+  if (Hand1 != nullptr) Hand1->Refresh();
 }
 
 QString TSpec::ReadoutText() const {
@@ -923,7 +936,9 @@ void TSpec::PlotChanged() {
     // Harmonic marks, then the level labels over the traces (the plot's own
     // picture keeps its labels as they always were).
     Markers1->DrawInto(Plot1);
-    if (!IsStandardPicture(Plot1.Span, Plot1.BinWidth)) DrawLevelLabelsOnTop(Plot1, Plot1.Span);
+    if (!IsStandardPicture(Plot1.Span, Plot1.BinWidth) || View.Level) {
+      DrawLevelLabelsOnTop(Plot1, Plot1.Span);
+    }
   }
   UpdateReadouts();
   UpdateMeasurements();

@@ -42,7 +42,9 @@ class QStatusBar;
 namespace kalvaro {
 
 class AnalysisMenu;
+class LevelAxisControl;
 class MeasurementsPanel;
+class PlotHand;
 class DialogHost;
 class MeasurementControl;
 class PlotView;
@@ -207,6 +209,10 @@ class TSpec : public QMainWindow {
   MarkerTools* Markers1 = nullptr;
   // Stored and loaded reference traces ("Analysis" > "References").
   ReferenceMenu* References1 = nullptr;
+  // The dB view's level axis ("Analysis" > "Level"), the readout under the
+  // pointer and the copies ("Edit").
+  LevelAxisControl* Level1 = nullptr;
+  PlotHand* Hand1 = nullptr;
   // "Name folded content": the linear view names strong content above its
   // band, which its analysis folds into the band as a false peak.
   QAction* FoldedNotice1 = nullptr;

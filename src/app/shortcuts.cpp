@@ -9,6 +9,7 @@
 
 #include "app/analysis_menu.h"
 #include "app/marker_tools.h"
+#include "app/plot_hand.h"
 #include "app/sa.h"
 
 namespace kalvaro {
@@ -32,6 +33,11 @@ WindowKeys::WindowKeys(TSpec& window) : QObject(&window), window_(window) {
   window.Markers1->MarkerToPeak1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
   window.Markers1->NextPeakLeft1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
   window.Markers1->NextPeakRight1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
+
+  // The copies: the tables as text, the plot as a picture. A text field with
+  // the focus takes Ctrl+C itself (its shortcut override comes first).
+  window.Hand1->CopyTables1->setShortcut(QKeySequence(QKeySequence::Copy));
+  window.Hand1->CopyPlot1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
 
   // A click on a disabled button does nothing: the keys wait as the buttons do.
   Start = new QShortcut(QKeySequence(Qt::Key_F5), &window);

@@ -24,6 +24,7 @@
 #include "display/peak_markers.h"
 #include "display/reference_traces.h"
 #include "display/trace.h"
+#include "dsp/volts.h"
 #include "scope/protocol.h"
 
 namespace kalvaro {
@@ -41,7 +42,11 @@ ReportContent TSpec::Report() const {
   r.Source = dataSource_.isEmpty() ? tr("nothing measured or loaded yet") : dataSource_;
   r.BinWidth = Plot1.BinWidth;
   r.Db = Analysis1->DbView();
-  r.DbPerDivision = Analysis1->DbPerDivision();
+  const LevelRange level = View.LevelOf(Analysis1->DbPerDivision());
+  r.DbPerDivision = level.DbPerDivision;
+  r.TopDb = level.TopDb;
+  r.TopMagnitude = level.TopMagnitude;
+  r.MagnitudePerDivision = level.MagnitudePerDivision;
   const QString& separator = Plot1.DecimalSeparator;
   const int code = Record.TimebaseCode;
   r.Settings << tr("Timebase: code %1, %2; bin width %3")
@@ -70,7 +75,17 @@ ReportContent TSpec::Report() const {
                     .arg(r.FirstBin)
                     .arg(r.FirstBin + bins - 1);
   r.Settings << tr("View: %1")
-                    .arg(r.Db ? tr("dB, %1 dB/div").arg(r.DbPerDivision)
+                    .arg(r.Db && level.Linear()
+                             ? tr("levels in V, %1 a row from %2 at the top")
+                                   .arg(QString::fromStdString(FormatVolts(
+                                            level.MagnitudePerDivision * View.VoltsAtFullScale)),
+                                        QString::fromStdString(FormatVolts(
+                                            level.TopMagnitude * View.VoltsAtFullScale)))
+                         : r.Db && View.Level
+                             ? tr("dB, %1 dB/div from %2 dBFS at the top")
+                                   .arg(r.DbPerDivision)
+                                   .arg(r.TopDb)
+                         : r.Db ? tr("dB, %1 dB/div").arg(r.DbPerDivision)
                          : AvrCheckBox->isChecked()
                              ? tr("linear, automatic amplitude (AAR)")
                              : tr("linear, amplitude %1").arg(TrackBar1->value()));

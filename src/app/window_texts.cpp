@@ -13,9 +13,11 @@
 #include <QSlider>
 
 #include "app/analysis_menu.h"
+#include "app/level_axis.h"
 #include "app/marker_tools.h"
 #include "app/measurement_control.h"
 #include "app/measurements_panel.h"
+#include "app/plot_hand.h"
 #include "app/plot_view.h"
 #include "app/reference_menu.h"
 #include "app/sa.h"
@@ -93,6 +95,8 @@ void TSpec::RetranslateUi() {
   Printer1->setText(tr("Printer"));
   Analysis1->Retranslate();
   Span1->Retranslate();
+  Level1->Retranslate();
+  Hand1->Retranslate();
   Markers1->Retranslate();
   References1->Retranslate();
   FoldedNotice1->setText(tr("Name folded content"));

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "app/analysis_menu.h"
+#include "app/level_axis.h"
 #include "app/reference_menu.h"
 #include "app/span_control.h"
 #include "app/sa.h"
@@ -142,6 +143,7 @@ void TSpec::AddViewKeys() {
          [&a](const QVariant& value) { return TakeBool(a.Measurements1, value); },
          [&a] { a.Measurements1->setChecked(false); }});
   AddVoltsViewKeys();
+  Level1->AddViewKeys(v);
   // Last: the panel's width is part of the window's.
   v.Add({"Geometry", [this] { return saveGeometry(); },
          [this](const QVariant& value) {

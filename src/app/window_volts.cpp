@@ -131,6 +131,8 @@ void TSpec::UnitChange() {
 
 void TSpec::ApplyLevelUnit() {
   const LevelUnit unit = Analysis1->Unit();
+  View.VoltsAtFullScale =
+      unit == LevelUnit::Volts ? Vrms(1.0, VerticalOf(axisChannel_)) : 0;  // the level axis' volts
   if (unit == LevelUnit::Dbfs) {
     Plot1.LevelText = nullptr;
     Plot1.LevelMark.clear();

@@ -107,8 +107,8 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
   // Level lines: the dB view's rows below 0 dBFS; the linear view in fifths
   // of its highest value.
   const int rows = content.Db ? DbGridRows : 5;
-  double top = 0;
-  double bottom = -DbGridRows * content.DbPerDivision;
+  double top = content.TopDb;
+  double bottom = content.TopDb - DbGridRows * content.DbPerDivision;
   if (!content.Db) {
     double highest = 0;
     for (const ReportTrace& t : content.Traces) {
@@ -117,13 +117,23 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
     top = highest > 0 ? highest : 1;
     bottom = 0;
   }
+  // A linear level axis: magnitudes (of full scale) from its top down by rows.
+  const bool linear = content.Db && content.MagnitudePerDivision > 0;
+  if (linear) {
+    top = content.TopMagnitude;
+    bottom = std::max(0.0, content.TopMagnitude - DbGridRows * content.MagnitudePerDivision);
+  }
   for (int r = 0; r <= rows; ++r) {
     const double py = plot.top() + plot.height() * r / rows;
     painter.setPen(grid);
     painter.drawLine(QPointF(plot.left(), py), QPointF(plot.right(), py));
     if (content.Db && r > 0 && r < rows) {
       painter.setPen(Qt::black);
-      const QString text = QString("%1 dBFS").arg(-r * content.DbPerDivision);
+      const double m = top - (top - bottom) * r / rows;
+      const QString text =
+          !linear ? QString("%1 dBFS").arg(content.TopDb - r * content.DbPerDivision)
+          : m > 0 ? QString("%1 dBFS").arg(20 * std::log10(m), 0, 'f', 1)
+                  : QStringLiteral("-inf dBFS");
       painter.drawText(
           QPointF(plot.right() - metrics.horizontalAdvance(text) - 2 * unit, py - 2 * unit), text);
     }
@@ -132,6 +142,7 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
   painter.drawRect(plot);
 
   const auto y = [&](double v) {
+    if (linear) v = std::pow(10.0, v / 20);
     const double clamped = std::clamp(v, bottom, top);
     return plot.bottom() - (clamped - bottom) / (top - bottom) * plot.height();
   };

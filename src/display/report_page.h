@@ -47,6 +47,11 @@ struct ReportContent {
   int FirstBin = 0;        // of the span
   bool Db = false;
   int DbPerDivision = 10;  // the dB view's rows
+  double TopDb = 0;        // the dB view's level at the top edge (dBFS)
+  // A linear level axis instead (levels in volts): magnitudes of full scale
+  // at the top edge and of a row; 0: the dB axis above.
+  double TopMagnitude = 0;
+  double MagnitudePerDivision = 0;
   std::vector<ReportTrace> Traces;  // none: a report without a plot (a summary)
   std::vector<ReportMarker> Markers;
   // The legend's lines below the traces' (the window function, the averaging).

@@ -62,14 +62,20 @@ BinRange BinsOfColumn(const ViewSpan& span, int column, double binWidth) {
 
 int ViewSpan::RowOf(double dbfs) const {
   const int bottom = Height - 2;
-  const double range = TopDb - BottomDb;
+  const double range = Linear ? TopMagnitude - BottomMagnitude : TopDb - BottomDb;
   if (std::isnan(dbfs) || !(range > 0)) return bottom;
-  const double rows = (TopDb - dbfs) / (range / DbGridRows);  // grid rows below the top edge
+  // Grid rows below the top edge.
+  const double rows = Linear ? (TopMagnitude - std::pow(10.0, dbfs / 20)) / (range / DbGridRows)
+                             : (TopDb - dbfs) / (range / DbGridRows);
   const double y = std::nearbyint(-2.0 + rows * (Height / static_cast<double>(DbGridRows)));
   return static_cast<int>(std::clamp(y, 0.0, static_cast<double>(bottom)));
 }
 
 double ViewSpan::LevelAt(double y) const {
+  if (Linear) {
+    const double m = TopMagnitude - (y + 2) / Height * (TopMagnitude - BottomMagnitude);
+    return m > 0 ? 20 * std::log10(m) : -std::numeric_limits<double>::infinity();
+  }
   return TopDb - (y + 2) / Height * (TopDb - BottomDb);
 }
 
@@ -169,7 +175,15 @@ void SpanGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span) {
 void SpanDbGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span,
                   int dbPerDivision) {
   SpanGitter(plot, timebaseCode, span);
-  DrawLevelLabels(plot, dbPerDivision);
+  // The span's own level axis: 0 dBFS at the top and `dbPerDivision` a row,
+  // unless the level axis was zoomed or moved.
+  if (span.Linear) {
+    DrawLinearLevelLabels(plot, span.TopMagnitude, span.BottomMagnitude);
+  } else {
+    const double rows = (span.TopDb - span.BottomDb) / DbGridRows;
+    const int perRow = std::isfinite(rows) ? static_cast<int>(std::lround(rows)) : 0;
+    DrawLevelLabels(plot, span.TopDb, perRow > 0 ? perRow : dbPerDivision);
+  }
   plot.Span = span;
 }
 
@@ -181,7 +195,7 @@ void SpanDbGrafik(Plot& plot, const ViewSpan& span, std::span<const double> leve
                   TColor colour, bool dashed, double binWidth, int firstBin) {
   const double bw = binWidth > 0 ? binWidth : plot.BinWidth;
   if (!dashed && bw == plot.BinWidth && firstBin == 0 && IsStandardPicture(span, plot.BinWidth) &&
-      span.TopDb == 0) {
+      span.TopDb == 0 && !span.Linear) {
     DbGrafik(plot, levels.first(std::min<std::size_t>(levels.size(), PlotBins)), colour,
              static_cast<int>(std::lround(-span.BottomDb / DbGridRows)));
     return;

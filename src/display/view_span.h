@@ -33,6 +33,11 @@ struct ViewSpan {
   // and on the bottom line (Height - 2), in dBFS.
   double TopDb = 0;
   double BottomDb = -60;
+  // A linear level axis (levels in volts): the magnitudes, of full scale, at
+  // the top edge and on the bottom line, whose levels TopDb and BottomDb are.
+  bool Linear = false;
+  double TopMagnitude = 1;
+  double BottomMagnitude = 0;
 
   // Bins `startBin`..`stopBin` of `binWidth` Hz over a plot of w x h pixels;
   // six grid rows of `dbPerDivision`.
@@ -78,7 +83,8 @@ double SpanGridStep(const ViewSpan& span, const Canvas& canvas, const QString& d
 void SpanGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span);
 
 // The dB view's grid: SpanGitter with a level label above the right end of
-// each horizontal line, as DbGitter draws them.
+// each horizontal line, as DbGitter draws them, naming the span's own levels
+// (TopDb at the top edge, BottomDb on the bottom line).
 void SpanDbGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span,
                   int dbPerDivision);
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 
 #include "display/report_page.h"
 #include "pdf_reading.h"
@@ -96,6 +99,54 @@ TEST_F(ReportPageTest, SeveralReportsEachFromANewPageAndLongLinesWrapped) {
   EXPECT_TRUE(PdfText(pdf, 2).contains("last-word-of-the-long-line"));
   EXPECT_TRUE(PdfText(pdf, 3).contains("Kalvaro measurement summary"));
   EXPECT_TRUE(PdfText(pdf, 3).contains("Markers: none"));
+}
+
+}  // namespace
+}  // namespace kalvaro
+
+namespace kalvaro {
+namespace {
+
+// The report's plot has the window's level axis: a peak at -1 dBFS over a
+// floor below the picture lies 1/60 of the plot's height below its top on
+// the automatic axis (0 to -60 dBFS), 11/30 on an axis from +10 dBFS at
+// 5 dB a row (+10 to -20 dBFS).
+TEST_F(ReportPageTest, PlotTakesTheLevelAxisOfTheView) {
+  const auto peakAndFloor = [](const ReportContent& content) {
+    QImage image(1026, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      DrawReportPlot(painter, image.rect(), content);
+    }
+    int peak = image.height();
+    int floor = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, y) != QColor(0, 128, 0)) continue;
+        peak = std::min(peak, y);
+        floor = std::max(floor, y);
+      }
+    }
+    return std::pair{peak, floor};
+  };
+  ReportContent r = Sample(2);
+  r.Traces.erase(r.Traces.begin());  // the live trace alone
+  const auto [autoPeak, autoFloor] = peakAndFloor(r);
+  r.TopDb = 10;
+  r.DbPerDivision = 5;
+  const auto [peak, floor] = peakAndFloor(r);
+  ASSERT_GT(autoFloor - autoPeak, 100);
+  EXPECT_NEAR(floor, autoFloor, 2);
+  EXPECT_NEAR(double(floor - peak) / (autoFloor - autoPeak), (19.0 / 30) / (59.0 / 60), 0.02);
+  // A linear axis (volts): from 1.2 of full scale at the top down to 0, the
+  // peak at 10^(-1/20) = 0.891 of it, the floor (-80 dBFS) on the bottom line.
+  r.TopMagnitude = 1.2;
+  r.MagnitudePerDivision = 0.2;
+  const auto [linearPeak, linearFloor] = peakAndFloor(r);
+  EXPECT_NEAR(linearFloor, autoFloor, 2);
+  EXPECT_NEAR(double(linearFloor - linearPeak) / (autoFloor - autoPeak),
+              (std::pow(10.0, -1.0 / 20) / 1.2) / (59.0 / 60), 0.02);
 }
 
 }  // namespace

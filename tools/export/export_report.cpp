@@ -51,13 +51,19 @@ ReportContent FileReport(const std::string& input, const SampleRecord& record,
   trace.Colour = ColourOf(Channel1Color);
   trace.Name = "Channel 1";
   if (settings.Db) {
+    if (settings.Level) {
+      r.TopDb = settings.Level->TopDb;
+      r.DbPerDivision = settings.Level->DbPerDivision;
+    }
     const auto [first, last] = settings.SpanBins(r.BinWidth);
     r.FirstBin = first;
     for (int k = first; k <= last && k < SoundBins; ++k) {
       trace.Values.push_back(Dbfs(channel.Record().Magnitude[k]));
     }
-    r.Settings << QString("View: dB, %1 dB/div; span %2 to %3 (bins %4 to %5)")
+    r.Settings << QString("View: dB, %1 dB/div%2; span %3 to %4 (bins %5 to %6)")
                       .arg(r.DbPerDivision)
+                      .arg(settings.Level ? QString(" from %1 dBFS at the top").arg(r.TopDb)
+                                          : QString())
                       .arg(FrequencyLabel(first * r.BinWidth, 5, separator).ToQString(),
                            FrequencyLabel(last * r.BinWidth, 5, separator).ToQString())
                       .arg(first)

@@ -381,6 +381,17 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::LevelAxisControl</name>
+    <message>
+        <source>Level</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source>Auto level</source>
+        <translation>Pegel automatisch</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::MarkerTools</name>
     <message>
         <source>Marker to peak</source>
@@ -638,6 +649,57 @@
     <message>
         <source>Could not write %1: %2</source>
         <translation>Konnte %1 nicht schreiben: %2</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::PlotHand</name>
+    <message>
+        <source>Channel 1</source>
+        <translation>Kanal 1</translation>
+    </message>
+    <message>
+        <source>Channel 2</source>
+        <translation>Kanal 2</translation>
+    </message>
+    <message>
+        <source>Channel 1 - 2</source>
+        <translation>Kanal 1 - 2</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>Kennwert</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>Mittel</translation>
+    </message>
+    <message>
+        <source>95 % interval</source>
+        <translation>95-%-Intervall</translation>
+    </message>
+    <message>
+        <source>fundamental</source>
+        <translation>Grundton</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Copy tables</source>
+        <translation>Tabellen kopieren</translation>
+    </message>
+    <message>
+        <source>Copy plot</source>
+        <translation>Bild kopieren</translation>
     </message>
 </context>
 <context>
@@ -1228,6 +1290,14 @@
     <message>
         <source>CH%1 at %2</source>
         <translation>CH%1 um %2</translation>
+    </message>
+    <message>
+        <source>levels in V, %1 a row from %2 at the top</source>
+        <translation>Pegel in V, %1/Div ab %2 oben</translation>
+    </message>
+    <message>
+        <source>dB, %1 dB/div from %2 dBFS at the top</source>
+        <translation>dB, %1 dB/Div ab %2 dBFS oben</translation>
     </message>
 </context>
 <context>

@@ -381,6 +381,17 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::LevelAxisControl</name>
+    <message>
+        <source>Level</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>Auto level</source>
+        <translation>Auto level</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::MarkerTools</name>
     <message>
         <source>Marker to peak</source>
@@ -638,6 +649,57 @@
     <message>
         <source>Could not write %1: %2</source>
         <translation>Could not write %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::PlotHand</name>
+    <message>
+        <source>Channel 1</source>
+        <translation>Channel 1</translation>
+    </message>
+    <message>
+        <source>Channel 2</source>
+        <translation>Channel 2</translation>
+    </message>
+    <message>
+        <source>Channel 1 - 2</source>
+        <translation>Channel 1 - 2</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>Figure</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>95 % interval</source>
+        <translation>95 % interval</translation>
+    </message>
+    <message>
+        <source>fundamental</source>
+        <translation>fundamental</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Copy tables</source>
+        <translation>Copy tables</translation>
+    </message>
+    <message>
+        <source>Copy plot</source>
+        <translation>Copy plot</translation>
     </message>
 </context>
 <context>
@@ -1228,6 +1290,14 @@
     <message>
         <source>CH%1 at %2</source>
         <translation>CH%1 at %2</translation>
+    </message>
+    <message>
+        <source>levels in V, %1 a row from %2 at the top</source>
+        <translation>levels in V, %1 a row from %2 at the top</translation>
+    </message>
+    <message>
+        <source>dB, %1 dB/div from %2 dBFS at the top</source>
+        <translation>dB, %1 dB/div from %2 dBFS at the top</translation>
     </message>
 </context>
 <context>
