@@ -35,6 +35,7 @@
 #include "app/shortcuts.h"
 #include "app/span_control.h"
 #include "app/status_sections.h"
+#include "app/time_view_dock.h"
 #include "app/termination_signals.h"
 #include "app/texts.h"
 #include "app/view_settings.h"
@@ -298,6 +299,7 @@ void TSpec::BuildMenus() {
   measurementsPanel_ = new MeasurementsPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
+  TimeView1 = AddTimeView(*this);
   connect(Analysis1, &AnalysisMenu::AverageChanged, this, &TSpec::AverageChange);
   connect(Analysis1, &AnalysisMenu::ClearAverageChosen, this, [this] {
     // The averages restart from the newest records, shown at once.
@@ -393,6 +395,7 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
     } else {
       Analyse(mode);
       GrafikOf(mode);
+      emit RecordShown(Record);
     }
   }
 }
@@ -528,6 +531,7 @@ void TSpec::Load1Click() {
   Gitter();
   Analyse(ChannelMode::Ch1);
   Grafik(1);
+  emit RecordShown(Record);
   SetStatusText(*name);
 }
 

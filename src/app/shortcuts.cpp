@@ -10,6 +10,7 @@
 #include "app/analysis_menu.h"
 #include "app/marker_tools.h"
 #include "app/sa.h"
+#include "app/time_view_dock.h"
 
 namespace kalvaro {
 
@@ -32,6 +33,9 @@ WindowKeys::WindowKeys(TSpec& window) : QObject(&window), window_(window) {
   window.Markers1->MarkerToPeak1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
   window.Markers1->NextPeakLeft1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
   window.Markers1->NextPeakRight1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
+
+  // The time view shown or hidden.
+  window.TimeView1->Toggle1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
 
   // A click on a disabled button does nothing: the keys wait as the buttons do.
   Start = new QShortcut(QKeySequence(Qt::Key_F5), &window);

@@ -14,6 +14,7 @@
 #include "app/sa.h"
 #include "app/screen_fit.h"
 #include "app/texts.h"
+#include "app/time_view_dock.h"
 #include "app/view_settings.h"
 #include "display/db_grid.h"
 #include "display/view_span.h"
@@ -142,6 +143,7 @@ void TSpec::AddViewKeys() {
          [&a](const QVariant& value) { return TakeBool(a.Measurements1, value); },
          [&a] { a.Measurements1->setChecked(false); }});
   AddVoltsViewKeys();
+  TimeView1->AddKeys(v);
   // Last: the panel's width is part of the window's.
   v.Add({"Geometry", [this] { return saveGeometry(); },
          [this](const QVariant& value) {
