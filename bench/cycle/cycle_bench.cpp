@@ -47,6 +47,7 @@
 
 #include "app/dialog_host.h"
 #include "app/sa.h"
+#include "app/time_view_dock.h"
 #include "scope/protocol.h"
 #include "scope_sim_process.h"
 
@@ -162,6 +163,14 @@ class Window {
     Cycle();
     tick.stop();
     return longest / 1e6;
+  }
+
+  // The window at 1920 x 1080 with the time view shown under the plot.
+  void ShowTimeView() {
+    spec_->resize(1920, 1080);
+    spec_->TimeView1->Toggle1->trigger();
+    QApplication::processEvents();
+    if (!spec_->TimeView1->isVisible()) Fail("the time view was not shown");
   }
 
   // "Run" until `count` measurements are drawn; the times they came in.
@@ -336,6 +345,7 @@ int main(int argc, char** argv) {
   std::vector<double> pacedFloor;
   std::vector<double> stalls;
   std::vector<double> cancels;
+  std::vector<double> timeViewStalls;
   double runRate = 0;
   {
     const auto windowSim = StartSim({"--pace", "115200:11"});
@@ -357,6 +367,9 @@ int main(int argc, char** argv) {
       cancels.push_back(Us(window.Cancel(std::chrono::milliseconds(100))) / 1000.0);
     }
     window.Cycle();  // the next Start works
+    window.ShowTimeView();
+    window.Cycle();
+    for (int i = 0; i < PacedCycles; ++i) timeViewStalls.push_back(window.Stall());
   }
 
   // Closing the window while the oscilloscope stays silent.
@@ -395,6 +408,7 @@ int main(int argc, char** argv) {
   std::printf("cycle_vs_line: %.3f\n", pacedMs / LineBoundMs);
   std::printf("cycle_vs_os_floor: %.2f\n", unpacedUs / floorUs);
   std::printf("ui_stall_ms: %.2f\n", Median(stalls));
+  std::printf("ui_stall_time_view_ms: %.2f\n", Median(timeViewStalls));
   std::printf("run_rate_vs_line: %.3f\n", runRate * LineBoundMs / 1000.0);
   std::printf("cancel_ms: %.1f\n", Median(cancels));
   std::printf("close_ms: %.1f\n", Median(closes));

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 #include "app/analysis_menu.h"
 #include "app/sa.h"
@@ -160,6 +161,18 @@ QImage TimeViewDock::Picture() const {
 
 QString TimeViewDock::ReadoutText() const {
   return readout_->text();
+}
+
+std::function<QImage(QSize)> TimeViewDock::ReportPicture() const {
+  if (!isVisible() || !has_) return {};
+  // Its own copy of the samples: the report may be drawn after the next record.
+  auto record = std::make_shared<const SampleRecord>(record_);
+  TimeViewInput in = Input();
+  return [record, in](QSize size) mutable {
+    in.Ch1 = &record->Samples1;
+    in.Ch2 = &record->Samples2;
+    return TimeViewPicture(in, size);
+  };
 }
 
 QWidget* TimeViewDock::Canvas() const {

@@ -58,6 +58,9 @@ class TimeViewDock : public QDockWidget {
   QImage Picture() const;
   QString ReadoutText() const;
   QWidget* Canvas() const;
+  // For the report: what the view shows now, drawn at any size later; empty
+  // while the view is hidden or has no record.
+  std::function<QImage(QSize)> ReportPicture() const;
   bool HasRecord() const { return has_; }
 
   QAction* Toggle1 = nullptr;

@@ -19,6 +19,7 @@
 #include "display/time_view.h"
 #include "files/waveform_file.h"
 #include "numpy_oracle.h"
+#include "pdf_reading.h"
 #include "window_fixture.h"
 
 namespace kalvaro {
@@ -217,6 +218,29 @@ TEST_F(WindowTimeViewTest, SettingsSurviveARestart) {
   spec->ResetView1->trigger();
   EXPECT_FALSE(View().isVisible());
   EXPECT_FALSE(View().WindowOverlay1->isChecked());
+}
+
+// The report takes the time view on a page of its own while it is shown,
+// its texts at 9 points or more, and leaves it out while it is hidden.
+TEST_F(WindowTimeViewTest, ReportHoldsTheTimeViewWhenShown) {
+  Load(2000, 100);
+  QTemporaryDir dir;
+  for (const bool shown : {false, true}) {
+    SCOPED_TRACE(shown);
+    if (shown) View().Toggle1->trigger();
+    const QString pdf = dir.filePath(shown ? "shown.pdf" : "hidden.pdf");
+    dialogs.fileAnswers = {pdf};
+    spec->ExportReport1->trigger();
+    ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
+    const int pages = testing::PdfPages(pdf);
+    ASSERT_GE(pages, 1) << "pdfinfo (poppler-utils) is needed";
+    const QString last = testing::PdfText(pdf, pages);
+    EXPECT_EQ(last.contains("Time view"), shown) << last.toStdString();
+    if (shown) {
+      EXPECT_EQ(pages, testing::PdfPages(dir.filePath("hidden.pdf")) + 1);
+      for (const double points : testing::PdfFontSizes(pdf)) EXPECT_GE(points, 8.95);
+    }
+  }
 }
 
 }  // namespace

@@ -733,6 +733,10 @@
         <source>%1 (continued)</source>
         <translation>%1 (Fortsetzung)</translation>
     </message>
+    <message>
+        <source>Time view</source>
+        <translation>Zeitansicht</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Serial</name>

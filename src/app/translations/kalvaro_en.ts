@@ -733,6 +733,10 @@
         <source>%1 (continued)</source>
         <translation>%1 (continued)</translation>
     </message>
+    <message>
+        <source>Time view</source>
+        <translation>Time view</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Serial</name>
