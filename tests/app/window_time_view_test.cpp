@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QFile>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QTest>
@@ -116,6 +117,22 @@ TEST_F(WindowTimeViewTest, FollowsLoadAndStartSampleForSample) {
   ExpectPanel(1, "ch2", TimeChannel2Colour);
   Start(3);
   ASSERT_EQ(View().Input().Mode, ChannelMode::Difference);
+  ExpectPanel(0, "diff", TimeTraceColour);
+
+  // "Run": every measurement drawn is the view's record (fresh noise in each).
+  std::vector<SampleBlock> seen;
+  const auto connection = QObject::connect(spec.get(), &TSpec::CycleEnded, [&] {
+    if (!spec->Measuring()) return;
+    EXPECT_EQ(*View().Input().Ch1, spec->Record.Samples1);
+    EXPECT_EQ(*View().Input().Ch2, spec->Record.Samples2);
+    seen.push_back(*View().Input().Ch1);
+  });
+  spec->RunButton->click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return seen.size() >= 3; }, 30000));
+  spec->RunButton->click();
+  ASSERT_TRUE(WaitUntilIdle(*spec));
+  QObject::disconnect(connection);
+  EXPECT_NE(seen[0], seen[1]);
   ExpectPanel(0, "diff", TimeTraceColour);
 
   // Hidden again, the window is as before.
