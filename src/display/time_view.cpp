@@ -116,6 +116,12 @@ double VoltsOfLevel(const TimeViewInput& in, TimePanelKind kind, double level) {
   return kind == TimePanelKind::Difference ? level * v.VoltsPerCode() : DcVolts(level, v);
 }
 
+// " uncal." after levels in volts on settings no calibration measured.
+QString UncalText(const TimeViewInput& in, TimePanelKind kind) {
+  if (!in.Volts || (*in.Volts)[kind == TimePanelKind::Ch2 ? 1 : 0].Calibrated()) return {};
+  return QStringLiteral(" ") + QString::fromLatin1(UncalMark);
+}
+
 const char* PanelName(TimePanelKind kind) {
   switch (kind) {
     case TimePanelKind::Ch1:
@@ -203,7 +209,7 @@ QImage TimeViewPicture(const TimeViewInput& in, QSize size) {
     const auto [low, high] = L::RangeOf(kind);
     // The level axis: codes, or volts at steps of their own.
     std::vector<std::pair<double, QString>> ticks;  // level in codes, label
-    const int parts = std::max(2, rows / 40);
+    const int parts = std::max(3, rows / 30);
     if (in.Volts) {
       const double a = VoltsOfLevel(in, kind, low);
       const double b = VoltsOfLevel(in, kind, high);
@@ -245,9 +251,11 @@ QImage TimeViewPicture(const TimeViewInput& in, QSize size) {
     }
     painter.setPen(QColor(0xA0, 0xA0, 0xA0));
     painter.drawRect(L::Left - 1, top - 1, columns + 1, rows + 1);
-    // The name, under the trace.
+    // The name, under the trace; levels in volts from assumed codes per
+    // division are marked as the plot marks them.
     painter.setPen(Qt::darkGray);
-    painter.drawText(L::Left + 4, top + 2 + metrics.ascent(), QString::fromUtf8(PanelName(kind)));
+    painter.drawText(L::Left + 4, top + 2 + metrics.ascent(),
+                     QString::fromUtf8(PanelName(kind)) + UncalText(in, kind));
     // The window function under the trace, 0 at the bottom, its peak at the top.
     if (in.Window) {
       const std::array<double, WindowPoints>& w = WindowSamples(*in.Window);
@@ -311,7 +319,10 @@ QString TimeMarkerText(const TimeViewInput& in, const TimeMarkerWords& words) {
       const int level = LevelOf(in, kind, n);
       text += QStringLiteral(", %1 %2 %3").arg(QString::fromUtf8(PanelName(kind))).arg(level).arg(
           words.Codes);
-      if (in.Volts) text += " (" + VoltsText(VoltsOfLevel(in, kind, level), in.DecimalSeparator) + ")";
+      if (in.Volts) {
+        text += " (" + VoltsText(VoltsOfLevel(in, kind, level), in.DecimalSeparator) +
+                UncalText(in, kind) + ")";
+      }
     }
     parts << text;
   }

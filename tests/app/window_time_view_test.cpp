@@ -182,7 +182,8 @@ TEST_F(WindowTimeViewTest, MarkersReadTimeLevelsAndTheirDifference) {
   spec->Analysis1->Units[static_cast<std::size_t>(LevelUnit::Dbv)]->trigger();
   ASSERT_TRUE(View().Input().Volts);
   EXPECT_DOUBLE_EQ((*View().Input().Volts)[0].VoltsPerCode(), voltsPerCode);
-  const QRegularExpression level(R"(([AB]): ([0-9.]+) ms, CH1 (\d+) codes \((-?[0-9.]+) (m?V)\))");
+  const QRegularExpression level(
+      R"(([AB]): ([0-9.]+) ms, CH1 (\d+) codes \((-?[0-9.]+) (m?V) uncal\.\))");
   auto match = level.globalMatch(View().ReadoutText());
   int markers = 0;
   while (match.hasNext()) {
