@@ -181,6 +181,28 @@ std::pair<double, double> TimeViewLayout::RangeOf(TimePanelKind kind) {
   return kind == TimePanelKind::Difference ? std::pair{-255.0, 255.0} : std::pair{0.0, 255.0};
 }
 
+std::vector<TimeLevelTick> TimeLevelTicks(const TimeViewInput& in, TimePanelKind kind, int rows) {
+  const auto [low, high] = TimeViewLayout::RangeOf(kind);
+  std::vector<TimeLevelTick> ticks;
+  const int parts = std::max(3, rows / 30);
+  if (in.Volts) {
+    const double a = VoltsOfLevel(in, kind, low);
+    const double b = VoltsOfLevel(in, kind, high);
+    const double step = NiceStep(b - a, parts);
+    const double perCode = (b - a) / (high - low);
+    for (double k = std::ceil(a / step - 1e-9); k * step <= b + step * 1e-9; ++k) {
+      const double volts = k == 0 ? 0.0 : k * step;
+      ticks.push_back({low + (volts - a) / perCode, volts, VoltsText(volts, in.DecimalSeparator)});
+    }
+  } else {
+    const double step = NiceStep(high - low, parts);
+    for (double v = std::ceil(low / step) * step; v <= high; v += step) {
+      ticks.push_back({v, v, QString::number(v)});
+    }
+  }
+  return ticks;
+}
+
 double SampleTime(int sample, double binWidth) {
   return sample / (Samples * binWidth);
 }
@@ -208,24 +230,8 @@ QImage TimeViewPicture(const TimeViewInput& in, QSize size) {
     const int top = layout.PanelTop(p);
     const auto [low, high] = L::RangeOf(kind);
     // The level axis: codes, or volts at steps of their own.
-    std::vector<std::pair<double, QString>> ticks;  // level in codes, label
-    const int parts = std::max(3, rows / 30);
-    if (in.Volts) {
-      const double a = VoltsOfLevel(in, kind, low);
-      const double b = VoltsOfLevel(in, kind, high);
-      const double step = NiceStep(b - a, parts);
-      const double perCode = (b - a) / (high - low);
-      for (double v = std::ceil(a / step - 1e-9) * step; v <= b + step * 1e-9; v += step) {
-        const double volts = std::abs(v) < step * 1e-9 ? 0.0 : v;
-        ticks.push_back({low + (volts - a) / perCode, VoltsText(volts, in.DecimalSeparator)});
-      }
-    } else {
-      const double step = NiceStep(high - low, parts);
-      for (double v = std::ceil(low / step) * step; v <= high; v += step) {
-        ticks.push_back({v, QString::number(v)});
-      }
-    }
-    for (const auto& [level, text] : ticks) {
+    const std::vector<TimeLevelTick> ticks = TimeLevelTicks(in, kind, rows);
+    for (const auto& [level, value, text] : ticks) {
       const int y = layout.RowOf(p, level, low, high);
       painter.setPen(grid);
       painter.drawLine(L::Left, y, L::Left + columns - 1, y);

@@ -115,6 +115,15 @@ inline constexpr std::uint32_t TimeChannel2Colour = 0xFF0000C0;
 inline constexpr std::uint32_t TimeWindowColour = 0xFFFF8C00;    // orange
 inline constexpr std::uint32_t TimeMarkerColours[2] = {0xFF0000FF, 0xFF9400D3};  // A blue, B violet
 
+// The labels of a panel's level axis `rows` high: each at a level in codes,
+// with its value (codes, or volts at the probe tip) and text.
+struct TimeLevelTick {
+  double Level = 0;
+  double Value = 0;
+  QString Text;
+};
+std::vector<TimeLevelTick> TimeLevelTicks(const TimeViewInput& input, TimePanelKind kind, int rows);
+
 // The time view as a picture of `size`, white behind.
 QImage TimeViewPicture(const TimeViewInput& input, QSize size);
 

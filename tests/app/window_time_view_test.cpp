@@ -197,6 +197,30 @@ TEST_F(WindowTimeViewTest, MarkersReadTimeLevelsAndTheirDifference) {
   }
   EXPECT_EQ(markers, 2) << View().ReadoutText().toStdString();
 
+  // The level axis in volts: each label's tick on the row numpy finds for
+  // its volts, at least three of them.
+  const QImage picture = View().Picture();
+  const TimeViewLayout drawn(picture.size(), 1);
+  const std::vector<TimeLevelTick> ticks =
+      TimeLevelTicks(View().Input(), TimePanelKind::Ch1, drawn.PanelRows());
+  ASSERT_GE(ticks.size(), 3u);
+  numpy::Arrays tickInput = input;
+  for (const TimeLevelTick& tick : ticks) {
+    const bool milli = tick.Text.endsWith(" mV");
+    tickInput["tick_volts"].push_back(tick.Text.section(' ', 0, 0).toDouble() / (milli ? 1000 : 1));
+  }
+  const std::vector<double> tickRows =
+      numpy::Run(numpy::Script("time_view_window_numpy.py"), tickInput,
+                 {"ch1", std::to_string(drawn.Columns()), std::to_string(drawn.PanelRows()),
+                  "0.002"})
+          .at("tick_rows");
+  for (std::size_t k = 0; k < ticks.size(); ++k) {
+    SCOPED_TRACE(ticks[k].Text.toStdString());
+    EXPECT_EQ(picture.pixel(TimeViewLayout::Left - 3,
+                            drawn.PanelTop(0) + static_cast<int>(tickRows[k])),
+              qRgb(0, 0, 0));
+  }
+
   // A click places A at the sample under the pointer, a right click B.
   for (const auto& [button, marker] : {std::pair{Qt::LeftButton, 0}, std::pair{Qt::RightButton, 1}}) {
     const int x = TimeViewLayout::Left + 300 + 100 * marker;

@@ -7,11 +7,13 @@ channel 1's codes, channel 2's, or channel 1's less channel 2's (-255..255).
 A column is clipped when one of its samples is 0 or 255 (of either channel
 for the difference).
 
-Input: "codes1", "codes2" (2048 each; codes2 only for ch2 and diff).
+Input: "codes1", "codes2" (2048 each; codes2 only for ch2 and diff), and
+optionally "tick_volts": levels in volts whose rows are asked for.
 Args: PANEL (ch1, ch2 or diff), COLUMNS, ROWS, and VOLTS_PER_CODE (0: none).
 Output: "top" and "bottom" (the rows of each column, from the panel's top),
 "clipped" (1 or 0 a column) and, with volts, "volts" (each sample's level in
-volts: (code - 128) x VOLTS_PER_CODE, the difference x VOLTS_PER_CODE)."""
+volts: (code - 128) x VOLTS_PER_CODE, the difference x VOLTS_PER_CODE) and
+"tick_rows" (the row of each of "tick_volts")."""
 import numpy as np
 
 import numpy_io
@@ -43,6 +45,9 @@ def compute(inputs, args):
     out = {"top": np.array(top), "bottom": np.array(bottom), "clipped": np.array(clipped)}
     if volts_per_code > 0:
         out["volts"] = (level - centre) * volts_per_code
+        if "tick_volts" in inputs:
+            codes = np.asarray(inputs["tick_volts"]) / volts_per_code + centre
+            out["tick_rows"] = np.floor((high - codes) * (rows - 1) / (high - low) + 0.5)
     return out
 
 
