@@ -98,7 +98,7 @@ TimeViewDock::TimeViewDock(QMainWindow& window, QMenu* menu, QAction* before, So
 }
 
 void TimeViewDock::SetShown(bool shown) {
-  if (shown == isVisible()) return;
+  if (shown == !isHidden()) return;
   // The window grows by the dock's height, so that the plot and the controls
   // keep their places, and shrinks back when it goes.
   QWidget* central = window_.centralWidget();
@@ -131,7 +131,7 @@ void TimeViewDock::Show(const SampleRecord& record) {
 }
 
 void TimeViewDock::Refresh() {
-  if (!isVisible()) return;
+  if (isHidden()) return;
   canvas_->Invalidate();
   UpdateReadout();
 }
@@ -164,7 +164,7 @@ QString TimeViewDock::ReadoutText() const {
 }
 
 std::function<QImage(QSize)> TimeViewDock::ReportPicture() const {
-  if (!isVisible() || !has_) return {};
+  if (isHidden() || !has_) return {};
   // Its own copy of the samples: the report may be drawn after the next record.
   auto record = std::make_shared<const SampleRecord>(record_);
   TimeViewInput in = Input();
@@ -211,13 +211,13 @@ void TimeViewDock::AddKeys(ViewSettings& settings) {
   settings.Add({"TimeViewWindow", [this] { return WindowOverlay1->isChecked(); },
                 takeBool(WindowOverlay1), [this] { WindowOverlay1->setChecked(false); }});
   // The height before the dock is shown, so that it opens at it.
-  settings.Add({"TimeViewHeight", [this] { return isVisible() ? height() : height_; },
+  settings.Add({"TimeViewHeight", [this] { return !isHidden() ? height() : height_; },
                 [this](const QVariant& value) {
                   bool ok = false;
                   const int h = value.toInt(&ok);
                   if (!ok || h < 100 || h > 4000) return false;
                   height_ = h;
-                  if (isVisible()) window_.resizeDocks({this}, {h}, Qt::Vertical);
+                  if (!isHidden()) window_.resizeDocks({this}, {h}, Qt::Vertical);
                   return true;
                 },
                 [this] { height_ = 260; }});
