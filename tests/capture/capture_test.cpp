@@ -555,48 +555,61 @@ TEST_F(Capture, ReportHoldsTheSummaryEachLimitAndTheVerdict) {
 // steps at the fourth record steps in the picture; the picture is refused
 // before the run where it cannot be made, and never replaces a file.
 TEST_F(Capture, WaterfallFollowsAToneThatSteps) {
-  // 1 ms/div: 97.65625 Hz a bin; bins 20.25 and 150.25, off-bin, with noise.
+  // 1 ms/div: 97.65625 Hz a bin; channel 1 on bins 20.25 and then 150.25,
+  // channel 2 on bin 60.25, off-bin, with noise.
   StartSim({"--ch1", "sine:1977.5390625:90,noise=1", "--ch1-then",
-            "4:sine:14672.8515625:90,noise=1", "--timebase", "13"});
-  constexpr int Records = 6;
-  const ProcessEnd end =
-      Run({"--count", std::to_string(Records), "--out", "records", "--waterfall", "w.png"});
-  ASSERT_TRUE(end.Finished);
-  ASSERT_EQ(end.ExitCode, 0) << end.Err;
-  EXPECT_EQ(end.Err, "");
-  std::vector<fs::path> files;
-  for (const auto& e : fs::directory_iterator(dir_ / "records")) files.push_back(e.path());
-  std::sort(files.begin(), files.end());
-  ASSERT_EQ(files.size(), static_cast<std::size_t>(Records));
-  numpy::Arrays input;
-  for (const fs::path& file : files) {
-    const std::string bytes = ReadText(file);
-    for (std::size_t k = 1; k < bytes.size(); ++k) {
-      input["samples"].push_back(static_cast<unsigned char>(bytes[k]));
-    }
-  }
-  const std::vector<double> peaks =
-      numpy::Run(numpy::Script("waterfall_numpy.py"), input).at("peak");
-  ASSERT_EQ(peaks.size(), files.size());
-  EXPECT_EQ(peaks.front(), 20);
-  EXPECT_EQ(peaks.back(), 150);
-  const QImage picture(QString::fromStdString((dir_ / "w.png").string()));
-  ASSERT_FALSE(picture.isNull());
-  using L = WaterfallPngLayout;
-  const int rows = WaterfallRowsPerLine(Records);
-  for (int i = 0; i < Records; ++i) {
-    SCOPED_TRACE(i);
-    const int y = L::Top + (Records - 1 - i) * rows + rows / 2;
-    int brightest = -1;
-    int best = -1;
-    for (int x = 0; x < L::Columns; ++x) {
-      const QRgb c = picture.pixel(L::Left + x, y);
-      if (const int lightness = qRed(c) + qGreen(c) + qBlue(c); lightness > best) {
-        best = lightness;
-        brightest = x;
+            "4:sine:14672.8515625:90,noise=1", "--ch2", "sine:5883.7890625:80,noise=1",
+            "--timebase", "13"});
+  struct Case {
+    std::string Mode;
+    int Records;
+    std::string Png;
+    double First, Last;  // the strongest bins numpy must find
+  };
+  for (const Case& c : {Case{"ch1", 6, "w.png", 20, 150}, Case{"ch2", 3, "w2.png", 60, 60}}) {
+    SCOPED_TRACE(c.Mode);
+    const std::string folder = "records-" + c.Mode;
+    const ProcessEnd end = Run({"--mode", c.Mode, "--count", std::to_string(c.Records), "--out",
+                                folder, "--waterfall", c.Png});
+    ASSERT_TRUE(end.Finished);
+    ASSERT_EQ(end.ExitCode, 0) << end.Err;
+    EXPECT_EQ(end.Err, "");
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir_ / folder)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(c.Records));
+    numpy::Arrays input;
+    for (const fs::path& file : files) {
+      const std::string bytes = ReadText(file);
+      for (std::size_t k = 1; k < bytes.size(); ++k) {
+        input["samples"].push_back(static_cast<unsigned char>(bytes[k]));
       }
     }
-    EXPECT_EQ(brightest / 2, static_cast<int>(peaks[static_cast<std::size_t>(i)]));
+    const std::vector<double> peaks =
+        numpy::Run(numpy::Script("waterfall_numpy.py"), input).at("peak");
+    ASSERT_EQ(peaks.size(), files.size());
+    EXPECT_EQ(peaks.front(), c.First);
+    EXPECT_EQ(peaks.back(), c.Last);
+    const QImage picture(QString::fromStdString((dir_ / c.Png).string()));
+    ASSERT_FALSE(picture.isNull());
+    using L = WaterfallPngLayout;
+    const int rows = WaterfallRowsPerLine(c.Records);
+    for (int i = 0; i < c.Records; ++i) {
+      SCOPED_TRACE(i);
+      // The newest line at the top.
+      const int y = L::Top + (c.Records - 1 - i) * rows + rows / 2;
+      int brightest = -1;
+      int best = -1;
+      for (int x = 0; x < L::Columns; ++x) {
+        const QRgb colour = picture.pixel(L::Left + x, y);
+        if (const int lightness = qRed(colour) + qGreen(colour) + qBlue(colour); lightness > best) {
+          best = lightness;
+          brightest = x;
+        }
+      }
+      // 512 columns over bins 0..255: two columns a bin.
+      EXPECT_EQ(brightest / 2, static_cast<int>(peaks[static_cast<std::size_t>(i)]));
+    }
   }
 
   // Refused before the first exchange, with nothing made: an existing file
