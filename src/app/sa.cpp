@@ -37,6 +37,7 @@
 #include "app/shortcuts.h"
 #include "app/span_control.h"
 #include "app/status_sections.h"
+#include "app/time_view_dock.h"
 #include "app/termination_signals.h"
 #include "app/texts.h"
 #include "app/view_settings.h"
@@ -303,6 +304,7 @@ void TSpec::BuildMenus() {
   measurementsPanel_ = new MeasurementsPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
+  TimeView1 = AddTimeView(*this);
   connect(Analysis1, &AnalysisMenu::AverageChanged, this, &TSpec::AverageChange);
   connect(Analysis1, &AnalysisMenu::ClearAverageChosen, this, [this] {
     // The averages restart from the newest records, shown at once.
@@ -405,6 +407,7 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
     } else {
       Analyse(mode);
       GrafikOf(mode);
+      emit RecordShown(Record);
     }
   }
 }
@@ -540,6 +543,7 @@ void TSpec::Load1Click() {
   Gitter();
   Analyse(ChannelMode::Ch1);
   Grafik(1);
+  emit RecordShown(Record);
   SetStatusText(*name);
 }
 

@@ -53,6 +53,7 @@ struct ReportContent;
 class WindowKeys;
 class ReferenceMenu;
 class SpanControl;
+class TimeViewDock;
 struct LevelFormat;
 
 class TSpec : public QMainWindow {
@@ -216,6 +217,8 @@ class TSpec : public QMainWindow {
   // "Name folded content": the linear view names strong content above its
   // band, which its analysis folds into the band as a false peak.
   QAction* FoldedNotice1 = nullptr;
+  // The waveform of the record shown ("Analysis" > "Time view").
+  TimeViewDock* TimeView1 = nullptr;
 
  protected:
   // A new language: every text again (window_texts.cpp).
@@ -225,6 +228,9 @@ class TSpec : public QMainWindow {
   // The outcome of an exchange has been handled (drawn or reported), or a
   // cancelled exchange or a run has ended.
   void CycleEnded();
+  // A record reached the plot (a complete exchange in digital mode, a loaded
+  // file): `record` is the record drawn (TSpec::Record).
+  void RecordShown(const kalvaro::SampleRecord& record);
 
  private:
   // The rest of the cycle once the exchange's outcome is in; a failed exchange

@@ -11,6 +11,7 @@
 #include "app/marker_tools.h"
 #include "app/plot_hand.h"
 #include "app/sa.h"
+#include "app/time_view_dock.h"
 
 namespace kalvaro {
 
@@ -38,6 +39,8 @@ WindowKeys::WindowKeys(TSpec& window) : QObject(&window), window_(window) {
   // the focus takes Ctrl+C itself (its shortcut override comes first).
   window.Hand1->CopyTables1->setShortcut(QKeySequence(QKeySequence::Copy));
   window.Hand1->CopyPlot1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  // The time view shown or hidden.
+  window.TimeView1->Toggle1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
 
   // A click on a disabled button does nothing: the keys wait as the buttons do.
   Start = new QShortcut(QKeySequence(Qt::Key_F5), &window);

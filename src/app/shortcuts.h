@@ -8,6 +8,7 @@
 // Ctrl+Left and Ctrl+Right: "Marker to peak", "Next peak left" and "Next peak
 // right", wherever the focus is. Ctrl+C "Copy tables" (the platform's copy
 // key; a text field with the focus keeps it) and Ctrl+Shift+C "Copy plot".
+// Ctrl+T shows or hides the time view.
 #pragma once
 
 #include <QObject>

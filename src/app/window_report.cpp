@@ -18,6 +18,7 @@
 #include "display/report_page.h"
 #include "app/sa.h"
 #include "app/texts.h"
+#include "app/time_view_dock.h"
 #include "display/colors.h"
 #include "display/frequency_label.h"
 #include "display/marker_readout.h"
@@ -145,6 +146,8 @@ ReportContent TSpec::Report() const {
   r.LegendNotes << tr("Window: %1").arg(TranslatedCaption(InfoOf(Analysis1->Window()).Caption))
                 << tr("Averaging: %1").arg(average.isEmpty() ? tr("off") : average);
   r.Measurements = QString::fromStdString(MeasurementsBody());
+  r.TimeView = TimeView1->ReportPicture();
+  if (r.TimeView) r.TimeViewNote = TimeView1->ReadoutText();
   return r;
 }
 

@@ -23,6 +23,7 @@
 #include "app/sa.h"
 #include "app/span_control.h"
 #include "app/texts.h"
+#include "app/time_view_dock.h"
 
 namespace kalvaro {
 
@@ -110,6 +111,7 @@ void TSpec::RetranslateUi() {
   TextItems[2]->setText(QStringLiteral("Deutsch"));
 
   measurementsPanel_->Retranslate();
+  TimeView1->Retranslate();
   UpdateMeasurements();
   UpdateAverageText();
   // The picture's own texts (notices, labels) in the new language, and the

@@ -15,6 +15,7 @@
 #include "app/sa.h"
 #include "app/screen_fit.h"
 #include "app/texts.h"
+#include "app/time_view_dock.h"
 #include "app/view_settings.h"
 #include "display/db_grid.h"
 #include "display/view_span.h"
@@ -144,6 +145,7 @@ void TSpec::AddViewKeys() {
          [&a] { a.Measurements1->setChecked(false); }});
   AddVoltsViewKeys();
   Level1->AddViewKeys(v);
+  TimeView1->AddKeys(v);
   // Last: the panel's width is part of the window's.
   v.Add({"Geometry", [this] { return saveGeometry(); },
          [this](const QVariant& value) {

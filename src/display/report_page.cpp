@@ -175,6 +175,8 @@ namespace {
 
 // One report from the page the painter is on: the heading, the plot and its
 // legend, then the running text in the room left, continued on new pages.
+bool PaintTimeView(QPainter& painter, QPagedPaintDevice& device, const ReportContent& content,
+                   const QRect& page, int gap);
 bool PaintReport(QPainter& painter, QPagedPaintDevice& device, const ReportContent& content) {
   const QRect page(0, 0, device.width(), device.height());
   const int gap = static_cast<int>(Pixels(device, 9));
@@ -330,6 +332,35 @@ bool PaintReport(QPainter& painter, QPagedPaintDevice& device, const ReportConte
       y += lineHeight;
     }
   }
+  if (content.TimeView) return PaintTimeView(painter, device, content, page, gap);
+  return true;
+}
+
+// The time view on a page of its own, under its heading, across the page. Its
+// picture's 11-pixel texts come out at 9.5 points: the picture has as many
+// pixels as the page is wide in points times 11 / 9.5.
+bool PaintTimeView(QPainter& painter, QPagedPaintDevice& device, const ReportContent& content,
+                   const QRect& page, int gap) {
+  if (!device.newPage()) return false;
+  painter.setPen(Qt::black);
+  painter.setFont(Font(10, true));
+  const QString heading = Tr(QT_TRANSLATE_NOOP("kalvaro::Report", "Time view"));
+  const QRect used = painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop, heading);
+  painter.drawText(page, Qt::AlignLeft | Qt::AlignTop, heading);
+  const double pointsWide = page.width() * 72.0 / device.logicalDpiX();
+  const int width = std::max(320, static_cast<int>(pointsWide * 11 / 9.5));
+  const int height = std::max(1, std::min(width * 2 / 5,
+                                          (page.bottom() - used.bottom() - gap) * width /
+                                              std::max(1, page.width())));
+  const QImage picture = content.TimeView(QSize(width, height));
+  if (picture.isNull()) return true;
+  const QRect area(page.left(), used.bottom() + gap, page.width(),
+                   picture.height() * page.width() / picture.width());
+  painter.setRenderHint(QPainter::LosslessImageRendering);
+  painter.drawImage(area, picture);
+  painter.setFont(Font(ReportMinimumPoints));
+  painter.drawText(QRect(page.left(), area.bottom() + gap, page.width(), page.bottom() - area.bottom()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, content.TimeViewNote);
   return true;
 }
 

@@ -9,6 +9,8 @@
 // on the first page continues on the next.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
@@ -61,6 +63,10 @@ struct ReportContent {
   // A run held against limits: a line a limit with its outcome, then the
   // verdict. Empty: no limits.
   QStringList Limits;
+  // The time view as the window shows it, drawn at the size asked (pixels);
+  // empty: not shown. It takes a page of its own after the text.
+  std::function<QImage(QSize)> TimeView;
+  QString TimeViewNote;  // under it: its markers' readout
 };
 
 inline constexpr char ReportTitle[] = QT_TRANSLATE_NOOP("kalvaro::Report", "Kalvaro spectrum report");

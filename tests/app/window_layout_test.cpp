@@ -172,6 +172,8 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
         {"Name folded content", true, false},
         {"", false, false},
         {"Measurements", true, false},
+        {"Time view", true, false, Qt::CTRL | Qt::Key_T},
+        {"Window function in the time view", true, false},
         {"Averaging", false, false},
         {"Clear average", false, false},
         {"Units", false, false},

@@ -4,11 +4,14 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "capture_options.h"
 #include "capture_run.h"
 #include "capture_limits.h"
+#include "capture_waterfall.h"
 
 namespace kalvaro {
 namespace {
@@ -53,6 +56,8 @@ TEST(CaptureOptions, ParsedAndRefused) {
            {{"--flow", "custom"}, "--flow needs"},
            {{"--port", ""}, "--port needs"},
            {{"--frobnicate"}, "unknown option --frobnicate"},
+           {{"--waterfall"}, "--waterfall needs a file name"},
+           {{"--report", "run", "--waterfall", "run"}, "--report and --waterfall name the same file"},
        }) {
     error.clear();
     EXPECT_FALSE(ParseCaptureArgs(bad.Args, &error)) << bad.Says;
@@ -188,6 +193,31 @@ TEST(CaptureNames, SequenceAndLocalTime) {
     ::unsetenv("TZ");
   }
   ::tzset();
+}
+
+// --waterfall keeps the last 1,000 records' lines, oldest first, whatever
+// the length of the run; each line the levels of its own record.
+TEST(CaptureWaterfall, KeepsTheLastThousandLines) {
+  RunWaterfall waterfall;
+  ASSERT_EQ(waterfall.Capacity(), 1000);
+  SoundSpectrum sound;
+  for (int i = 1; i <= 5000; ++i) {
+    sound.Magnitude.fill(1e-3);
+    sound.Magnitude[static_cast<std::size_t>(1 + i % 250)] = 0.5;
+    waterfall.Add(sound, 97.65625, QString::number(i));
+  }
+  EXPECT_EQ(waterfall.Lines(), 1000);
+  const std::vector<WaterfallLine> lines = waterfall.InOrder();
+  ASSERT_EQ(lines.size(), 1000u);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const int record = 4001 + static_cast<int>(k);
+    ASSERT_EQ(lines[k].Name, QString::number(record));
+    ASSERT_EQ(lines[k].Levels.size(), 256u);
+    const auto peak = std::max_element(lines[k].Levels.begin(), lines[k].Levels.end());
+    ASSERT_EQ(peak - lines[k].Levels.begin(), 1 + record % 250);
+    EXPECT_NEAR(*peak, 20 * std::log10(0.5), 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(lines.back().LastHz, 255 * 97.65625);
 }
 
 }  // namespace

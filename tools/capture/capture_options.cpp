@@ -177,6 +177,10 @@ std::optional<CaptureOptions> ParseCaptureArgs(const std::vector<std::string>& a
       const auto v = value();
       if (!v || v->empty()) return fail("--report needs a file name, such as run.pdf");
       o.Report = *v;
+    } else if (name == "--waterfall") {
+      const auto v = value();
+      if (!v || v->empty()) return fail("--waterfall needs a file name, such as run.png");
+      o.Waterfall = *v;
     } else if (name == "--limits") {
       const auto v = value();
       if (!v || v->empty()) return fail("--limits needs a file");
@@ -193,6 +197,9 @@ std::optional<CaptureOptions> ParseCaptureArgs(const std::vector<std::string>& a
 
   if (o.Help) return o;
   if (countGiven && o.Duration) return fail("--count and --duration both end the run: give one");
+  if (!o.Waterfall.empty() && o.Waterfall == o.Report) {
+    return fail("--report and --waterfall name the same file");
+  }
   return o;
 }
 
@@ -280,6 +287,14 @@ The figures:
                    the verdict (PASS, FAIL, or FAULT with its reason). Set
                    at 9 points or more, on A4 (Letter where the locale
                    measures in inches); written at the end of the run.
+  --waterfall FILE FILE (a PNG, not there yet): the run's last 1,000 records
+                   as a waterfall, as kalvaro-export --waterfall draws files:
+                   a line a record (the sound spectrum in dBFS of channel 1,
+                   of channel 2 with --mode ch2, of CH1 - 2 with --mode diff,
+                   under --window), the newest at the top, named by its
+                   number and time, over 0 to -60 dBFS; written at the end
+                   of the run, also after a fault or a stop signal, when a
+                   record came in.
 
 Running:
   -h, --help       this text

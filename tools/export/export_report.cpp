@@ -9,7 +9,6 @@
 #include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
 #include "dsp/window_function.h"
-#include "display/waterfall.h"
 
 namespace kalvaro {
 namespace {
@@ -103,20 +102,6 @@ WaterfallLine WaterfallLineOf(const std::string& input, const SampleRecord& reco
   const SoundSpectrum& sound = pipeline.Channel(AnalysedChannel::Ch1).Record();
   for (int k = first; k <= last && k < SoundBins; ++k) line.Levels.push_back(Dbfs(sound.Magnitude[k]));
   return line;
-}
-
-QImage WaterfallImage(const std::vector<WaterfallLine>& lines) {
-  Waterfall waterfall(WaterfallPngLayout::Columns, static_cast<int>(lines.size()));
-  const WaterfallRange range{0, -60};
-  // The axis is the last file's: a file of another timebase is drawn by its
-  // bins all the same, and its label says so.
-  const WaterfallLine& axis = lines.back();
-  for (const WaterfallLine& line : lines) {
-    const bool sameAxis = line.FirstHz == axis.FirstHz && line.LastHz == axis.LastHz;
-    waterfall.AddLine(line.Levels, line.FirstBin, line.LastBin, range,
-                      sameAxis ? line.Name : line.Name + " (other timebase)");
-  }
-  return WaterfallPicture(waterfall, axis.FirstHz, axis.LastHz, range, QStringLiteral("dBFS"));
 }
 
 }  // namespace kalvaro

@@ -795,6 +795,10 @@
         <source>%1 (continued)</source>
         <translation>%1 (Fortsetzung)</translation>
     </message>
+    <message>
+        <source>Time view</source>
+        <translation>Zeitansicht</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Serial</name>
@@ -1298,6 +1302,33 @@
     <message>
         <source>dB, %1 dB/div from %2 dBFS at the top</source>
         <translation>dB, %1 dB/Div ab %2 dBFS oben</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::TimeViewDock</name>
+    <message>
+        <source>A click places marker A, a right click marker B.</source>
+        <translation>Ein Klick setzt Marke A, ein Rechtsklick Marke B.</translation>
+    </message>
+    <message>
+        <source>No record shown yet.</source>
+        <translation>Noch keine Aufzeichnung gezeigt.</translation>
+    </message>
+    <message>
+        <source>Time view</source>
+        <translation>Zeitansicht</translation>
+    </message>
+    <message>
+        <source>Window function in the time view</source>
+        <translation>Fensterfunktion in der Zeitansicht</translation>
+    </message>
+    <message>
+        <source>codes</source>
+        <translation>Codes</translation>
+    </message>
+    <message>
+        <source>Δt %1, 1/Δt %2</source>
+        <translation>Δt %1, 1/Δt %2</translation>
     </message>
 </context>
 <context>

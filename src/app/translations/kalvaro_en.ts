@@ -795,6 +795,10 @@
         <source>%1 (continued)</source>
         <translation>%1 (continued)</translation>
     </message>
+    <message>
+        <source>Time view</source>
+        <translation>Time view</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Serial</name>
@@ -1298,6 +1302,33 @@
     <message>
         <source>dB, %1 dB/div from %2 dBFS at the top</source>
         <translation>dB, %1 dB/div from %2 dBFS at the top</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::TimeViewDock</name>
+    <message>
+        <source>A click places marker A, a right click marker B.</source>
+        <translation>A click places marker A, a right click marker B.</translation>
+    </message>
+    <message>
+        <source>No record shown yet.</source>
+        <translation>No record shown yet.</translation>
+    </message>
+    <message>
+        <source>Time view</source>
+        <translation>Time view</translation>
+    </message>
+    <message>
+        <source>Window function in the time view</source>
+        <translation>Window function in the time view</translation>
+    </message>
+    <message>
+        <source>codes</source>
+        <translation>codes</translation>
+    </message>
+    <message>
+        <source>Δt %1, 1/Δt %2</source>
+        <translation>Δt %1, 1/Δt %2</translation>
     </message>
 </context>
 <context>
