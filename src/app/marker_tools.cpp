@@ -148,7 +148,6 @@ void MarkerTools::DrawInto(Plot& plot) {
   }
   drawnBoxes_.clear();
   const std::vector<HarmonicMark> marks = Harmonics();
-  if (marks.empty()) return;
   const std::size_t before = plot.LabelBoxes.size();
   DrawHarmonicMarks(plot, marks);
   drawnBoxes_.assign(plot.LabelBoxes.begin() + static_cast<std::ptrdiff_t>(before),

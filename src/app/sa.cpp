@@ -920,10 +920,10 @@ void TSpec::PlotChanged() {
   UpdateAboveBand();
   UpdateReferenceStatus();
   if (Analysis1->DbView() && gridDrawn_) {
-    // Harmonic marks, then the level labels over the traces (the plot's own
-    // picture keeps its labels as they always were).
+    // Harmonic marks (over the picture with the markers), then the picture's
+    // labels written again over the traces.
     Markers1->DrawInto(Plot1);
-    if (!IsStandardPicture(Plot1.Span, Plot1.BinWidth)) DrawLevelLabelsOnTop(Plot1, Plot1.Span);
+    FinishDbLabels(Plot1);
   }
   UpdateReadouts();
   UpdateMeasurements();

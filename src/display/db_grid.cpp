@@ -37,9 +37,7 @@ void DrawLevelLabels(Plot& plot, int dbPerDivision) {
     if (i == 5 && !plot.LevelMark.isEmpty()) text += " " + plot.LevelMark;
     plot.LevelLabels.push_back(text);
     const int w = canvas.TextWidth(text);
-    canvas.TextOut(canvas.Width() - 4 - w, y - canvas.TextHeight(), text);
-    plot.LabelBoxes.emplace_back(canvas.Width() - 4 - w, y - canvas.TextHeight(), w,
-                                 canvas.TextHeight());
+    WriteLabel(plot, canvas.Width() - 4 - w, y - canvas.TextHeight(), text);
   }
 }
 
@@ -77,12 +75,7 @@ void DrawPlotNotice(Plot& plot, const QString& text) {
   Canvas& canvas = plot.Image1;
   canvas.SetBrushColor(BackgroundColor);
   canvas.SetFontColor(LabelColor);
-  canvas.TextOut(5, canvas.Height() - 3 - canvas.TextHeight(), text);
-  const QRect box(5, canvas.Height() - 3 - canvas.TextHeight(), canvas.TextWidth(text),
-                  canvas.TextHeight());
-  if (std::find(plot.LabelBoxes.begin(), plot.LabelBoxes.end(), box) == plot.LabelBoxes.end()) {
-    plot.LabelBoxes.push_back(box);
-  }
+  WriteLabel(plot, 5, canvas.Height() - 3 - canvas.TextHeight(), text);
 }
 
 QString PlotLevelText(const Plot& plot, double dbfs) {
