@@ -146,6 +146,7 @@ class WindowLabelsTest : public WindowFixture {
     ASSERT_TRUE(WaitUntilIdle(*spec));
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
   }
+  void NoTwoLabelsMeet(const char* signal);
   int HarmonicLabels() const {
     int n = 0;
     for (const QRect& b : spec->Plot1.Overlay.PeakBoxes) n += b.isValid();
@@ -156,9 +157,19 @@ class WindowLabelsTest : public WindowFixture {
 // A 3 kHz sine with its harmonics, both markers (the left one on the peak by
 // "Marker to peak") and the harmonic markers H2..H10, in the dB view at the
 // start size and at 1920 x 1080, over the standard span, the full span and a
-// zoom: every label stands apart on the picture's own pixels.
-TEST_F(WindowLabelsTest, NoTwoLabelsMeetOnThePicture) {
-  StartSimulator({"--ch1", "sine:3000:100,h2=-30,h3=-40,h5=-50,noise=0.5"});
+// zoom: every label stands apart on the picture's own pixels. A clean sine,
+// its H6..H10 at the rounding's noise crowding the top of the plot:
+TEST_F(WindowLabelsTest, NoTwoLabelsMeetOnThePictureOfACleanSine) {
+  NoTwoLabelsMeet("sine:3000:100,h2=-30,h3=-40");
+}
+
+// and one dithered by noise, H5 and the rest standing above it.
+TEST_F(WindowLabelsTest, NoTwoLabelsMeetOnThePictureOfANoisySine) {
+  NoTwoLabelsMeet("sine:3000:100,h2=-30,h3=-40,h5=-50,noise=0.5");
+}
+
+void WindowLabelsTest::NoTwoLabelsMeet(const char* signal) {
+  StartSimulator({"--ch1", signal});
   Recreate();
   spec->Analysis1->DbView1->trigger();
   spec->Markers1->HarmonicMarkers1->trigger();
@@ -191,9 +202,10 @@ TEST_F(WindowLabelsTest, NoTwoLabelsMeetOnThePicture) {
         EXPECT_EQ(spec->Plot1.Overlay.Peaks.size(), 9u);
       }
       if (qEnvironmentVariableIsSet("KALVARO_LABELS_PICTURES")) {
-        spec->Plot1.Image1.Image().save(qEnvironmentVariable("KALVARO_LABELS_PICTURES") + "/" +
-                                        span + "-" + QString::number(spec->Image1->width()) +
-                                        ".png");
+        spec->Plot1.Image1.Image().save(QString("%1/%2-%3-%4.png")
+                                            .arg(qEnvironmentVariable("KALVARO_LABELS_PICTURES"),
+                                                 span, QString::number(spec->Image1->width()),
+                                                 QString::number(qHash(QString(signal)) % 1000)));
       }
     }
   }
