@@ -59,6 +59,15 @@ MarkerTools::MarkerTools(QMenu* menu, QAction* before, QMainWindow* window, Plot
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setStretchLastSection(true);
   table_->setMinimumWidth(240);
+  // Rows one line high, and room for the rows the table has without
+  // references: both markers, their difference and the harmonics H2..H10.
+  constexpr int RowsShown = 12;
+  const int row = table_->fontMetrics().height() + 6;
+  table_->verticalHeader()->setMinimumSectionSize(row);
+  table_->verticalHeader()->setDefaultSectionSize(row);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + RowsShown * row +
+                           2 * table_->frameWidth());
   TablePanel->setWidget(table_);
   window->addDockWidget(Qt::RightDockWidgetArea, TablePanel);
   TablePanel->hide();

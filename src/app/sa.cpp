@@ -297,6 +297,8 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::VerticalChosen, this, &TSpec::VerticalSettingsClick);
   measurementsPanel_ = new MeasurementsPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
+  // Side by side, each with the client area's height.
+  splitDockWidget(measurementsPanel_, Markers1->TablePanel, Qt::Horizontal);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
   connect(Analysis1, &AnalysisMenu::AverageChanged, this, &TSpec::AverageChange);
   connect(Analysis1, &AnalysisMenu::ClearAverageChosen, this, [this] {

@@ -5,6 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDockWidget>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QPushButton>
 #include <QImage>
 #include <QTest>
@@ -209,6 +215,42 @@ void WindowLabelsTest::NoTwoLabelsMeet(const char* signal) {
       }
     }
   }
+}
+
+// With the marker table and the measurements panel both open at the start
+// size, the table shows every row it has (two markers, their difference, the
+// harmonics H2..H10) and the panel every line of its figures, and the plot
+// keeps its size.
+TEST_F(WindowLabelsTest, BothDocksShowAllTheyHoldAtTheStartSize) {
+  StartSimulator({"--ch1", "sine:3000:100,h2=-30,h3=-40,noise=0.5"});
+  Recreate();
+  spec->Analysis1->DbView1->trigger();
+  spec->Markers1->HarmonicMarkers1->trigger();
+  Start();
+  const QSize plot = spec->Image1->size();
+  spec->Analysis1->Measurements1->trigger();
+  spec->Markers1->MarkerTable1->trigger();
+  spec->Markers1->MarkerToPeak1->trigger();
+  QTest::mouseClick(spec->Image1, Qt::RightButton, {},
+                    QPoint(spec->Plot1.Span.ColumnOf(6000), 150));
+  QApplication::processEvents();
+  auto* table = qobject_cast<QTableWidget*>(spec->Markers1->TablePanel->widget());
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->rowCount(), 12);
+  EXPECT_TRUE(table->isVisible());
+  EXPECT_EQ(table->verticalScrollBar()->maximum(), 0)
+      << "the table shows " << table->viewport()->height() << " of "
+      << table->verticalHeader()->length() << " pixels of rows";
+  auto* panel = spec->findChild<QDockWidget*>("MeasurementsPanel");
+  ASSERT_NE(panel, nullptr);
+  auto* scroll = qobject_cast<QScrollArea*>(panel->widget());
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_TRUE(scroll->isVisible());
+  EXPECT_GE(spec->MeasurementsText().count('\n'), 14) << spec->MeasurementsText().toStdString();
+  EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0)
+      << "the panel shows " << scroll->viewport()->height() << " of "
+      << scroll->widget()->height() << " pixels of its figures";
+  EXPECT_EQ(spec->Image1->size(), plot);
 }
 
 }  // namespace
