@@ -40,28 +40,34 @@ std::vector<QRect> LabelCandidates(const LabelRequest& label, QSize size, const 
   }
   // Above the anchor, beside it, below it ...
   const int above = y - h;
+  const int below = y + 12;
   at(x - w / 2, above);
   at(x + 3, above);
   at(x - 3 - w, above);
   at(x + 4, y - h / 2);
   at(x - 4 - w, y - h / 2);
-  at(x - w / 2, y + 12);
-  at(x + 3, y + 12);
-  at(x - 3 - w, y + 12);
-  // ... then shifted: further up, across at the row above it, further down.
-  for (int top = above - rowStep; top >= room.top(); top -= rowStep) {
-    at(x - w / 2, top);
-    at(x + 3, top);
-    at(x - 3 - w, top);
-  }
+  at(x - w / 2, below);
+  at(x + 3, below);
+  at(x - 3 - w, below);
+  // ... then shifted across at the row above it ...
   const int stepX = std::max(1, w / 2);
   for (int d = stepX; d <= room.width(); d += stepX) {
     at(x - w / 2 + d, above);
     at(x - w / 2 - d, above);
   }
-  for (int top = y + 12 + rowStep; top + h <= room.bottom() + 1; top += rowStep) {
+  // ... and row by row further up, then further down, across at each.
+  std::vector<int> rows;
+  for (int top = above - rowStep; top >= room.top(); top -= rowStep) rows.push_back(top);
+  if (above > room.top() && (rows.empty() || rows.back() != room.top())) rows.push_back(room.top());
+  for (int top = below + rowStep; top + h <= room.bottom() + 1; top += rowStep) rows.push_back(top);
+  for (const int top : rows) {
+    at(x - w / 2, top);
     at(x + 3, top);
     at(x - 3 - w, top);
+    for (int d = stepX; d <= room.width(); d += stepX) {
+      at(x - w / 2 + d, top);
+      at(x - w / 2 - d, top);
+    }
   }
   return out;
 }
