@@ -1,6 +1,8 @@
 #include "display/label_layout.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <limits>
 
 namespace kalvaro {
@@ -49,26 +51,26 @@ std::vector<QRect> LabelCandidates(const LabelRequest& label, QSize size, const 
   at(x - w / 2, below);
   at(x + 3, below);
   at(x - 3 - w, below);
-  // ... then shifted across at the row above it ...
-  const int stepX = std::max(1, w / 2);
-  for (int d = stepX; d <= room.width(); d += stepX) {
-    at(x - w / 2 + d, above);
-    at(x - w / 2 - d, above);
-  }
-  // ... and row by row further up, then further down, across at each.
+  // ... then shifted, the nearest first: up or down the column (where a
+  // dotted line still joins it to its anchor) before across.
+  const std::size_t near = out.size();
   std::vector<int> rows;
-  for (int top = above - rowStep; top >= room.top(); top -= rowStep) rows.push_back(top);
-  if (above > room.top() && (rows.empty() || rows.back() != room.top())) rows.push_back(room.top());
-  for (int top = below + rowStep; top + h <= room.bottom() + 1; top += rowStep) rows.push_back(top);
+  for (int top = room.top(); top + h <= room.bottom() + 1; top += rowStep) rows.push_back(top);
+  rows.push_back(above);
+  const int stepX = std::max(1, w / 2);
+  std::vector<std::pair<long long, QRect>> far;
   for (const int top : rows) {
-    at(x - w / 2, top);
-    at(x + 3, top);
-    at(x - 3 - w, top);
-    for (int d = stepX; d <= room.width(); d += stepX) {
-      at(x - w / 2 + d, top);
-      at(x - w / 2 - d, top);
+    for (int d = -room.width(); d <= room.width(); d += stepX) {
+      const int left = std::clamp(x - w / 2 + d, room.left(),
+                                  std::max(room.left(), room.right() + 1 - w));
+      const long long key = 2LL * std::abs(left - (x - w / 2)) + std::abs(top - above);
+      far.emplace_back(key, QRect(left, top, w, h));
     }
   }
+  std::stable_sort(far.begin(), far.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  out.reserve(near + far.size());
+  for (const auto& f : far) out.push_back(f.second);
   return out;
 }
 
