@@ -99,15 +99,20 @@ namespace {
 // Trace pixels: anything but the background, the grid, the labels' black and
 // the harmonics' purple (the markers are lifted when this is asked).
 int TracePixels(const Canvas& canvas, const QRect& box, int enough) {
-  const QRect r = box.intersected(QRect(0, 0, canvas.Width(), canvas.Height()));
+  const QImage& image = canvas.Image();
+  const QRect r = box.intersected(image.rect());
+  const QRgb mask = 0xFFFFFF;
+  const auto rgb = [](TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF; };
+  const QRgb background = rgb(BackgroundColor);
+  const QRgb grid = rgb(GridColor);
+  const QRgb label = rgb(LabelColor);
+  const QRgb harmonic = rgb(HarmonicColor);
   int n = 0;
   for (int y = r.top(); y <= r.bottom(); ++y) {
+    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = r.left(); x <= r.right(); ++x) {
-      const TColor c = canvas.Pixel(x, y);
-      if (c != BackgroundColor && c != GridColor && c != LabelColor && c != HarmonicColor &&
-          ++n >= enough) {
-        return n;
-      }
+      const QRgb c = line[x] & mask;
+      if (c != background && c != grid && c != label && c != harmonic && ++n >= enough) return n;
     }
   }
   return n;
