@@ -37,7 +37,8 @@ void DrawLevelLabels(Plot& plot, int dbPerDivision) {
     if (i == 5 && !plot.LevelMark.isEmpty()) text += " " + plot.LevelMark;
     plot.LevelLabels.push_back(text);
     const int w = canvas.TextWidth(text);
-    WriteLabel(plot, canvas.Width() - 4 - w, y - canvas.TextHeight(), text);
+    const QPoint at = LabelPlace(plot, QPoint(canvas.Width() - 4 - w, y - canvas.TextHeight()), text);
+    WriteLabel(plot, at.x(), at.y(), text);
   }
 }
 
@@ -75,7 +76,9 @@ void DrawPlotNotice(Plot& plot, const QString& text) {
   Canvas& canvas = plot.Image1;
   canvas.SetBrushColor(BackgroundColor);
   canvas.SetFontColor(LabelColor);
-  WriteLabel(plot, 5, canvas.Height() - 3 - canvas.TextHeight(), text);
+  // Moved only where it would meet a label already there (a level label).
+  const QPoint at = LabelPlace(plot, QPoint(5, canvas.Height() - 3 - canvas.TextHeight()), text);
+  WriteLabel(plot, at.x(), at.y(), text);
 }
 
 QString PlotLevelText(const Plot& plot, double dbfs) {

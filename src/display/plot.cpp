@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "display/frequency_label.h"
+#include "display/label_layout.h"
 
 namespace kalvaro {
 
@@ -21,6 +22,23 @@ void WriteLabel(Plot& plot, int x, int y, const QString& text) {
   if (std::find_if(plot.Texts.begin(), plot.Texts.end(), same) != plot.Texts.end()) return;
   plot.LabelBoxes.push_back(box);
   plot.Texts.push_back({box, text, canvas.FontColor(), static_cast<int>(plot.Texts.size())});
+}
+
+QPoint LabelPlace(const Plot& plot, QPoint preferred, const QString& text) {
+  const Canvas& canvas = plot.Image1;
+  const QSize size(canvas.TextWidth(text), canvas.TextHeight());
+  LabelScene scene;
+  scene.Area = QRect(0, 0, canvas.Width(), canvas.Height());
+  // The same text written before is this label itself, drawn again.
+  for (const PlotText& t : plot.Texts) {
+    if (t.Text != text) scene.Fixed.push_back(t.Box);
+  }
+  LabelRequest r;
+  // Its first candidate, straight above this anchor, is the preferred place.
+  r.Anchor = QPoint(preferred.x() + size.width() / 2, preferred.y() + size.height());
+  r.Forms = {size};
+  const QRect box = PlaceLabelSet(scene, {r})[0].Box;
+  return box.isValid() ? box.topLeft() : preferred;
 }
 
 void WriteLabelsOnTop(Plot& plot) {

@@ -111,6 +111,11 @@ struct Plot {
 // colours, and keeps its box and text among the picture's labels (once).
 void WriteLabel(Plot& plot, int x, int y, const QString& text);
 
+// Where a label of the picture (a level label) goes: at `preferred` when that
+// keeps clear of the labels written so far, else at the nearest place that
+// does (PlaceLabelSet's candidates around it).
+QPoint LabelPlace(const Plot& plot, QPoint preferred, const QString& text);
+
 // Writes the picture's labels again over whatever was drawn since (the
 // traces), so that no line runs through them.
 void WriteLabelsOnTop(Plot& plot);

@@ -284,7 +284,10 @@ void DrawLevelLabelsOnTop(Plot& plot, const ViewSpan& span) {
       {span.Width - 4 - canvas.TextWidth(top), 0, canvas.TextWidth(top), h},
       {span.Width - 4 - canvas.TextWidth(bottom), span.Height - 2 - h, canvas.TextWidth(bottom), h}};
   const QString* texts[] = {&top, &bottom};
-  for (int i = 0; i < 2; ++i) WriteLabel(plot, boxes[i].left(), boxes[i].top(), *texts[i]);
+  for (int i = 0; i < 2; ++i) {
+    const QPoint at = LabelPlace(plot, boxes[i].topLeft(), *texts[i]);
+    WriteLabel(plot, at.x(), at.y(), *texts[i]);
+  }
 }
 
 }  // namespace kalvaro
