@@ -33,11 +33,25 @@ std::vector<QRect> LabelCandidates(const LabelRequest& label, QSize size, const 
   };
   const int rowStep = std::max(1, h / 2 + 1);
   if (label.Side == LabelSide::Top) {
-    // Beside the column, right first, from the top of the room down.
+    // Beside the column, right first, from the top of the room down; then
+    // further aside, the nearest first (a step aside weighs two rows down).
+    std::vector<std::pair<long long, QRect>> places;
+    const int stepX = std::max(1, w / 4);
     for (int top = room.top(); top + h <= room.bottom() + 1; top += rowStep) {
-      at(x + 3, top);
-      at(x - 3 - w, top);
+      // Aside only in the upper half: lower down, beside the line it is.
+      const int aside = top + h <= room.top() + room.height() / 2 ? std::min(room.width(), w) : 0;
+      for (int d = 0; d <= aside; d += stepX) {
+        const long long key = (top - room.top()) + 2LL * d;
+        for (const int left : {x + 3 + d, x - 3 - w - d}) {
+          const int clamped =
+              std::clamp(left, room.left(), std::max(room.left(), room.right() + 1 - w));
+          places.emplace_back(key, QRect(clamped, top, w, h));
+        }
+      }
     }
+    std::stable_sort(places.begin(), places.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& p : places) out.push_back(p.second);
     return out;
   }
   // Above the anchor, beside it, below it ...
@@ -60,7 +74,8 @@ std::vector<QRect> LabelCandidates(const LabelRequest& label, QSize size, const 
   const int stepX = std::max(1, w / 2);
   std::vector<std::pair<long long, QRect>> far;
   for (const int top : rows) {
-    for (int d = -room.width(); d <= room.width(); d += stepX) {
+    const int reach = std::min(room.width(), 4 * w);
+    for (int d = -reach; d <= reach; d += stepX) {
       const int left = std::clamp(x - w / 2 + d, room.left(),
                                   std::max(room.left(), room.right() + 1 - w));
       const long long key = 2LL * std::abs(left - (x - w / 2)) + std::abs(top - above);
@@ -107,6 +122,27 @@ std::vector<PlacedLabel> PlaceLabelSet(const LabelScene& scene,
       long long best = std::numeric_limits<long long>::max();
       QRect bestBox;
       long long rank = 0;
+      // The first place alone where it is free (the usual case, and cheap);
+      // else every candidate.
+      const auto freeAt = [&](const QRect& box) {
+        if (!room.contains(box) || !clear(box)) return false;
+        for (const VerticalLine& line : lines) {
+          if (line.X != label.OwnLineX && Crosses(line, box)) return false;
+        }
+        return !scene.Ink || scene.Ink(box.adjusted(-1, -1, 1, 1), 1) == 0;
+      };
+      const int w = size.width();
+      const int firstLeft = label.Side == LabelSide::Top ? label.Anchor.x() + 3
+                                                        : label.Anchor.x() - w / 2;
+      const QRect first(std::clamp(firstLeft, room.left(), std::max(room.left(), room.right() + 1 - w)),
+                        label.Side == LabelSide::Top ? room.top() : label.Anchor.y() - size.height(),
+                        w, size.height());
+      if (freeAt(first)) {
+        placed[i] = {first, form};
+        taken.push_back(first);
+        if (const auto joint = ConnectorOf(label, first)) lines.push_back(*joint);
+        break;
+      }
       for (const QRect& box : LabelCandidates(label, size, room)) {
         ++rank;
         if (!room.contains(box) || !clear(box)) continue;

@@ -1,6 +1,7 @@
 #include "display/markers.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "display/frequency_label.h"
 #include "display/label_layout.h"
@@ -97,26 +98,47 @@ std::vector<QRect> PlaceLabels(const std::vector<int>& anchor, const std::vector
 namespace {
 
 // Trace pixels: anything but the background, the grid, the labels' black and
-// the harmonics' purple (the markers are lifted when this is asked).
-int TracePixels(const Canvas& canvas, const QRect& box, int enough) {
-  const QImage& image = canvas.Image();
-  const QRect r = box.intersected(image.rect());
-  const QRgb mask = 0xFFFFFF;
-  const auto rgb = [](TColor c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF; };
-  const QRgb background = rgb(BackgroundColor);
-  const QRgb grid = rgb(GridColor);
-  const QRgb label = rgb(LabelColor);
-  const QRgb harmonic = rgb(HarmonicColor);
-  int n = 0;
-  for (int y = r.top(); y <= r.bottom(); ++y) {
-    const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-    for (int x = r.left(); x <= r.right(); ++x) {
-      const QRgb c = line[x] & mask;
-      if (c != background && c != grid && c != label && c != harmonic && ++n >= enough) return n;
+// the harmonics' purple (the markers are lifted when this is asked). Each row
+// is counted once, when a box first reaches it, into running sums, so the
+// many candidate places of the labels cost a few additions each.
+class TracePixels {
+ public:
+  explicit TracePixels(const QImage& image) : image_(image), rows_(image.height()) {}
+
+  int operator()(const QRect& box, int enough) {
+    const QRect r = box.intersected(image_.rect());
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom() && n < enough; ++y) {
+      const std::vector<int>& sums = Row(y);
+      n += sums[r.right() + 1] - sums[r.left()];
     }
+    return n;
   }
-  return n;
-}
+
+ private:
+  const std::vector<int>& Row(int y) {
+    std::vector<int>& sums = rows_[y];
+    if (!sums.empty()) return sums;
+    const auto rgb = [](TColor c) {
+      return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF) & 0xFFFFFF;
+    };
+    const QRgb background = rgb(BackgroundColor);
+    const QRgb grid = rgb(GridColor);
+    const QRgb label = rgb(LabelColor);
+    const QRgb harmonic = rgb(HarmonicColor);
+    const QRgb* line = reinterpret_cast<const QRgb*>(image_.constScanLine(y));
+    sums.resize(image_.width() + 1);
+    sums[0] = 0;
+    for (int x = 0; x < image_.width(); ++x) {
+      const QRgb c = line[x] & 0xFFFFFF;
+      sums[x + 1] = sums[x] + (c != background && c != grid && c != label && c != harmonic);
+    }
+    return sums;
+  }
+
+  const QImage& image_;
+  std::vector<std::vector<int>> rows_;
+};
 
 // Rows top..bottom of column x in the pen's colour and style, left out where
 // they would run through a label (or touch one).
@@ -186,7 +208,9 @@ void ShowMarkers(Plot& plot) {
       .Area = QRect(0, 0, canvas.Width(), canvas.Height()),
       .Fixed = plot.LabelBoxes,
       .Lines = {},
-      .Ink = [&canvas](const QRect& r, int enough) { return TracePixels(canvas, r, enough); }};
+      .Ink = [ink = std::make_shared<TracePixels>(canvas.Image())](const QRect& r, int enough) {
+        return (*ink)(r, enough);
+      }};
   const bool legacy = [&] {
     if (!overlay.Readout[0].isEmpty() || !overlay.Readout[1].isEmpty() || !overlay.Peaks.empty()) {
       return false;
