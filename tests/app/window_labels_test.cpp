@@ -152,7 +152,7 @@ class WindowLabelsTest : public WindowFixture {
     ASSERT_TRUE(WaitUntilIdle(*spec));
     ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.boxes[0].text.toStdString();
   }
-  void NoTwoLabelsMeet(const char* signal);
+  void NoTwoLabelsMeet(const char* signal, LevelUnit unit = LevelUnit::Dbfs);
   int HarmonicLabels() const {
     int n = 0;
     for (const QRect& b : spec->Plot1.Overlay.PeakBoxes) n += b.isValid();
@@ -174,10 +174,11 @@ TEST_F(WindowLabelsTest, NoTwoLabelsMeetOnThePictureOfANoisySine) {
   NoTwoLabelsMeet("sine:3000:100,h2=-30,h3=-40,h5=-50,noise=0.5");
 }
 
-void WindowLabelsTest::NoTwoLabelsMeet(const char* signal) {
+void WindowLabelsTest::NoTwoLabelsMeet(const char* signal, LevelUnit unit) {
   StartSimulator({"--ch1", signal});
   Recreate();
   spec->Analysis1->DbView1->trigger();
+  spec->Analysis1->Units[static_cast<std::size_t>(unit)]->trigger();
   spec->Markers1->HarmonicMarkers1->trigger();
   Start();
   for (const QSize size : {QSize(), QSize(1920, 1080)}) {
@@ -211,10 +212,16 @@ void WindowLabelsTest::NoTwoLabelsMeet(const char* signal) {
         spec->Plot1.Image1.Image().save(QString("%1/%2-%3-%4.png")
                                             .arg(qEnvironmentVariable("KALVARO_LABELS_PICTURES"),
                                                  span, QString::number(spec->Image1->width()),
-                                                 QString::number(qHash(QString(signal)) % 1000)));
+                                                 QString::number(qHash(QString(signal)) % 1000 +
+                                                                 1000 * static_cast<int>(unit))));
       }
     }
   }
+}
+
+// The V view: the level labels and readouts in volts.
+TEST_F(WindowLabelsTest, NoTwoLabelsMeetOnThePictureInVolts) {
+  NoTwoLabelsMeet("sine:3000:100,h2=-30,h3=-40,h5=-50,noise=0.5", LevelUnit::Volts);
 }
 
 // With the marker table and the measurements panel both open at the start
