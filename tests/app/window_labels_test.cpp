@@ -145,6 +145,17 @@ void ExpectLabelsApart(Plot& plot) {
   }
 }
 
+// Counts the resizes of a window.
+struct ResizeCounter : QObject {
+  explicit ResizeCounter(QWidget& w) : height(w.height()) { w.installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* e) override {
+    count += e->type() == QEvent::Resize;
+    return false;
+  }
+  int count = 0;
+  int height;
+};
+
 class WindowLabelsTest : public WindowFixture {
  protected:
   void Start() {
@@ -235,12 +246,20 @@ TEST_F(WindowLabelsTest, BothDocksShowAllTheyHoldAtTheStartSize) {
   spec->Markers1->HarmonicMarkers1->trigger();
   Start();
   const QSize plot = spec->Image1->size();
+  // The window is resized once for each dock it opens, and never after.
+  ResizeCounter resizes(*spec);
   spec->Analysis1->Measurements1->trigger();
+  QApplication::processEvents();
+  EXPECT_LE(resizes.count, 1);
   spec->Markers1->MarkerTable1->trigger();
+  QApplication::processEvents();
+  EXPECT_LE(resizes.count, 2);
   spec->Markers1->MarkerToPeak1->trigger();
   QTest::mouseClick(spec->Image1, Qt::RightButton, {},
                     QPoint(spec->Plot1.Span.ColumnOf(6000), 150));
   QApplication::processEvents();
+  EXPECT_LE(resizes.count, 2) << "more rows, more figures: no resize";
+  EXPECT_EQ(spec->height(), resizes.height) << "the height stays";
   auto* table = qobject_cast<QTableWidget*>(spec->Markers1->TablePanel->widget());
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->rowCount(), 12);
