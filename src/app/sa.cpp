@@ -303,6 +303,8 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::VerticalChosen, this, &TSpec::VerticalSettingsClick);
   measurementsPanel_ = new MeasurementsPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
+  // Side by side, each with the client area's height.
+  splitDockWidget(measurementsPanel_, Markers1->TablePanel, Qt::Horizontal);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
   TimeView1 = AddTimeView(*this);
   connect(Analysis1, &AnalysisMenu::AverageChanged, this, &TSpec::AverageChange);
@@ -937,12 +939,10 @@ void TSpec::PlotChanged() {
   UpdateAboveBand();
   UpdateReferenceStatus();
   if (Analysis1->DbView() && gridDrawn_) {
-    // Harmonic marks, then the level labels over the traces (the plot's own
-    // picture keeps its labels as they always were).
+    // Harmonic marks (over the picture with the markers), then the picture's
+    // labels written again over the traces.
     Markers1->DrawInto(Plot1);
-    if (!IsStandardPicture(Plot1.Span, Plot1.BinWidth) || View.Level) {
-      DrawLevelLabelsOnTop(Plot1, Plot1.Span);
-    }
+    FinishDbLabels(Plot1, View.Level.has_value());
   }
   UpdateReadouts();
   UpdateMeasurements();

@@ -45,9 +45,8 @@ void DrawLineLabels(Plot& plot, const std::function<double(int i)>& levelOf) {
     if (i == 5 && !plot.LevelMark.isEmpty()) text += " " + plot.LevelMark;
     plot.LevelLabels.push_back(text);
     const int w = canvas.TextWidth(text);
-    canvas.TextOut(canvas.Width() - 4 - w, y - canvas.TextHeight(), text);
-    plot.LabelBoxes.emplace_back(canvas.Width() - 4 - w, y - canvas.TextHeight(), w,
-                                 canvas.TextHeight());
+    const QPoint at = LabelPlace(plot, QPoint(canvas.Width() - 4 - w, y - canvas.TextHeight()), text);
+    WriteLabel(plot, at.x(), at.y(), text);
   }
 }
 
@@ -102,12 +101,9 @@ void DrawPlotNotice(Plot& plot, const QString& text) {
   Canvas& canvas = plot.Image1;
   canvas.SetBrushColor(BackgroundColor);
   canvas.SetFontColor(LabelColor);
-  canvas.TextOut(5, canvas.Height() - 3 - canvas.TextHeight(), text);
-  const QRect box(5, canvas.Height() - 3 - canvas.TextHeight(), canvas.TextWidth(text),
-                  canvas.TextHeight());
-  if (std::find(plot.LabelBoxes.begin(), plot.LabelBoxes.end(), box) == plot.LabelBoxes.end()) {
-    plot.LabelBoxes.push_back(box);
-  }
+  // Moved only where it would meet a label already there (a level label).
+  const QPoint at = LabelPlace(plot, QPoint(5, canvas.Height() - 3 - canvas.TextHeight()), text);
+  WriteLabel(plot, at.x(), at.y(), text);
 }
 
 QString PlotLevelText(const Plot& plot, double dbfs) {

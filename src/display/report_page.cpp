@@ -14,6 +14,7 @@
 
 #include "display/db_grid.h"
 #include "display/frequency_label.h"
+#include "display/label_layout.h"
 
 namespace kalvaro {
 namespace {
@@ -123,6 +124,7 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
     top = content.TopMagnitude;
     bottom = std::max(0.0, content.TopMagnitude - DbGridRows * content.MagnitudePerDivision);
   }
+  std::vector<QRect> levelBoxes;
   for (int r = 0; r <= rows; ++r) {
     const double py = plot.top() + plot.height() * r / rows;
     painter.setPen(grid);
@@ -134,8 +136,11 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
           !linear ? QString("%1 dBFS").arg(content.TopDb - r * content.DbPerDivision)
           : m > 0 ? QString("%1 dBFS").arg(20 * std::log10(m), 0, 'f', 1)
                   : QStringLiteral("-inf dBFS");
-      painter.drawText(
-          QPointF(plot.right() - metrics.horizontalAdvance(text) - 2 * unit, py - 2 * unit), text);
+      const QPointF at(plot.right() - metrics.horizontalAdvance(text) - 2 * unit, py - 2 * unit);
+      painter.drawText(at, text);
+      levelBoxes.emplace_back(static_cast<int>(at.x()), static_cast<int>(at.y() - metrics.ascent()),
+                              static_cast<int>(std::ceil(metrics.horizontalAdvance(text))),
+                              static_cast<int>(std::ceil(metrics.height())));
     }
   }
   painter.setPen(QPen(Qt::gray, std::max(1.0, unit)));
@@ -160,13 +165,49 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
     painter.drawPath(path);
   }
   painter.setClipping(false);
+  // The markers' labels as one set: over the plot beside their lines, and
+  // further down inside it where they would meet, apart from each other and
+  // from the level labels.
+  LabelScene scene;
+  scene.Area = QRect(area.left(), area.top(), area.width(),
+                     static_cast<int>(plot.bottom()) - area.top());
+  scene.Fixed = levelBoxes;
+  scene.GapX = std::max(1, static_cast<int>(std::lround(4 * unit)));
+  scene.GapY = std::max(1, static_cast<int>(std::lround(unit)));
+  std::vector<LabelRequest> requests;
+  std::vector<int> columns;
+  const int line = static_cast<int>(std::ceil(metrics.height()));
   for (const ReportMarker& m : content.Markers) {
-    const double px = x(m.Bin - content.FirstBin);
+    const int px = static_cast<int>(std::lround(x(m.Bin - content.FirstBin)));
+    columns.push_back(px);
+    scene.Lines.push_back({px, static_cast<int>(plot.top()), static_cast<int>(plot.bottom())});
+    LabelRequest r;
+    r.Anchor = QPoint(px, area.top());
+    r.Side = LabelSide::Top;
+    r.Forms = {QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(m.Label))), line)};
+    requests.push_back(r);
+  }
+  const std::vector<PlacedLabel> placed = PlaceLabelSet(scene, requests);
+  for (std::size_t i = 0; i < content.Markers.size(); ++i) {
+    const ReportMarker& m = content.Markers[i];
     painter.setPen(QPen(m.Colour, unit));
-    painter.drawLine(QPointF(px, plot.top()), QPointF(px, plot.bottom()));
-    const double w = metrics.horizontalAdvance(m.Label);
-    const double left = std::clamp(px - w / 2, double(area.left()), area.right() - w);
-    painter.drawText(QPointF(left, area.top() + 2 * unit + metrics.ascent()), m.Label);
+    // The line, left out where it would run through a label.
+    std::vector<std::pair<double, double>> gaps;
+    for (const PlacedLabel& p : placed) {
+      if (p.Box.isValid() && columns[i] >= p.Box.left() - unit && columns[i] <= p.Box.right() + unit) {
+        gaps.emplace_back(p.Box.top() - unit, p.Box.bottom() + unit);
+      }
+    }
+    std::sort(gaps.begin(), gaps.end());
+    double from = plot.top();
+    for (const auto& [top, bottom] : gaps) {
+      if (top > from) painter.drawLine(QPointF(columns[i], from), QPointF(columns[i], std::min(top, plot.bottom())));
+      from = std::max(from, bottom);
+    }
+    if (from < plot.bottom()) painter.drawLine(QPointF(columns[i], from), QPointF(columns[i], plot.bottom()));
+    if (placed[i].Box.isValid()) {
+      painter.drawText(QPointF(placed[i].Box.left(), placed[i].Box.top() + metrics.ascent()), m.Label);
+    }
   }
   painter.restore();
 }

@@ -142,8 +142,7 @@ void SpanFrequencyGrid(Plot& plot, const ViewSpan& span) {
     const int w = canvas.TextWidth(label.View());
     // A label that would run out of the picture is left out.
     if (x + 5 + w > span.Width) continue;
-    canvas.TextOut(x + 5, 15, label.View());
-    plot.LabelBoxes.emplace_back(x + 5, 15, w, canvas.TextHeight());
+    WriteLabel(plot, x + 5, 15, label.ToQString());
   }
   for (int i = 0; i <= 5; ++i) {
     const int y = static_cast<int>(std::nearbyint(span.Height - (span.Height / 6.0) * i)) - 2;
@@ -168,6 +167,8 @@ void SpanGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span) {
   canvas.FillRect(0, 0, canvas.Width(), canvas.Height());
   plot.Overlay.Shown = false;
   plot.LabelBoxes.clear();
+  plot.Texts.clear();
+  plot.Overlay.Peaks.clear();
   plot.Span = span;
   SpanFrequencyGrid(plot, span);
 }
@@ -278,6 +279,13 @@ void SpanDbGrafik(Plot& plot, const ViewSpan& span, std::span<const double> leve
   flush();
 }
 
+void FinishDbLabels(Plot& plot, bool levelMoved) {
+  if (levelMoved || !IsStandardPicture(plot.Span, plot.BinWidth)) {
+    DrawLevelLabelsOnTop(plot, plot.Span);
+  }
+  WriteLabelsOnTop(plot);
+}
+
 void DrawLevelLabelsOnTop(Plot& plot, const ViewSpan& span) {
   LiftMarkers(plot);
   Canvas& canvas = plot.Image1;
@@ -293,11 +301,8 @@ void DrawLevelLabelsOnTop(Plot& plot, const ViewSpan& span) {
       {span.Width - 4 - canvas.TextWidth(bottom), span.Height - 2 - h, canvas.TextWidth(bottom), h}};
   const QString* texts[] = {&top, &bottom};
   for (int i = 0; i < 2; ++i) {
-    canvas.TextOut(boxes[i].left(), boxes[i].top(), *texts[i]);
-    if (std::find(plot.LabelBoxes.begin(), plot.LabelBoxes.end(), boxes[i]) ==
-        plot.LabelBoxes.end()) {
-      plot.LabelBoxes.push_back(boxes[i]);
-    }
+    const QPoint at = LabelPlace(plot, boxes[i].topLeft(), *texts[i]);
+    WriteLabel(plot, at.x(), at.y(), *texts[i]);
   }
 }
 

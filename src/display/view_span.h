@@ -100,6 +100,12 @@ void SpanDbGrafik(Plot& plot, const ViewSpan& span, std::span<const double> leve
 // The text of a level on the level axis: "-20 dBFS".
 QString LevelAxisText(double dbfs);
 
+// The dB view's labels over the traces it holds now: on a span or size other
+// than the plot's own, or on a level axis moved from the automatic one
+// (`levelMoved`), the level labels of DrawLevelLabelsOnTop, then every label
+// of the picture written again, so that no trace runs through one.
+void FinishDbLabels(Plot& plot, bool levelMoved = false);
+
 // Labels that must stay readable over the traces: "0 dBFS" at the top right
 // and the bottom line's label drawn again over whatever the traces left.
 void DrawLevelLabelsOnTop(Plot& plot, const ViewSpan& span);

@@ -149,5 +149,55 @@ TEST_F(ReportPageTest, PlotTakesTheLevelAxisOfTheView) {
               (std::pow(10.0, -1.0 / 20) / 1.2) / (59.0 / 60), 0.02);
 }
 
+// The report's plot with both markers and H2..H10 crowded at the low end of a
+// full span: each label, found by its own colour away from its line, keeps
+// clear of every other (the labels were written over each other before).
+TEST(ReportPlot, CrowdedMarkerLabelsStandApart) {
+  ReportContent r;
+  r.BinWidth = 97.65625;
+  r.Db = true;
+  ReportTrace t;
+  t.Colour = Qt::black;
+  t.Name = "Channel 1";
+  for (int k = 0; k < 1025; ++k) t.Values.push_back(-90 + 88 * std::exp(-(k - 31) * (k - 31) / 4.0));
+  r.Traces.push_back(t);
+  r.Markers = {{QColor::fromHsv(0, 255, 200), 31, "3 kHz"},
+               {QColor::fromHsv(30, 255, 200), 62, "6.05 kHz"}};
+  for (int h = 2; h <= 10; ++h) {
+    r.Markers.push_back({QColor::fromHsv(30 * h, 255, 200), 30.72 * h, QString("H%1").arg(h)});
+  }
+  QImage image(1400, 800, QImage::Format_RGB32);
+  QPainter painter(&image);
+  DrawReportPlot(painter, image.rect(), r);
+  painter.end();
+  // Where each marker's colour shows off its line's own columns.
+  const double unit = image.width() / 700.0;
+  std::vector<QRect> found(r.Markers.size());
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      for (std::size_t i = 0; i < r.Markers.size(); ++i) {
+        const QColor m = r.Markers[i].Colour;
+        if (std::abs(c.red() - m.red()) + std::abs(c.green() - m.green()) +
+                std::abs(c.blue() - m.blue()) > 30) {
+          continue;
+        }
+        const double plotLeft = 4 * unit;
+        const double plotWidth = image.width() - 8 * unit;
+        const double px = plotLeft + r.Markers[i].Bin / 1024 * plotWidth;
+        if (std::abs(x - px) <= 2 * unit) continue;
+        found[i] = found[i].united(QRect(x, y, 1, 1));
+      }
+    }
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    ASSERT_TRUE(found[i].isValid()) << r.Markers[i].Label.toStdString() << " not written";
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_FALSE(found[i].adjusted(-2, -2, 2, 2).intersects(found[j]))
+          << r.Markers[i].Label.toStdString() << " meets " << r.Markers[j].Label.toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kalvaro

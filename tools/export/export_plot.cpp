@@ -51,13 +51,14 @@ void ExportPlot::Draw(const SampleRecord& record, const AnalysisPipeline& analys
     for (int k = 0; k < SoundBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
     SpanDbGrafik(*plot_, span, levels, Channel1Color);
     DrawPlotNotice(*plot_, AboveSpanNotice(sound, span, bw, plot_->DecimalSeparator));
-    DrawLevelLabelsOnTop(*plot_, span);
+    FinishDbLabels(*plot_, settings_.Level.has_value());
   } else if (settings_.Db) {
     DbGitter(*plot_, code, FineDbPerDivision);
     std::array<double, TraceBins> levels;
     for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
     DbGrafik(*plot_, levels, Channel1Color, FineDbPerDivision);
     DrawPlotNotice(*plot_, AboveBandNotice(sound, bw, plot_->DecimalSeparator));
+    FinishDbLabels(*plot_);
   } else {
     Gitter(*plot_, code);
     Grafik(*plot_, 1, analysis.Linear(AnalysedChannel::Ch1), analysis.Linear(AnalysedChannel::Ch2),
