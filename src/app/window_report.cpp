@@ -46,6 +46,7 @@ ReportContent TSpec::Report() const {
   const LevelRange level = View.LevelOf(Analysis1->DbPerDivision());
   r.DbPerDivision = level.DbPerDivision;
   r.TopDb = level.TopDb;
+  r.LevelText = Plot1.LevelText;  // the plot's unit
   r.TopMagnitude = level.TopMagnitude;
   r.MagnitudePerDivision = level.MagnitudePerDivision;
   const QString& separator = Plot1.DecimalSeparator;

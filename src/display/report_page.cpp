@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "display/db_grid.h"
 #include "display/frequency_label.h"
@@ -125,17 +126,14 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
     bottom = std::max(0.0, content.TopMagnitude - DbGridRows * content.MagnitudePerDivision);
   }
   std::vector<QRect> levelBoxes;
+  const QStringList levelTexts = ReportLevelLabels(content);
   for (int r = 0; r <= rows; ++r) {
     const double py = plot.top() + plot.height() * r / rows;
     painter.setPen(grid);
     painter.drawLine(QPointF(plot.left(), py), QPointF(plot.right(), py));
     if (content.Db && r > 0 && r < rows) {
       painter.setPen(Qt::black);
-      const double m = top - (top - bottom) * r / rows;
-      const QString text =
-          !linear ? QString("%1 dBFS").arg(content.TopDb - r * content.DbPerDivision)
-          : m > 0 ? QString("%1 dBFS").arg(20 * std::log10(m), 0, 'f', 1)
-                  : QStringLiteral("-inf dBFS");
+      const QString& text = levelTexts[r - 1];
       const QPointF at(plot.right() - metrics.horizontalAdvance(text) - 2 * unit, py - 2 * unit);
       painter.drawText(at, text);
       levelBoxes.emplace_back(static_cast<int>(at.x()), static_cast<int>(at.y() - metrics.ascent()),
@@ -406,6 +404,29 @@ bool PaintTimeView(QPainter& painter, QPagedPaintDevice& device, const ReportCon
 }
 
 }  // namespace
+
+QStringList ReportLevelLabels(const ReportContent& content) {
+  QStringList texts;
+  if (!content.Db) return texts;
+  const bool linear = content.MagnitudePerDivision > 0;
+  const double top = linear ? content.TopMagnitude : content.TopDb;
+  const double bottom =
+      linear ? std::max(0.0, content.TopMagnitude - DbGridRows * content.MagnitudePerDivision)
+             : content.TopDb - DbGridRows * content.DbPerDivision;
+  for (int r = 1; r < DbGridRows; ++r) {
+    const double v = linear ? top - (top - bottom) * r / DbGridRows
+                            : content.TopDb - r * content.DbPerDivision;
+    const double dbfs = !linear ? v : v > 0 ? 20 * std::log10(v) : -std::numeric_limits<double>::infinity();
+    if (content.LevelText) {
+      texts << content.LevelText(dbfs);
+    } else {
+      texts << (!linear   ? QString("%1 dBFS").arg(dbfs)
+                : v > 0 ? QString("%1 dBFS").arg(dbfs, 0, 'f', 1)
+                        : QStringLiteral("-inf dBFS"));
+    }
+  }
+  return texts;
+}
 
 double NiceStep(double range, int parts) {
   if (range <= 0) return 1;

@@ -54,6 +54,9 @@ struct ReportContent {
   // at the top edge and of a row; 0: the dB axis above.
   double TopMagnitude = 0;
   double MagnitudePerDivision = 0;
+  // The level axis's texts from a level in dBFS, in the unit the window
+  // shows; empty: "-10 dBFS".
+  std::function<QString(double dbfs)> LevelText;
   std::vector<ReportTrace> Traces;  // none: a report without a plot (a summary)
   std::vector<ReportMarker> Markers;
   // The legend's lines below the traces' (the window function, the averaging).
@@ -74,6 +77,10 @@ inline constexpr char ReportTitle[] = QT_TRANSLATE_NOOP("kalvaro::Report", "Kalv
 // A step of 1, 2 or 5 times a power of ten that cuts `range` into about
 // `parts` parts (an axis's labels); 1 for an empty range.
 double NiceStep(double range, int parts);
+
+// The dB view's level labels of the report's plot, from the row under the
+// top edge down to the row over the bottom one; none in the linear view.
+QStringList ReportLevelLabels(const ReportContent& content);
 
 // "1 ms/div": the time a division of the oscilloscope stands for, from the bin
 // width (200 samples a division, FFT points 4 samples apart, 512 points).
