@@ -313,6 +313,7 @@ void TSpec::BuildMenus() {
   Analysis1->Menu->addSeparator();
   ResetView1 = Analysis1->Menu->addAction("Reset view", this, &TSpec::ResetView);
   ResetView1->setObjectName("ResetView1");
+  BuildWaterfall();
   BuildTextsMenu();
   keys_ = new WindowKeys(*this);
 }
@@ -357,6 +358,7 @@ long TSpec::RunCount() const {
 
 void TSpec::FFTButtonClick() {
   if (measurement_->Busy()) return;
+  ShowLive();
   // The plot and its frame are painted before the exchange starts.
   ScrollBox1->repaint();
   measurement_->Start(FetchedChannels(Mode()), ComPortSettings, false);
@@ -385,6 +387,7 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
   // panel, the averages, the history and the status bar keep the data shown.
   const ChannelMode mode = Mode();
   if (ReadHameg(exchange)) {
+    if (KeepBehindPastRecord(exchange, mode)) return;
     ClearFileTexts();
     Gitter();
     if (!IsDigitalMode(exchange.Status)) {
@@ -393,6 +396,7 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
     } else {
       Analyse(mode);
       GrafikOf(mode);
+      RecordReached(mode);
     }
   }
 }
@@ -470,16 +474,17 @@ void TSpec::Save1Click() {
   // look for.
   QString path = *name;
   if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir()) path += WaveformPattern + 1;
+  const SampleRecord& saved = RecordToSave();
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(path).toStdString(), Newest1.TimebaseCode, Newest1.Samples1);
+      SaveWaveformFile(QFile::encodeName(path).toStdString(), saved.TimebaseCode, saved.Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
     return;
   }
   SetStatusText(path);
   // The file holds channel 1 only: say which record that is.
-  const RecordSource& source = Newest1.Source;
-  QString note = !Newest1.Has1 ? tr("no channel 1 captured yet: the file holds zeros")
+  const RecordSource& source = saved.Source;
+  QString note = !saved.Has1 ? tr("no channel 1 captured yet: the file holds zeros")
                  : source.From == RecordSource::Kind::File
                      ? tr("channel 1 loaded from %1")
                            .arg(QFileInfo(QFile::decodeName(source.Name.c_str())).fileName())
@@ -493,7 +498,7 @@ void TSpec::Save1Click() {
   const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](AnalysedChannel channel) {
                                return channel != AnalysedChannel::Ch2;
                              }) != drawn_.end();
-  if (!drawn_.empty() && !channel1Shown && Newest1.Has1) {
+  if (!drawn_.empty() && !channel1Shown && saved.Has1) {
     note += tr(" (the last channel 1 record, not the channel 2 record shown)");
   }
   status_->Set(StatusSection::Note, note);
@@ -514,6 +519,7 @@ void TSpec::Load1Click() {
     return;
   }
   TakeRecord(loaded);
+  LeavePastRecord();
   dataSource_ = tr("file %1").arg(*name);
   // A longer file is taken as ever, from its first bytes; the user is told.
   status_->Set(StatusSection::Note,
@@ -528,6 +534,7 @@ void TSpec::Load1Click() {
   Gitter();
   Analyse(ChannelMode::Ch1);
   Grafik(1);
+  RecordReached(ChannelMode::Ch1);
   SetStatusText(*name);
 }
 
@@ -629,7 +636,7 @@ void TSpec::RemoveMarkersClick() {
 }
 
 const SoundSpectrum& TSpec::SoundOf(AnalysedChannel channel) const {
-  return Pipeline.Channel(channel).Shown();
+  return ShownPipeline().Channel(channel).Shown();
 }
 
 void TSpec::UpdateAnalysisSettings() {
@@ -667,7 +674,7 @@ QString TSpec::AverageText() const {
 void TSpec::UpdateAverageText() {
   const AverageMode mode = Analysis1->Average();
   QString text;
-  if (mode != AverageMode::Off) {
+  if (mode != AverageMode::Off && !PastRecordShown()) {
     const AnalysedChannel channel = drawn_.empty() ? FirstChannel(Mode()) : drawn_.front();
     const int count = Pipeline.Channel(channel).Records();
     text = (count == 1 ? tr("%1: %2 record") : tr("%1: %2 records"))
@@ -696,15 +703,15 @@ void TSpec::UpdateMeasurements() {
 }
 
 std::string TSpec::MeasurementsBody() const {
-  std::string text;
+  std::string text = PastRecordHeading();
   std::vector<AnalysedChannel> shown;
   for (const AnalysedChannel channel : drawn_) {
     if (std::find(shown.begin(), shown.end(), channel) != shown.end()) continue;
     shown.push_back(channel);
     static const char* const Names[] = {QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
                                         QT_TR_NOOP("Channel 1 - 2")};
-    if (!text.empty()) text += "\n";
-    const ChannelAnalysis& analysis = Pipeline.Channel(channel);
+    if (shown.size() > 1) text += "\n";
+    const ChannelAnalysis& analysis = ShownPipeline().Channel(channel);
     text += MeasurementsReport(tr(Names[static_cast<int>(channel)]).toStdString(), analysis.Figures(),
                                analysis.History(), FigureWords);
     text += VoltsLines(channel);
@@ -751,6 +758,7 @@ void TSpec::AnalysisWindowChange() {
     Pipeline.Analyse(Record, {.Mode = mode, .Needs = {.Figures = true}});
     UpdateAverageText();
   }
+  Memory.Reanalyse(Analysis1->Window(), SetupOptions());
   Redraw();
 }
 
@@ -843,10 +851,11 @@ void TSpec::Gitter() {
   gridDrawn_ = true;
   const bool db = Analysis1->DbView();
   // Before any record, the grid of the references kept.
+  const SampleRecord& shown = ShownRecord();
   const std::uint8_t code =
-      Record.Empty()
-          ? ReferenceGridTimebase(References1->References()).value_or(Record.TimebaseCode)
-          : Record.TimebaseCode;
+      shown.Empty()
+          ? ReferenceGridTimebase(References1->References()).value_or(shown.TimebaseCode)
+          : shown.TimebaseCode;
   View.Db = db;
   const ViewSpan span = View.SpanOf(BinWidthForCode(code), Image1->width(), Image1->height(),
                                     Analysis1->DbPerDivision());
@@ -869,8 +878,8 @@ void TSpec::Grafik(int channel) {
   if (Analysis1->DbView()) {
     DbGrafikOf(drawn);
   } else {
-    kalvaro::Grafik(Plot1, channel, Pipeline.Linear(AnalysedChannel::Ch1),
-                    Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
+    kalvaro::Grafik(Plot1, channel, ShownPipeline().Linear(AnalysedChannel::Ch1),
+                    ShownPipeline().Linear(AnalysedChannel::Ch2), workData_, trackBar_,
                     AvrCheckBox->isChecked());
   }
   drawn_.push_back(drawn);
@@ -881,8 +890,8 @@ void TSpec::GrafikDifference() {
   if (Analysis1->DbView()) {
     DbGrafikOf(AnalysedChannel::Difference);
   } else {
-    kalvaro::Grafik(Plot1, 1, Pipeline.Linear(AnalysedChannel::Difference),
-                    Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
+    kalvaro::Grafik(Plot1, 1, ShownPipeline().Linear(AnalysedChannel::Difference),
+                    ShownPipeline().Linear(AnalysedChannel::Ch2), workData_, trackBar_,
                     AvrCheckBox->isChecked());
   }
   drawn_.push_back(AnalysedChannel::Difference);
@@ -901,11 +910,11 @@ void TSpec::DbGrafikOf(AnalysedChannel channel) {
 std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
   if (drawn_.empty()) return std::nullopt;
   const AnalysedChannel channel = drawn_.front();
-  return MarkerSearchOf(ReadingOf(channel), &Pipeline.Channel(channel).Figures());
+  return MarkerSearchOf(ReadingOf(channel), &ShownPipeline().Channel(channel).Figures());
 }
 
 const ComplexBuffer& TSpec::LinearOf(AnalysedChannel channel) const {
-  return Pipeline.Linear(channel);
+  return ShownPipeline().Linear(channel);
 }
 
 void TSpec::UpdateReferenceStatus() {
@@ -927,6 +936,7 @@ void TSpec::PlotChanged() {
   }
   UpdateReadouts();
   UpdateMeasurements();
+  FollowInWaterfall();
   if (!plotShown_) {
     plotShown_ = true;
     Image1->SetImage(&Plot1.Image1.Image());

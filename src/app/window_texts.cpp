@@ -21,6 +21,7 @@
 #include "app/sa.h"
 #include "app/span_control.h"
 #include "app/texts.h"
+#include "app/waterfall_dock.h"
 
 namespace kalvaro {
 
@@ -106,6 +107,7 @@ void TSpec::RetranslateUi() {
   TextItems[2]->setText(QStringLiteral("Deutsch"));
 
   measurementsPanel_->Retranslate();
+  WaterfallDock1->Retranslate();
   UpdateMeasurements();
   UpdateAverageText();
   // The picture's own texts (notices, labels) in the new language, and the

@@ -171,6 +171,7 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
         {"Name folded content", true, false},
         {"", false, false},
         {"Measurements", true, false},
+        {"Waterfall", true, false, Qt::CTRL | Qt::SHIFT | Qt::Key_W},
         {"Averaging", false, false},
         {"Clear average", false, false},
         {"Units", false, false},

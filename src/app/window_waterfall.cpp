@@ -1,0 +1,179 @@
+// The window's waterfall and going back in it: "Analysis" > "Waterfall" shows
+// the dock under the plot; every record that reaches the plot while it is
+// shown is kept in the record memory (src/display/record_memory.h) and adds a
+// line; a click on a line brings that record back into the plot and the
+// panel, analysed alone, until "Live", Start, Load or Escape returns.
+#include <QAction>
+#include <QCheckBox>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <cmath>
+
+#include "app/analysis_menu.h"
+#include "app/measurement_control.h"
+#include "app/plot_view.h"
+#include "app/sa.h"
+#include "app/status_sections.h"
+#include "app/waterfall_dock.h"
+#include "display/number_text.h"
+#include "display/view_span.h"
+#include "scope/protocol.h"
+
+namespace kalvaro {
+
+void TSpec::BuildWaterfall() {
+  Waterfall1 = new QAction("Waterfall", this);
+  Waterfall1->setObjectName("Waterfall1");
+  Waterfall1->setCheckable(true);
+  Waterfall1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+  const QList<QAction*> items = Analysis1->Menu->actions();
+  Analysis1->Menu->insertAction(items.value(items.indexOf(Analysis1->Measurements1) + 1),
+                                Waterfall1);
+  WaterfallDock1 = new WaterfallDock(
+      this, Waterfall1, Memory,
+      [this] { return Image1->mapTo(this, QPoint(0, 0)).x(); },
+      [this](double dbfs) {
+        return Plot1.LevelText && Analysis1->DbView()
+                   ? Plot1.LevelText(dbfs)
+                   : NumberText(dbfs, 0, "dBFS", Plot1.DecimalSeparator);
+      });
+  addDockWidget(Qt::BottomDockWidgetArea, WaterfallDock1);
+  connect(Waterfall1, &QAction::toggled, this, &TSpec::WaterfallToggle);
+  connect(WaterfallDock1, &WaterfallDock::LineClicked, this, &TSpec::RecallLine);
+  connect(WaterfallDock1, &WaterfallDock::LiveClicked, this, &TSpec::ShowLive);
+  connect(WaterfallDock1, &WaterfallDock::FreezeToggled, this, [this](bool frozen) {
+    Memory.SetFrozen(frozen);
+  });
+  connect(WaterfallDock1, &WaterfallDock::RangeChanged, this, &TSpec::FollowInWaterfall);
+  // Escape returns from a past record; otherwise it cancels, as ever.
+  pastEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  pastEscape_->setEnabled(false);
+  connect(pastEscape_, &QShortcut::activated, this, &TSpec::ShowLive);
+  ShowPastState();
+}
+
+void TSpec::WaterfallToggle(bool shown) {
+  if (shown == !WaterfallDock1->isHidden()) return;
+  // The window grows by the waterfall's height, so the plot keeps its size.
+  if (!shown) waterfallHeight_ = WaterfallDock1->height();
+  const int before = centralWidget()->height();
+  if (shown) resize(width(), height() + waterfallHeight_);
+  WaterfallDock1->setVisible(shown);
+  if (shown) resizeDocks({WaterfallDock1}, {waterfallHeight_}, Qt::Vertical);
+  layout()->activate();
+  const int now = centralWidget()->height();
+  if (now != before) resize(width(), height() + before - now);
+  if (shown) {
+    FollowInWaterfall();
+  } else {
+    // Hidden, it keeps nothing: its memory goes, and with it a past record.
+    ShowLive();
+    Memory.Clear();
+  }
+}
+
+bool TSpec::WaterfallShown() const {
+  return WaterfallDock1 != nullptr && !WaterfallDock1->isHidden();
+}
+
+void TSpec::RecordReached(ChannelMode mode) {
+  if (WaterfallShown()) {
+    const AnalysedChannel channel = FirstChannel(mode);
+    if (Memory.Add(Record, mode, channel, Pipeline.Channel(channel).Record())) {
+      FollowInWaterfall();
+    }
+  }
+  if (!PastRecordShown()) emit RecordShown(Record);
+}
+
+bool TSpec::KeepBehindPastRecord(const AcquisitionResult& exchange, ChannelMode mode) {
+  if (!PastRecordShown()) return false;
+  // The live records go on into the analysis and the waterfall; the plot
+  // stays on the past record.
+  if (IsDigitalMode(exchange.Status)) {
+    Analyse(mode);
+    RecordReached(mode);
+  }
+  return true;
+}
+
+bool TSpec::PastRecordShown() const {
+  return Memory.Recalled() != nullptr;
+}
+
+const AnalysisPipeline& TSpec::ShownPipeline() const {
+  return PastRecordShown() ? Memory.RecalledAnalysis() : Pipeline;
+}
+
+const SampleRecord& TSpec::ShownRecord() const {
+  return PastRecordShown() ? Memory.Recalled()->Record : Record;
+}
+
+const SampleRecord& TSpec::RecordToSave() const {
+  return PastRecordShown() ? Memory.Recalled()->Record : Newest1;
+}
+
+void TSpec::RecallLine(int age) {
+  if (age < 0 || age >= Memory.Count()) return;
+  if (!PastRecordShown()) liveDrawn_ = drawn_;
+  Memory.Recall(age, Analysis1->Window(), SetupOptions());
+  const KeptRecord& past = *Memory.Recalled();
+  redrawAxis_ = FirstChannel(past.Mode);
+  Gitter();
+  GrafikOf(past.Mode);
+  ShowPastState();
+  emit RecordShown(past.Record);
+}
+
+void TSpec::LeavePastRecord() {
+  if (!PastRecordShown()) return;
+  Memory.Return();
+  drawn_ = liveDrawn_;
+  ShowPastState();
+}
+
+void TSpec::ShowLive() {
+  if (!PastRecordShown()) return;
+  LeavePastRecord();
+  Redraw();
+  emit RecordShown(Record);
+}
+
+void TSpec::ShowPastState() {
+  const KeptRecord* past = Memory.Recalled();
+  const bool shown = past != nullptr;
+  pastEscape_->setEnabled(shown);
+  measurement_->SetEscapeElsewhere(shown);
+  status_->Set(StatusSection::Note,
+               shown ? WaterfallDock::PastText(past->Number, past->Time) : QString());
+  UpdateAverageText();
+  WaterfallDock1->ShowState();
+}
+
+std::string TSpec::PastRecordHeading() const {
+  const KeptRecord* past = Memory.Recalled();
+  if (past == nullptr) return {};
+  return WaterfallDock::PastHeading(past->Number, past->Time).toStdString() + "\n\n";
+}
+
+void TSpec::FollowInWaterfall() {
+  if (!WaterfallShown()) return;
+  // The plot's span and columns, and the level axis's range unless set by hand.
+  const ViewSpan& span = Plot1.Span;
+  Memory.SetSpan({span.StartHz, span.StopHz, span.Width});
+  Memory.SetRange(WaterfallDock1->HandRange1->isChecked()
+                      ? WaterfallDock1->HandRange()
+                      : WaterfallRange{span.TopDb, span.BottomDb});
+  std::vector<double> cursors;
+  for (const std::optional<double>& bin : View.Markers) {
+    if (bin) cursors.push_back(*bin * Plot1.BinWidth);
+  }
+  WaterfallDock1->SetCursors(cursors);
+  WaterfallDock1->Changed();
+}
+
+}  // namespace kalvaro
