@@ -6,7 +6,8 @@
 // End that put it on the first and the last bin of the span. Elsewhere the
 // arrow keys keep their own work (the track bar, the mode group). Ctrl+Up,
 // Ctrl+Left and Ctrl+Right: "Marker to peak", "Next peak left" and "Next peak
-// right", wherever the focus is.
+// right", wherever the focus is. Ctrl+Shift+W shows or hides the waterfall;
+// while it shows a past record, Escape returns to the live one.
 #pragma once
 
 #include <QObject>

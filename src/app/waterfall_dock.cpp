@@ -31,6 +31,11 @@ class WaterfallDock::Canvas : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override { dock_.Paint(*this); }
   void mousePressEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::RightButton) {
+      const int column = event->position().toPoint().x() - dock_.LinesRect().x();
+      if (column >= 0 && column < dock_.LinesRect().width()) emit dock_.CursorPlaced(column);
+      return;
+    }
     if (event->button() != Qt::LeftButton) return;
     const int age = dock_.LineAt(event->position().toPoint().y());
     if (age >= 0) emit dock_.LineClicked(age);
@@ -133,7 +138,8 @@ void WaterfallDock::Retranslate() {
   HandRange1->setText(tr("Range by hand"));
   HandRange1->setToolTip(
       tr("The colours' range from the two levels beside it; otherwise the level axis's"));
-  canvas_->setToolTip(tr("Click a line to bring back its record"));
+  canvas_->setToolTip(
+      tr("Click a line to bring back its record; a right click puts the left marker there"));
 }
 
 WaterfallRange WaterfallDock::HandRange() const {
@@ -209,7 +215,7 @@ void WaterfallDock::Paint(QWidget& canvas) {
   }
   // The shared cursor: the markers' frequencies.
   const MemorySpan& span = memory_.Span();
-  painter.setPen(QPen(QColor(255, 255, 255, 200), 1, Qt::DashLine));
+  painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
   for (const double hz : cursors_) {
     if (!(hz >= span.StartHz && hz <= span.StopHz) || span.StopHz <= span.StartHz) continue;
     const int x = area.x() + static_cast<int>(std::lround((hz - span.StartHz) /

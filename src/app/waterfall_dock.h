@@ -66,6 +66,8 @@ class WaterfallDock : public QDockWidget {
  signals:
   void LineClicked(int age);
   void LiveClicked();
+  // A right click at column `column` of the lines: the shared cursor goes there.
+  void CursorPlaced(int column);
   void FreezeToggled(bool frozen);
   void RangeChanged();
 

@@ -43,7 +43,7 @@ ReportContent TSpec::Report() const {
   r.Db = Analysis1->DbView();
   r.DbPerDivision = Analysis1->DbPerDivision();
   const QString& separator = Plot1.DecimalSeparator;
-  const int code = Record.TimebaseCode;
+  const int code = ShownRecord().TimebaseCode;
   r.Settings << tr("Timebase: code %1, %2; bin width %3")
                     .arg(code & 0x1F)
                     .arg(TimePerDivisionText(Plot1.BinWidth),
@@ -130,6 +130,7 @@ ReportContent TSpec::Report() const {
   r.LegendNotes << tr("Window: %1").arg(TranslatedCaption(InfoOf(Analysis1->Window()).Caption))
                 << tr("Averaging: %1").arg(average.isEmpty() ? tr("off") : average);
   r.Measurements = QString::fromStdString(MeasurementsBody());
+  r.Waterfall = WaterfallPictureShown();
   return r;
 }
 

@@ -142,6 +142,7 @@ void TSpec::AddViewKeys() {
          [&a](const QVariant& value) { return TakeBool(a.Measurements1, value); },
          [&a] { a.Measurements1->setChecked(false); }});
   AddVoltsViewKeys();
+  AddWaterfallViewKeys();
   // Last: the panel's width is part of the window's.
   v.Add({"Geometry", [this] { return saveGeometry(); },
          [this](const QVariant& value) {

@@ -18,6 +18,7 @@
 #include "app/plot_view.h"
 #include "app/sa.h"
 #include "app/status_sections.h"
+#include "app/view_settings.h"
 #include "app/waterfall_dock.h"
 #include "display/number_text.h"
 #include "display/view_span.h"
@@ -29,7 +30,6 @@ void TSpec::BuildWaterfall() {
   Waterfall1 = new QAction("Waterfall", this);
   Waterfall1->setObjectName("Waterfall1");
   Waterfall1->setCheckable(true);
-  Waterfall1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
   const QList<QAction*> items = Analysis1->Menu->actions();
   Analysis1->Menu->insertAction(items.value(items.indexOf(Analysis1->Measurements1) + 1),
                                 Waterfall1);
@@ -44,6 +44,7 @@ void TSpec::BuildWaterfall() {
   addDockWidget(Qt::BottomDockWidgetArea, WaterfallDock1);
   connect(Waterfall1, &QAction::toggled, this, &TSpec::WaterfallToggle);
   connect(WaterfallDock1, &WaterfallDock::LineClicked, this, &TSpec::RecallLine);
+  connect(WaterfallDock1, &WaterfallDock::CursorPlaced, this, &TSpec::PlaceCursorFromWaterfall);
   connect(WaterfallDock1, &WaterfallDock::LiveClicked, this, &TSpec::ShowLive);
   connect(WaterfallDock1, &WaterfallDock::FreezeToggled, this, [this](bool frozen) {
     Memory.SetFrozen(frozen);
@@ -59,11 +60,16 @@ void TSpec::BuildWaterfall() {
 void TSpec::WaterfallToggle(bool shown) {
   if (shown == !WaterfallDock1->isHidden()) return;
   // The window grows by the waterfall's height, so the plot keeps its size.
-  if (!shown) waterfallHeight_ = WaterfallDock1->height();
+  if (!shown) waterfallHeight_ = WaterfallDock1->height() + waterfallHandle_;
   const int before = centralWidget()->height();
   if (shown) resize(width(), height() + waterfallHeight_);
   WaterfallDock1->setVisible(shown);
-  if (shown) resizeDocks({WaterfallDock1}, {waterfallHeight_}, Qt::Vertical);
+  if (shown) {
+    resizeDocks({WaterfallDock1}, {waterfallHeight_}, Qt::Vertical);
+    layout()->activate();
+    // What the layout gives the handle above the dock, kept apart from its height.
+    waterfallHandle_ = waterfallHeight_ - WaterfallDock1->height();
+  }
   layout()->activate();
   const int now = centralWidget()->height();
   if (now != before) resize(width(), height() + before - now);
@@ -174,6 +180,87 @@ void TSpec::FollowInWaterfall() {
   }
   WaterfallDock1->SetCursors(cursors);
   WaterfallDock1->Changed();
+}
+
+}  // namespace kalvaro
+
+namespace kalvaro {
+
+QImage TSpec::WaterfallPictureShown() const {
+  if (!WaterfallShown() || Memory.Count() == 0) return {};
+  const MemorySpan& span = Memory.Span();
+  return WaterfallPicture(Memory.Lines(), span.StartHz, span.StopHz, Memory.Range(),
+                          WaterfallDock::tr("Waterfall"));
+}
+
+void TSpec::AddWaterfallViewKeys() {
+  ViewSettings& v = *viewSettings_;
+  // The height and the range first: showing the dock uses them.
+  v.Add({"WaterfallHeight",
+         [this] {
+           return WaterfallShown() ? WaterfallDock1->height() + waterfallHandle_
+                                   : waterfallHeight_;
+         },
+         [this](const QVariant& value) {
+           bool ok = false;
+           const int height = value.toInt(&ok);
+           if (!ok || height < 60 || height > 4000) return false;
+           waterfallHeight_ = height;
+           return true;
+         },
+         [this] { waterfallHeight_ = 200; }});
+  // "axis": the level axis's range; "TOP:BOTTOM" in dBFS: set by hand.
+  v.Add({"WaterfallRange",
+         [this] {
+           const WaterfallDock& d = *WaterfallDock1;
+           return d.HandRange1->isChecked()
+                      ? QString("%1:%2").arg(d.RangeTop1->value()).arg(d.RangeBottom1->value())
+                      : QString("axis");
+         },
+         [this](const QVariant& value) {
+           WaterfallDock& d = *WaterfallDock1;
+           const QString text = value.toString();
+           if (text == "axis") {
+             d.HandRange1->setChecked(false);
+             return true;
+           }
+           const QStringList parts = text.split(':');
+           bool ok[2] = {};
+           const int top = parts.value(0).toInt(&ok[0]);
+           const int bottom = parts.value(1).toInt(&ok[1]);
+           if (parts.size() != 2 || !ok[0] || !ok[1] || top <= bottom ||
+               top > d.RangeTop1->maximum() || bottom < d.RangeBottom1->minimum()) {
+             return false;
+           }
+           d.RangeTop1->setValue(top);
+           d.RangeBottom1->setValue(bottom);
+           d.HandRange1->setChecked(true);
+           return true;
+         },
+         [this] {
+           WaterfallDock& d = *WaterfallDock1;
+           d.HandRange1->setChecked(false);
+           d.RangeTop1->setValue(0);
+           d.RangeBottom1->setValue(-80);
+         }});
+  v.Add({"Waterfall", [this] { return Waterfall1->isChecked(); },
+         [this](const QVariant& value) {
+           const QString text = value.toString();
+           if (text != "true" && text != "false") return false;
+           Waterfall1->setChecked(text == "true");
+           return true;
+         },
+         [this] { Waterfall1->setChecked(false); }});
+}
+
+void TSpec::PlaceCursorFromWaterfall(int x) {
+  // A right click in the waterfall puts the left marker, the cursor the
+  // plot and the waterfall share, on the frequency of that column.
+  const MemorySpan& span = Memory.Span();
+  if (span.Columns < 2 || Plot1.BinWidth <= 0) return;
+  const double hz = span.StartHz + (span.StopHz - span.StartHz) * x / (span.Columns - 1);
+  View.Place(0, std::clamp(hz / Plot1.BinWidth, 0.0, NyquistBin));
+  PlotChanged();
 }
 
 }  // namespace kalvaro

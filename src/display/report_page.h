@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
@@ -56,6 +57,9 @@ struct ReportContent {
   // A run held against limits: a line a limit with its outcome, then the
   // verdict. Empty: no limits.
   QStringList Limits;
+  // The waterfall shown in the window (its picture with axis, times and
+  // scale), on a page of its own after the text; null: none shown.
+  QImage Waterfall;
 };
 
 inline constexpr char ReportTitle[] = QT_TRANSLATE_NOOP("kalvaro::Report", "Kalvaro spectrum report");

@@ -20,6 +20,7 @@
 #include "dsp/measurement_csv.h"
 #include "files/waveform_file.h"
 #include "numpy_oracle.h"
+#include "pdf_reading.h"
 #include "window_fixture.h"
 
 namespace kalvaro {
@@ -246,6 +247,77 @@ TEST_F(WindowWaterfallTest, SaveKeepsThePastRecordsChannelOne) {
   ASSERT_TRUE(LoadWaveformFile(QFile::encodeName(path).toStdString(), saved).ok());
   EXPECT_EQ(saved.Samples1, spec->Memory.At(2).Record.Samples1);
   EXPECT_NE(saved.Samples1, spec->Newest1.Samples1);
+}
+
+// Shown or not, its height and a range set by hand are kept in view.ini;
+// "Reset view" hides it again.
+TEST_F(WindowWaterfallTest, TheViewFileKeepsItsSettings) {
+  const QSize plain = spec->size();
+  const QSize client = spec->centralWidget()->size();
+  ShowWaterfall();
+  WaterfallDock& dock = *spec->WaterfallDock1;
+  dock.HandRange1->click();
+  dock.RangeTop1->setValue(-10);
+  dock.RangeBottom1->setValue(-70);
+  const int height = dock.height();
+  const QSize grown = spec->size();
+  EXPECT_GT(grown.height(), plain.height() + height - 10);
+  EXPECT_EQ(spec->centralWidget()->size(), client) << "the plot keeps its size";
+  Recreate();
+  ASSERT_TRUE(spec->Waterfall1->isChecked());
+  EXPECT_FALSE(spec->WaterfallDock1->isHidden());
+  EXPECT_EQ(spec->WaterfallDock1->height(), height);
+  EXPECT_EQ(spec->size(), grown);
+  EXPECT_TRUE(spec->WaterfallDock1->HandRange1->isChecked());
+  EXPECT_EQ(spec->WaterfallDock1->HandRange().TopDb, -10);
+  EXPECT_EQ(spec->WaterfallDock1->HandRange().BottomDb, -70);
+  Start();
+  EXPECT_EQ(spec->Memory.Range().TopDb, -10) << "the lines take the range set by hand";
+  spec->ResetView1->trigger();
+  EXPECT_TRUE(spec->WaterfallDock1->isHidden());
+  EXPECT_FALSE(spec->WaterfallDock1->HandRange1->isChecked());
+  EXPECT_EQ(spec->Memory.Count(), 0);
+  Recreate();
+  EXPECT_FALSE(spec->Waterfall1->isChecked());
+  EXPECT_EQ(spec->size(), plain);
+}
+
+// The shared cursor: the plot's left marker is drawn across the waterfall,
+// and a right click in the waterfall puts it on that column's frequency;
+// the report carries the waterfall on a page of its own while it is shown.
+TEST_F(WindowWaterfallTest, SharedCursorAndTheReportsPage) {
+  ShowWaterfall();
+  Start();
+  Start();
+  QWidget* canvas = spec->WaterfallDock1->findChild<QWidget*>("WaterfallLines");
+  const int left = spec->WaterfallDock1->LinesRect().x();
+  QTest::mouseClick(canvas, Qt::RightButton, {}, QPoint(left + 100, 5));
+  ASSERT_TRUE(spec->View.Markers[0].has_value());
+  EXPECT_DOUBLE_EQ(*spec->View.Markers[0] * spec->Plot1.BinWidth, spec->Plot1.Span.HzAt(100));
+  EXPECT_EQ(spec->Memory.Count(), 2) << "no line added, none recalled";
+  EXPECT_FALSE(spec->PastRecordShown());
+  // Drawn in the waterfall at that column, in the plot at its own.
+  const QImage shown = canvas->grab().toImage();
+  const auto whiteIn = [&](int x) {
+    int white = 0;
+    for (int y = 0; y < shown.height(); ++y) white += shown.pixel(x, y) == qRgb(255, 255, 255);
+    return white;
+  };
+  EXPECT_GT(whiteIn(left + 100), shown.height() / 3);
+  EXPECT_EQ(whiteIn(left + 90), 0);
+
+  const QString pdf = dir.filePath("report.pdf");
+  dialogs.fileAnswers = {pdf};
+  spec->ExportReport1->trigger();
+  ASSERT_TRUE(dialogs.boxes.empty());
+  ASSERT_EQ(testing::PdfPages(pdf), 2);
+  EXPECT_TRUE(testing::PdfText(pdf, 2).contains("Kalvaro spectrum report: waterfall"))
+      << testing::PdfText(pdf, 2).toStdString();
+  spec->Waterfall1->trigger();
+  const QString plain = dir.filePath("plain.pdf");
+  dialogs.fileAnswers = {plain};
+  spec->ExportReport1->trigger();
+  EXPECT_EQ(testing::PdfPages(plain), 1);
 }
 
 }  // namespace

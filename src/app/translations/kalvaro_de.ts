@@ -560,8 +560,8 @@
         <translation>Der Farbbereich aus den beiden Pegeln daneben; sonst der der Pegelachse</translation>
     </message>
     <message>
-        <source>Click a line to bring back its record</source>
-        <translation>Ein Klick auf eine Zeile holt ihre Aufzeichnung zurück</translation>
+        <source>Click a line to bring back its record; a right click puts the left marker there</source>
+        <translation>Ein Klick auf eine Zeile holt ihre Aufzeichnung zurück; ein Rechtsklick setzt die linke Marke dorthin</translation>
     </message>
     <message>
         <source>Past record %1 of %2: that record alone</source>
@@ -775,6 +775,10 @@
     <message>
         <source>%1 (continued)</source>
         <translation>%1 (Fortsetzung)</translation>
+    </message>
+    <message>
+        <source>%1: waterfall</source>
+        <translation>%1: Wasserfall</translation>
     </message>
 </context>
 <context>

@@ -560,8 +560,8 @@
         <translation>The colours&apos; range from the two levels beside it; otherwise the level axis&apos;s</translation>
     </message>
     <message>
-        <source>Click a line to bring back its record</source>
-        <translation>Click a line to bring back its record</translation>
+        <source>Click a line to bring back its record; a right click puts the left marker there</source>
+        <translation>Click a line to bring back its record; a right click puts the left marker there</translation>
     </message>
     <message>
         <source>Past record %1 of %2: that record alone</source>
@@ -775,6 +775,10 @@
     <message>
         <source>%1 (continued)</source>
         <translation>%1 (continued)</translation>
+    </message>
+    <message>
+        <source>%1: waterfall</source>
+        <translation>%1: waterfall</translation>
     </message>
 </context>
 <context>
