@@ -20,6 +20,7 @@
 #include "app/status_sections.h"
 #include "app/view_settings.h"
 #include "app/waterfall_dock.h"
+#include "display/marker_readout.h"
 #include "display/number_text.h"
 #include "display/view_span.h"
 #include "scope/protocol.h"
@@ -37,9 +38,10 @@ void TSpec::BuildWaterfall() {
       this, Waterfall1, Memory,
       [this] { return Image1->mapTo(this, QPoint(0, 0)).x(); },
       [this](double dbfs) {
-        return Plot1.LevelText && Analysis1->DbView()
-                   ? Plot1.LevelText(dbfs)
-                   : NumberText(dbfs, 0, "dBFS", Plot1.DecimalSeparator);
+        // In the unit chosen, for the channel the lines show.
+        const LevelFormat format = ReadingFormat(FirstChannel(Mode()));
+        return format.Level ? format.Level(dbfs)
+                            : NumberText(dbfs, 0, "dBFS", Plot1.DecimalSeparator);
       });
   addDockWidget(Qt::BottomDockWidgetArea, WaterfallDock1);
   connect(Waterfall1, &QAction::toggled, this, &TSpec::WaterfallToggle);
