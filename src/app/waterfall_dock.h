@@ -53,7 +53,7 @@ class WaterfallDock : public QDockWidget {
   // The range set by hand, in dBFS (used while HandRange1 is checked).
   WaterfallRange HandRange() const;
   // Pixel rows of one line.
-  static constexpr int RowsPerLine = 2;
+  static constexpr int RowsPerLine = 3;
   // The line at a point of the lines' area (y from its top), or -1.
   int LineAt(int y) const;
   // The lines' area: where line 0 is drawn, in the dock's coordinates.
