@@ -10,6 +10,9 @@
 //   plot (the 1920 x 1080 dB view over the full span, with the waterfall
 //   following its span and range; median of 50), beside the same without the
 //   waterfall (redraw_large_window_us);
+// - zoom_waterfall_ms: a zoom step of the span, every kept line made again
+//   for it and the window repainted (wall-clock, median of 50), beside the
+//   same without the waterfall (zoom_window_ms);
 // - ui_stall_waterfall_ms and run_rate_waterfall_vs_line: the cycle bench's
 //   ui_stall_ms and run_rate_vs_line against the simulator paced at 115200
 //   baud 8N2 in the mode "CH1 u 2", with the waterfall shown and full.
@@ -179,6 +182,14 @@ class Window {
     spec_->repaint();
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
   }
+  // One zoom step of the span (drawn again, and the waterfall's lines made
+  // again for it), wall-clock ms.
+  double Zoom(int step) {
+    const auto start = Clock::now();
+    spec_->Span1->SetSpan(step, NyquistBin - step);
+    spec_->repaint();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  }
   // Processor time of one redraw of the plot, in us.
   double Redraw() {
     const double start = CpuUs();
@@ -249,6 +260,9 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 10; ++i) window.Load(records[static_cast<std::size_t>(i)]);
   std::vector<double> plainRedraws;
   for (int i = 0; i < Frames; ++i) plainRedraws.push_back(window.Redraw());
+  std::vector<double> plainZooms;
+  for (int i = 0; i < Frames; ++i) plainZooms.push_back(window.Zoom(1 + i % 20));
+  window.Zoom(0);
 
   const double before = ResidentMb();
   window.ShowWaterfall();
@@ -264,6 +278,9 @@ int main(int argc, char** argv) {
   }
   std::vector<double> redraws;
   for (int i = 0; i < Frames; ++i) redraws.push_back(window.Redraw());
+  std::vector<double> zooms;
+  for (int i = 0; i < Frames; ++i) zooms.push_back(window.Zoom(1 + i % 20));
+  window.Zoom(0);
 
   std::vector<double> stalls;
   window.Stall();  // the first exchange opens the port
@@ -274,6 +291,8 @@ int main(int argc, char** argv) {
   std::printf("waterfall_rss_mb: %.1f\n", after - before);
   std::printf("redraw_large_waterfall_us: %.1f\n", Median(redraws));
   std::printf("redraw_large_window_us: %.1f\n", Median(plainRedraws));
+  std::printf("zoom_waterfall_ms: %.2f\n", Median(zooms));
+  std::printf("zoom_window_ms: %.2f\n", Median(plainZooms));
   std::printf("ui_stall_waterfall_ms: %.2f\n", Median(stalls));
   std::printf("run_rate_waterfall_vs_line: %.3f\n", runRate * LineBoundMs / 1000.0);
   std::printf("Window %d x %d, plot %d columns, waterfall %d lines of %d columns\n",

@@ -281,8 +281,8 @@ void TSpec::BuildMenus() {
         for (const AnalysedChannel channel : drawn_) {
           live.push_back({ChannelName(channel),
                           channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color,
-                          &SoundOf(channel), Analysis1->Unit(), Record.TimebaseCode,
-                          Record.Source});
+                          &SoundOf(channel), Analysis1->Unit(), ShownRecord().TimebaseCode,
+                          ShownRecord().Source});
         }
         return live;
       });
@@ -570,8 +570,8 @@ void TSpec::ExportSpectrumClick() {
   SoundCsvSetup setup;
   setup.Window = Analysis1->Window();
   setup.Options = SetupOptions();
-  setup.TimebaseCode = Record.TimebaseCode;
-  setup.BinWidth = Record.BinWidth();
+  setup.TimebaseCode = ShownRecord().TimebaseCode;
+  setup.BinWidth = ShownRecord().BinWidth();
   setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
                                    : "linear";
   const bool volts = Analysis1->Unit() != LevelUnit::Dbfs;
