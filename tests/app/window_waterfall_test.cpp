@@ -123,6 +123,38 @@ TEST_F(WindowWaterfallTest, BrightestColumnFollowsAToneThatSteps) {
       << lines.Label(0).toStdString();
 }
 
+// "Start" against the simulator, whose tone steps from 1 kHz to 3 kHz at the
+// third exchange: the brightest column of each line follows it.
+TEST_F(WindowWaterfallTest, TheSimulatorsSteppingToneMovesTheBrightestColumn) {
+  ShowWaterfall();
+  for (int i = 0; i < 4; ++i) Start();
+  ASSERT_EQ(spec->Memory.Count(), 4);
+  numpy::Arrays input;
+  for (int age = 3; age >= 0; --age) {
+    const SampleBlock& samples = spec->Memory.At(age).Record.Samples1;
+    input["samples"].insert(input["samples"].end(), samples.begin(),
+                            samples.begin() + SampleCount);
+  }
+  const std::vector<double> peaks =
+      numpy::Run(numpy::Script("waterfall_numpy.py"), input).at("peak");
+  ASSERT_EQ(peaks.size(), 4u);
+  const Waterfall& lines = spec->Memory.Lines();
+  std::vector<double> hz;
+  for (int age = 0; age < 4; ++age) {
+    SCOPED_TRACE(age);
+    const double binHz = spec->Memory.At(age).Record.BinWidth();
+    const int column = BrightestOf(lines.Columns(), [&](int c) { return lines.Line(age)[c]; });
+    EXPECT_LE(std::abs(spec->Plot1.Span.HzAt(column) / binHz -
+                       peaks[static_cast<std::size_t>(3 - age)]),
+              0.5);
+    hz.push_back(spec->Plot1.Span.HzAt(column));
+  }
+  EXPECT_NEAR(hz[0], 3000, 100);
+  EXPECT_NEAR(hz[1], 3000, 100);
+  EXPECT_NEAR(hz[2], 1000, 100);
+  EXPECT_NEAR(hz[3], 1000, 100);
+}
+
 // Only a record that reaches the plot adds a line: failures, redraws,
 // recalls and a frozen waterfall add none.
 TEST_F(WindowWaterfallTest, FailuresRedrawsAndRecallsAddNoLine) {
