@@ -63,10 +63,15 @@ void RecordMemory::DrawLine(const KeptRecord& kept) {
     levels_.insert(levels_.end(), kept.LevelsDbfs.begin() + static_cast<long>(skip),
                    kept.LevelsDbfs.end());
   }
-  lines_->AddLine(levels_, firstBin, lastBin, range_, kept.Time);
+  if (binWidth != columnBinWidth_) {
+    columnBins_ = ColumnBinsOf(columns, firstBin, lastBin);
+    columnBinWidth_ = binWidth;
+  }
+  lines_->AddLine(levels_, columnBins_, range_, kept.Time);
 }
 
 void RecordMemory::Rebuild() {
+  ForgetColumnBins();
   if (lines_->Columns() != span_.Columns) {
     lines_ = std::make_unique<Waterfall>(span_.Columns, capacity_);
   } else {

@@ -92,6 +92,7 @@ class RecordMemory {
  private:
   int Slot(int age) const { return (head_ - age + capacity_) % capacity_; }
   void DrawLine(const KeptRecord& kept);
+  void ForgetColumnBins() { columnBinWidth_ = 0; }
   void Rebuild();
 
   int capacity_;
@@ -104,6 +105,9 @@ class RecordMemory {
   WaterfallRange range_{0, -60};
   std::unique_ptr<Waterfall> lines_;
   std::vector<double> levels_;  // a line's levels, reused
+  // The columns' bins of the last line drawn, for the next of its bin width.
+  WaterfallColumnBins columnBins_;
+  double columnBinWidth_ = 0;
   std::optional<KeptRecord> recalled_;
   std::unique_ptr<AnalysisPipeline> recall_;
 };
