@@ -334,12 +334,14 @@ class TSpec : public QMainWindow {
   void ShowPastState();
   std::string PastRecordHeading() const;
   void FollowInWaterfall();
+  void PlacePastLabel();
   // The waterfall as the report shows it; null while hidden or empty.
   QImage WaterfallPictureShown() const;
   void AddWaterfallViewKeys();
   void PlaceCursorFromWaterfall(int column);
   std::vector<AnalysedChannel> liveDrawn_;
   QShortcut* pastEscape_ = nullptr;
+  QLabel* pastLabel_ = nullptr;  // over the plot while a past record is shown
   int waterfallHeight_ = 200;  // the dock's height when shown
   int waterfallHandle_ = 0;
 };

@@ -5,12 +5,14 @@
 // panel, analysed alone, until "Live", Start, Load or Escape returns.
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <algorithm>
 #include <cmath>
 
 #include "app/analysis_menu.h"
@@ -56,6 +58,13 @@ void TSpec::BuildWaterfall() {
   pastEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
   pastEscape_->setEnabled(false);
   connect(pastEscape_, &QShortcut::activated, this, &TSpec::ShowLive);
+  // Over the plot (not in its picture): which past record it shows.
+  pastLabel_ = new QLabel(Image1);
+  pastLabel_->setObjectName("PastRecordLabel");
+  pastLabel_->setStyleSheet(
+      "QLabel { background: rgba(255, 255, 224, 230); border: 1px solid #808080; padding: 1px 4px; }");
+  pastLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  pastLabel_->hide();
   ShowPastState();
 }
 
@@ -156,8 +165,12 @@ void TSpec::ShowPastState() {
   const bool shown = past != nullptr;
   pastEscape_->setEnabled(shown);
   measurement_->SetEscapeElsewhere(shown);
-  status_->Set(StatusSection::Note,
-               shown ? WaterfallDock::PastText(past->Number, past->Time) : QString());
+  const QString text = shown ? WaterfallDock::PastText(past->Number, past->Time) : QString();
+  status_->Set(StatusSection::Note, text);
+  pastLabel_->setText(text);
+  pastLabel_->adjustSize();
+  pastLabel_->setVisible(shown);
+  PlacePastLabel();
   UpdateAverageText();
   WaterfallDock1->ShowState();
 }
@@ -168,7 +181,13 @@ std::string TSpec::PastRecordHeading() const {
   return WaterfallDock::PastHeading(past->Number, past->Time).toStdString() + "\n\n";
 }
 
+void TSpec::PlacePastLabel() {
+  // Centred below the frequency labels.
+  pastLabel_->move(std::max(0, (Image1->width() - pastLabel_->width()) / 2), 24);
+}
+
 void TSpec::FollowInWaterfall() {
+  if (pastLabel_ != nullptr && pastLabel_->isVisible()) PlacePastLabel();
   if (!WaterfallShown()) return;
   // The plot's span and columns, and the level axis's range unless set by hand.
   const ViewSpan& span = Plot1.Span;

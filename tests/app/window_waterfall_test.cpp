@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QRadioButton>
@@ -234,6 +235,10 @@ TEST_F(WindowWaterfallTest, APastRecordShowsItsOwnFiguresUntilLiveReturns) {
   EXPECT_TRUE(spec->StatusSectionText(StatusSection::Note).contains(time));
   EXPECT_EQ(spec->AverageText(), "") << "that record alone: no average";
   EXPECT_TRUE(spec->WaterfallDock1->Live1->isEnabled());
+  const QLabel* over = spec->Image1->findChild<QLabel*>("PastRecordLabel");
+  ASSERT_NE(over, nullptr);
+  EXPECT_TRUE(over->isVisible());
+  EXPECT_TRUE(over->text().contains(time));
 
   // Run: the lines go on, the plot stays on the past record.
   const QImage past = spec->PlotImage();
@@ -246,6 +251,7 @@ TEST_F(WindowWaterfallTest, APastRecordShowsItsOwnFiguresUntilLiveReturns) {
   // Escape returns to the live records and the run goes on; then it cancels.
   QTest::keyClick(spec.get(), Qt::Key_Escape);
   EXPECT_FALSE(spec->PastRecordShown());
+  EXPECT_FALSE(over->isVisible());
   EXPECT_TRUE(spec->Measuring());
   EXPECT_EQ(spec->StatusSectionText(StatusSection::Note), "");
   QTest::keyClick(spec.get(), Qt::Key_Escape);

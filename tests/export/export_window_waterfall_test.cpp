@@ -53,9 +53,13 @@ TEST_F(ExportWindowWaterfall, APastRecordsFiguresAreTheExportsOfItsSavedFile) {
     const QByteArray before = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     Dialogs dialogs;
+    int boxesBefore = 0;
     {
       TSpec spec(dialogs);
       spec.show();  // the panel's text is that of a panel shown
+      // The start-up may report a port it cannot open (another test may
+      // hold it); what follows must add no box of its own.
+      boxesBefore = dialogs.boxes;
       spec.Analysis1->Windows[static_cast<std::size_t>(item)]->trigger();
       spec.Waterfall1->trigger();
       spec.Analysis1->Measurements1->trigger();
@@ -89,7 +93,7 @@ TEST_F(ExportWindowWaterfall, APastRecordsFiguresAreTheExportsOfItsSavedFile) {
       }
     }
     qputenv("XDG_CONFIG_HOME", before);
-    EXPECT_EQ(dialogs.boxes, 0);
+    EXPECT_EQ(dialogs.boxes, boxesBefore);
   }
 }
 
