@@ -15,7 +15,9 @@
 //   same without the waterfall (zoom_window_ms);
 // - ui_stall_waterfall_ms and run_rate_waterfall_vs_line: the cycle bench's
 //   ui_stall_ms and run_rate_vs_line against the simulator paced at 115200
-//   baud 8N2 in the mode "CH1 u 2", with the waterfall shown and full.
+//   baud 8N2 in the mode "CH1 u 2", with the waterfall shown and full;
+//   ui_stall_run_waterfall_ms the longest turn of the event loop over the
+//   whole run of 15 measurements.
 #include <time.h>
 
 #include <QAction>
@@ -220,15 +222,32 @@ class Window {
     if (!dialogs_.messages.empty()) Fail("cycle: " + dialogs_.messages.front().toStdString());
     return longest / 1e6;
   }
-  double RunRate(int count) {
+  // Measurements a second of "Run"; `stall`: the longest the event loop went
+  // without turning meanwhile, in ms.
+  double RunRate(int count, double& stall) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
     std::vector<Clock::time_point> drawn;
     QEventLoop loop;
     const auto connection = QObject::connect(spec_.get(), &TSpec::CycleEnded, [&] {
       if (spec_->Measuring()) drawn.push_back(Clock::now());
       if (static_cast<int>(drawn.size()) == count) loop.quit();
     });
+    clock.start();
+    tick.start();
     spec_->RunButton->click();
     loop.exec();
+    tick.stop();
+    stall = longest / 1e6;
     QObject::disconnect(connection);
     spec_->RunButton->click();
     WaitUntilIdle();
@@ -285,7 +304,8 @@ int main(int argc, char** argv) {
   std::vector<double> stalls;
   window.Stall();  // the first exchange opens the port
   for (int i = 0; i < PacedCycles; ++i) stalls.push_back(window.Stall());
-  const double runRate = window.RunRate(RunMeasurements);
+  double runStall = 0;
+  const double runRate = window.RunRate(RunMeasurements, runStall);
 
   std::printf("waterfall_frame_ms: %.2f\n", Median(frames));
   std::printf("waterfall_rss_mb: %.1f\n", after - before);
@@ -294,6 +314,7 @@ int main(int argc, char** argv) {
   std::printf("zoom_waterfall_ms: %.2f\n", Median(zooms));
   std::printf("zoom_window_ms: %.2f\n", Median(plainZooms));
   std::printf("ui_stall_waterfall_ms: %.2f\n", Median(stalls));
+  std::printf("ui_stall_run_waterfall_ms: %.2f\n", runStall);
   std::printf("run_rate_waterfall_vs_line: %.3f\n", runRate * LineBoundMs / 1000.0);
   std::printf("Window %d x %d, plot %d columns, waterfall %d lines of %d columns\n",
               window.Spec().width(), window.Spec().height(), window.Spec().Plot1.Span.Width,

@@ -231,12 +231,14 @@ void WaterfallDock::Paint(QWidget& canvas) {
   const int scaleLeft = canvas.width() - 74;
   painter.setPen(Qt::white);
   const int every = std::max(1, (textHeight + RowsPerLine - 1) / RowsPerLine);
+  const int labelsWidth = std::max(0, scaleLeft - labelsLeft - 4);
   for (int i = 0; i < shown; i += every) {
     const int y = i * RowsPerLine;
-    painter.drawText(QRect(labelsLeft, y, std::max(0, scaleLeft - labelsLeft - 4), textHeight),
-                     Qt::AlignLeft | Qt::AlignTop,
-                     metrics.elidedText(lines.Label(first + i), Qt::ElideRight,
-                                        std::max(0, scaleLeft - labelsLeft - 4)));
+    // Without the milliseconds where the whole time has no room.
+    QString label = lines.Label(first + i);
+    if (metrics.horizontalAdvance(label) > labelsWidth) label = label.left(8);
+    painter.drawText(QRect(labelsLeft, y, labelsWidth, textHeight), Qt::AlignLeft | Qt::AlignTop,
+                     metrics.elidedText(label, Qt::ElideRight, labelsWidth));
   }
   const WaterfallRange& range = memory_.Range();
   const int barHeight = std::max(1, canvas.height() - textHeight);

@@ -183,7 +183,7 @@ std::string TSpec::PastRecordHeading() const {
 
 void TSpec::PlacePastLabel() {
   // Centred below the frequency labels.
-  pastLabel_->move(std::max(0, (Image1->width() - pastLabel_->width()) / 2), 24);
+  pastLabel_->move(std::max(0, (Image1->width() - pastLabel_->width()) / 2), 32);
 }
 
 void TSpec::FollowInWaterfall() {
