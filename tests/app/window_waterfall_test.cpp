@@ -159,12 +159,15 @@ TEST_F(WindowWaterfallTest, TheSimulatorsSteppingToneMovesTheBrightestColumn) {
 // Only a record that reaches the plot adds a line: failures, redraws,
 // recalls and a frozen waterfall add none.
 TEST_F(WindowWaterfallTest, FailuresRedrawsAndRecallsAddNoLine) {
+  int shown = 0;
+  QObject::connect(spec.get(), &TSpec::RecordShown, [&](const SampleRecord&) { ++shown; });
   Start();
   EXPECT_EQ(spec->Memory.Count(), 0) << "hidden, it keeps nothing";
   ShowWaterfall();
   Start();
   Start();
   ASSERT_EQ(spec->Memory.Count(), 2);
+  EXPECT_EQ(shown, 3) << "every record that reaches the plot is shown";
   dialogs.fileAnswers = {dir.filePath("missing.hmg")};
   spec->Load1->trigger();
   spec->Analysis1->DbView1->trigger();
@@ -173,6 +176,11 @@ TEST_F(WindowWaterfallTest, FailuresRedrawsAndRecallsAddNoLine) {
   spec->RecallLine(1);
   spec->ShowLive();
   EXPECT_EQ(spec->Memory.Count(), 2);
+  EXPECT_EQ(shown, 5) << "the past record, then the live one again";
+  // The colours' range follows the level axis: 0 to -120 dBFS at 20 dB/div.
+  spec->Analysis1->CoarseScale1->trigger();
+  EXPECT_EQ(spec->Memory.Range().TopDb, 0);
+  EXPECT_EQ(spec->Memory.Range().BottomDb, -120);
   spec->WaterfallDock1->Freeze1->click();
   const QImage before = spec->PlotImage();
   Start();
