@@ -28,7 +28,9 @@ bool RecordMemory::Add(const SampleRecord& record, ChannelMode mode, AnalysedCha
   if (frozen_) return false;
   head_ = (head_ + 1) % capacity_;
   count_ = std::min(count_ + 1, capacity_);
-  // The memory grows to its capacity as records come, then goes round.
+  // The memory grows to its capacity as records come, then goes round; its
+  // room is taken once (its pages become resident as records fill it).
+  if (kept_.capacity() == 0) kept_.reserve(static_cast<std::size_t>(capacity_));
   if (static_cast<std::size_t>(head_) == kept_.size()) kept_.emplace_back();
   KeptRecord& kept = kept_[static_cast<std::size_t>(head_)];
   kept.Record = record;
@@ -126,6 +128,8 @@ int RecordMemory::RecalledAge() const {
 void RecordMemory::Clear() {
   head_ = -1;
   count_ = 0;
+  kept_.clear();
+  kept_.shrink_to_fit();
   lines_->Clear();
   recalled_.reset();
 }
