@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/frequency_label.h"
 #include "display/record_memory.h"
 
 namespace kalvaro {
@@ -25,6 +27,7 @@ class WaterfallDock::Canvas : public QWidget {
     setObjectName("WaterfallLines");
     setMinimumHeight(60);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
   }
   QSize sizeHint() const override { return {QWidget::sizeHint().width(), 150}; }
 
@@ -40,6 +43,8 @@ class WaterfallDock::Canvas : public QWidget {
     const int age = dock_.LineAt(event->position().toPoint().y());
     if (age >= 0) emit dock_.LineClicked(age);
   }
+  void mouseMoveEvent(QMouseEvent* event) override { dock_.Hover(event->position().toPoint()); }
+  void leaveEvent(QEvent*) override { dock_.Pointer1->clear(); }
   void wheelEvent(QWheelEvent* event) override {
     dock_.Scroll1->setValue(dock_.Scroll1->value() - event->angleDelta().y() / 40);
   }
@@ -91,6 +96,9 @@ WaterfallDock::WaterfallDock(QWidget* parent, QAction* toggle, const RecordMemor
     controls->addWidget(w);
   }
   controls->addWidget(State1, 1);
+  Pointer1 = new QLabel(body);
+  Pointer1->setObjectName("WaterfallPointer");
+  controls->addWidget(Pointer1);
   column->addLayout(controls);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
@@ -183,6 +191,20 @@ void WaterfallDock::ShowState() {
 QRect WaterfallDock::LinesRect() const {
   const int x = plotLeft_() - canvas_->mapTo(parentWidget(), QPoint(0, 0)).x();
   return {x, 0, memory_.Lines().Columns(), canvas_->height()};
+}
+
+void WaterfallDock::Hover(QPoint at) {
+  const MemorySpan& span = memory_.Span();
+  const int column = at.x() - LinesRect().x();
+  const int age = LineAt(at.y());
+  if (age < 0 || column < 0 || column >= span.Columns || span.Columns < 2) {
+    Pointer1->clear();
+    return;
+  }
+  const double hz = span.StartHz + (span.StopHz - span.StartHz) * column / (span.Columns - 1);
+  Pointer1->setText(tr("%1, line of %2")
+                        .arg(FrequencyLabel(hz, 4, QLocale().decimalPoint()).ToQString(),
+                             memory_.Lines().Label(age)));
 }
 
 int WaterfallDock::LineAt(int y) const {

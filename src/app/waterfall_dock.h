@@ -37,6 +37,8 @@ class WaterfallDock : public QDockWidget {
   QSpinBox* RangeTop1 = nullptr;
   QSpinBox* RangeBottom1 = nullptr;
   QLabel* State1 = nullptr;
+  // The frequency and the record's time under the pointer.
+  QLabel* Pointer1 = nullptr;
   QScrollBar* Scroll1 = nullptr;
 
   // The lines changed (a line added, a new span or range): paint again.
@@ -75,6 +77,7 @@ class WaterfallDock : public QDockWidget {
   class Canvas;
   friend class Canvas;
   void Paint(QWidget& canvas);
+  void Hover(QPoint at);
 
   QAction* toggle_;
   const RecordMemory& memory_;

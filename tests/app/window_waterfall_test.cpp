@@ -17,6 +17,7 @@
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
 #include "app/waterfall_dock.h"
+#include "display/frequency_label.h"
 #include "cycle_wait.h"
 #include "dsp/measurement_csv.h"
 #include "files/waveform_file.h"
@@ -351,6 +352,12 @@ TEST_F(WindowWaterfallTest, SharedCursorAndTheReportsPage) {
   };
   EXPECT_GT(whiteIn(left + 100), shown.height() / 3);
   EXPECT_EQ(whiteIn(left + 90), 0);
+  // The pointer's frequency and line, read beside the controls.
+  QTest::mouseMove(canvas, QPoint(left + 100, 4));
+  EXPECT_EQ(spec->WaterfallDock1->Pointer1->text(),
+            QString("%1, line of %2")
+                .arg(FrequencyLabel(spec->Plot1.Span.HzAt(100), 4).ToQString(),
+                     spec->Memory.At(1).Time));
 
   const QString pdf = dir.filePath("report.pdf");
   dialogs.fileAnswers = {pdf};

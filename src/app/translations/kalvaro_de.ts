@@ -571,6 +571,10 @@
         <source>Past record %1 of %2: that record alone, no average, no interval</source>
         <translation>Frühere Aufzeichnung %1 von %2: diese Aufzeichnung allein, ohne Mittelung, ohne Intervall</translation>
     </message>
+    <message>
+        <source>%1, line of %2</source>
+        <translation>%1, Zeile von %2</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Messages</name>

@@ -571,6 +571,10 @@
         <source>Past record %1 of %2: that record alone, no average, no interval</source>
         <translation>Past record %1 of %2: that record alone, no average, no interval</translation>
     </message>
+    <message>
+        <source>%1, line of %2</source>
+        <translation>%1, line of %2</translation>
+    </message>
 </context>
 <context>
     <name>kalvaro::Messages</name>
