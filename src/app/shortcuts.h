@@ -7,7 +7,8 @@
 // arrow keys keep their own work (the track bar, the mode group). Ctrl+Up,
 // Ctrl+Left and Ctrl+Right: "Marker to peak", "Next peak left" and "Next peak
 // right", wherever the focus is. Ctrl+Shift+W shows or hides the waterfall;
-// while it shows a past record, Escape returns to the live one.
+// while it shows a past record, Escape returns to the live one, and with the
+// waterfall's keyboard focus Up and Down step to the newer or older line.
 #pragma once
 
 #include <QObject>

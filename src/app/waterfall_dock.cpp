@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -28,6 +29,7 @@ class WaterfallDock::Canvas : public QWidget {
     setMinimumHeight(60);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    setFocusPolicy(Qt::ClickFocus);
   }
   QSize sizeHint() const override { return {QWidget::sizeHint().width(), 150}; }
 
@@ -42,6 +44,21 @@ class WaterfallDock::Canvas : public QWidget {
     if (event->button() != Qt::LeftButton) return;
     const int age = dock_.LineAt(event->position().toPoint().y());
     if (age >= 0) emit dock_.LineClicked(age);
+  }
+  // With the keyboard focus (a click gives it), Up and Down bring back the
+  // newer or the older line beside the one shown (the newest from live).
+  void keyPressEvent(QKeyEvent* event) override {
+    const int step = event->key() == Qt::Key_Up ? -1 : event->key() == Qt::Key_Down ? 1 : 0;
+    if (step == 0 || event->modifiers() != Qt::NoModifier) {
+      QWidget::keyPressEvent(event);
+      return;
+    }
+    const int now = dock_.memory_.RecalledAge();
+    const int age = now < 0 ? 0 : now + step;
+    if (age >= 0 && age < dock_.memory_.Count()) {
+      emit dock_.LineClicked(age);
+      dock_.ScrollTo(age);
+    }
   }
   void mouseMoveEvent(QMouseEvent* event) override { dock_.Hover(event->position().toPoint()); }
   void leaveEvent(QEvent*) override { dock_.Pointer1->clear(); }
@@ -191,6 +208,12 @@ void WaterfallDock::ShowState() {
 QRect WaterfallDock::LinesRect() const {
   const int x = plotLeft_() - canvas_->mapTo(parentWidget(), QPoint(0, 0)).x();
   return {x, 0, memory_.Lines().Columns(), canvas_->height()};
+}
+
+void WaterfallDock::ScrollTo(int age) {
+  const int visible = std::max(1, canvas_->height() / RowsPerLine);
+  if (age < Scroll1->value()) Scroll1->setValue(age);
+  if (age >= Scroll1->value() + visible) Scroll1->setValue(age - visible + 1);
 }
 
 void WaterfallDock::Hover(QPoint at) {

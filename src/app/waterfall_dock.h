@@ -78,6 +78,8 @@ class WaterfallDock : public QDockWidget {
   friend class Canvas;
   void Paint(QWidget& canvas);
   void Hover(QPoint at);
+  // Scrolls so that line `age` is in view.
+  void ScrollTo(int age);
 
   QAction* toggle_;
   const RecordMemory& memory_;

@@ -278,6 +278,18 @@ TEST_F(WindowWaterfallTest, APastRecordShowsItsOwnFiguresUntilLiveReturns) {
   spec->RecallLine(3);
   Start();
   EXPECT_FALSE(spec->PastRecordShown());
+
+  // With the waterfall's focus, Down steps back from live, Up forward again.
+  QWidget* canvas = spec->WaterfallDock1->findChild<QWidget*>("WaterfallLines");
+  canvas->setFocus();
+  QTest::keyClick(canvas, Qt::Key_Down);
+  EXPECT_EQ(spec->Memory.RecalledAge(), 0);
+  QTest::keyClick(canvas, Qt::Key_Down);
+  QTest::keyClick(canvas, Qt::Key_Down);
+  EXPECT_EQ(spec->Memory.RecalledAge(), 2);
+  QTest::keyClick(canvas, Qt::Key_Up);
+  EXPECT_EQ(spec->Memory.RecalledAge(), 1);
+  EXPECT_EQ(spec->Memory.Recalled()->Number, spec->Memory.At(1).Number);
 }
 
 // "Save" while a past record is shown saves that record's channel 1.
