@@ -115,7 +115,12 @@ WaterfallDock::WaterfallDock(QWidget* parent, QAction* toggle, const RecordMemor
   controls->addWidget(State1, 1);
   Pointer1 = new QLabel(body);
   Pointer1->setObjectName("WaterfallPointer");
-  controls->addWidget(Pointer1);
+  Pointer1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  controls->addWidget(Pointer1, 1);
+  // Long texts are cut, never widen the window.
+  for (QLabel* label : {State1, Pointer1}) {
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  }
   column->addLayout(controls);
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 0, 0, 0);
@@ -200,7 +205,10 @@ QString WaterfallDock::PastHeading(long number, const QString& time) {
 
 void WaterfallDock::ShowState() {
   const KeptRecord* past = memory_.Recalled();
-  State1->setText(past ? PastText(past->Number, past->Time) : tr("Live"));
+  // Short beside the controls; the whole text in its tooltip (and in the
+  // status bar and over the plot).
+  State1->setText(past ? tr("Past record %1").arg(past->Number) : tr("Live"));
+  State1->setToolTip(past ? PastText(past->Number, past->Time) : QString());
   Live1->setEnabled(past != nullptr);
   Changed();
 }
@@ -225,9 +233,8 @@ void WaterfallDock::Hover(QPoint at) {
     return;
   }
   const double hz = span.StartHz + (span.StopHz - span.StartHz) * column / (span.Columns - 1);
-  Pointer1->setText(tr("%1, line of %2")
-                        .arg(FrequencyLabel(hz, 4, QLocale().decimalPoint()).ToQString(),
-                             memory_.Lines().Label(age)));
+  Pointer1->setText(QString("%1, %2").arg(
+      FrequencyLabel(hz, 4, QLocale().decimalPoint()).ToQString(), memory_.Lines().Label(age)));
 }
 
 int WaterfallDock::LineAt(int y) const {

@@ -219,6 +219,7 @@ TEST_F(WindowWaterfallTest, APastRecordShowsItsOwnFiguresUntilLiveReturns) {
   ASSERT_EQ(spec->Memory.Count(), 4);
   const std::string averaged =
       Row(AnalysedChannel::Difference, spec->Pipeline.Channel(AnalysedChannel::Difference).Figures());
+  const int width = spec->width();
   std::vector<SampleRecord> shown;
   QObject::connect(spec.get(), &TSpec::RecordShown,
                    [&](const SampleRecord& r) { shown.push_back(r); });
@@ -235,6 +236,10 @@ TEST_F(WindowWaterfallTest, APastRecordShowsItsOwnFiguresUntilLiveReturns) {
     EXPECT_EQ(shown.back().Samples1, records[static_cast<std::size_t>(3 - age)].Samples1);
     EXPECT_EQ(shown.back().Samples2, records[static_cast<std::size_t>(3 - age)].Samples2);
   }
+  QApplication::processEvents();
+  EXPECT_EQ(spec->width(), width);
+  EXPECT_LE(spec->minimumSizeHint().width(), width)
+      << "the long texts of a past record widen nothing";
   // The newest record alone differs from the average shown live.
   EXPECT_NE(own[3][1], averaged);
   // Marked as a past record with its time, in the panel, the note and the dock.
@@ -321,6 +326,7 @@ TEST_F(WindowWaterfallTest, TheViewFileKeepsItsSettings) {
   const int height = dock.height();
   const QSize grown = spec->size();
   EXPECT_GT(grown.height(), plain.height() + height - 10);
+  EXPECT_EQ(grown.width(), plain.width()) << "only taller";
   EXPECT_EQ(spec->centralWidget()->size(), client) << "the plot keeps its size";
   Recreate();
   ASSERT_TRUE(spec->Waterfall1->isChecked());
@@ -367,7 +373,7 @@ TEST_F(WindowWaterfallTest, SharedCursorAndTheReportsPage) {
   // The pointer's frequency and line, read beside the controls.
   QTest::mouseMove(canvas, QPoint(left + 100, 4));
   EXPECT_EQ(spec->WaterfallDock1->Pointer1->text(),
-            QString("%1, line of %2")
+            QString("%1, %2")
                 .arg(FrequencyLabel(spec->Plot1.Span.HzAt(100), 4).ToQString(),
                      spec->Memory.At(1).Time));
 

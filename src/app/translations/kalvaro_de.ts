@@ -572,8 +572,8 @@
         <translation>Frühere Aufzeichnung %1 von %2: diese Aufzeichnung allein, ohne Mittelung, ohne Intervall</translation>
     </message>
     <message>
-        <source>%1, line of %2</source>
-        <translation>%1, Zeile von %2</translation>
+        <source>Past record %1</source>
+        <translation>Frühere Aufzeichnung %1</translation>
     </message>
 </context>
 <context>

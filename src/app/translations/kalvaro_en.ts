@@ -572,8 +572,8 @@
         <translation>Past record %1 of %2: that record alone, no average, no interval</translation>
     </message>
     <message>
-        <source>%1, line of %2</source>
-        <translation>%1, line of %2</translation>
+        <source>Past record %1</source>
+        <translation>Past record %1</translation>
     </message>
 </context>
 <context>
