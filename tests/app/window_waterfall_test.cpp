@@ -297,8 +297,9 @@ TEST_F(WindowWaterfallTest, APastRecordShowsItsOwnFiguresUntilLiveReturns) {
   EXPECT_EQ(spec->Memory.Recalled()->Number, spec->Memory.At(1).Number);
 }
 
-// "Save" while a past record is shown saves that record's channel 1.
-TEST_F(WindowWaterfallTest, SaveKeepsThePastRecordsChannelOne) {
+// "Save" while a past record is shown saves that record's channel 1, and
+// another window analyses that record again.
+TEST_F(WindowWaterfallTest, SaveAndAnotherWindowActOnThePastRecord) {
   ShowWaterfall();
   Start();
   Start();
@@ -311,6 +312,13 @@ TEST_F(WindowWaterfallTest, SaveKeepsThePastRecordsChannelOne) {
   ASSERT_TRUE(LoadWaveformFile(QFile::encodeName(path).toStdString(), saved).ok());
   EXPECT_EQ(saved.Samples1, spec->Memory.At(2).Record.Samples1);
   EXPECT_NE(saved.Samples1, spec->Newest1.Samples1);
+  // Another window analyses the past record again under it, still alone.
+  spec->Analysis1->DbView1->trigger();
+  spec->Analysis1->Windows[3]->trigger();  // Blackman-Harris
+  ASSERT_TRUE(spec->PastRecordShown());
+  const ChannelAnalysis& past = spec->Memory.RecalledAnalysis().Channel(AnalysedChannel::Ch1);
+  EXPECT_EQ(past.Shown().Window, WindowKind::BlackmanHarris);
+  EXPECT_EQ(past.Records(), 1);
 }
 
 // Shown or not, its height and a range set by hand are kept in view.ini;
