@@ -287,8 +287,8 @@ void TSpec::BuildMenus() {
         for (const AnalysedChannel channel : drawn_) {
           live.push_back({ChannelName(channel),
                           channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color,
-                          &SoundOf(channel), Analysis1->Unit(), Record.TimebaseCode,
-                          Record.Source});
+                          &SoundOf(channel), Analysis1->Unit(), ShownRecord().TimebaseCode,
+                          ShownRecord().Source});
         }
         return live;
       });
@@ -329,6 +329,7 @@ void TSpec::BuildMenus() {
                         },
                         [this] { return drawn_; }, [this] { return PlotImage(); },
                         [this] { return Plot1.DecimalSeparator; }});
+  BuildWaterfall();
   BuildTextsMenu();
   keys_ = new WindowKeys(*this);
 }
@@ -373,6 +374,7 @@ long TSpec::RunCount() const {
 
 void TSpec::FFTButtonClick() {
   if (measurement_->Busy()) return;
+  ShowLive();
   // The plot and its frame are painted before the exchange starts.
   ScrollBox1->repaint();
   measurement_->Start(FetchedChannels(Mode()), ComPortSettings, false);
@@ -401,6 +403,7 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
   // panel, the averages, the history and the status bar keep the data shown.
   const ChannelMode mode = Mode();
   if (ReadHameg(exchange)) {
+    if (KeepBehindPastRecord(exchange, mode)) return;
     ClearFileTexts();
     Gitter();
     if (!IsDigitalMode(exchange.Status)) {
@@ -409,7 +412,7 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
     } else {
       Analyse(mode);
       GrafikOf(mode);
-      emit RecordShown(Record);
+      RecordReached(mode);
     }
   }
 }
@@ -487,16 +490,17 @@ void TSpec::Save1Click() {
   // look for.
   QString path = *name;
   if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir()) path += WaveformPattern + 1;
+  const SampleRecord& saved = RecordToSave();
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(path).toStdString(), Newest1.TimebaseCode, Newest1.Samples1);
+      SaveWaveformFile(QFile::encodeName(path).toStdString(), saved.TimebaseCode, saved.Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(this, TranslatedFileMessage(FromLocal(result.message)));
     return;
   }
   SetStatusText(path);
   // The file holds channel 1 only: say which record that is.
-  const RecordSource& source = Newest1.Source;
-  QString note = !Newest1.Has1 ? tr("no channel 1 captured yet: the file holds zeros")
+  const RecordSource& source = saved.Source;
+  QString note = !saved.Has1 ? tr("no channel 1 captured yet: the file holds zeros")
                  : source.From == RecordSource::Kind::File
                      ? tr("channel 1 loaded from %1")
                            .arg(QFileInfo(QFile::decodeName(source.Name.c_str())).fileName())
@@ -510,7 +514,7 @@ void TSpec::Save1Click() {
   const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](AnalysedChannel channel) {
                                return channel != AnalysedChannel::Ch2;
                              }) != drawn_.end();
-  if (!drawn_.empty() && !channel1Shown && Newest1.Has1) {
+  if (!drawn_.empty() && !channel1Shown && saved.Has1) {
     note += tr(" (the last channel 1 record, not the channel 2 record shown)");
   }
   status_->Set(StatusSection::Note, note);
@@ -531,6 +535,7 @@ void TSpec::Load1Click() {
     return;
   }
   TakeRecord(loaded);
+  LeavePastRecord();
   dataSource_ = tr("file %1").arg(*name);
   // A longer file is taken as ever, from its first bytes; the user is told.
   status_->Set(StatusSection::Note,
@@ -545,7 +550,7 @@ void TSpec::Load1Click() {
   Gitter();
   Analyse(ChannelMode::Ch1);
   Grafik(1);
-  emit RecordShown(Record);
+  RecordReached(ChannelMode::Ch1);
   SetStatusText(*name);
 }
 
@@ -581,8 +586,8 @@ void TSpec::ExportSpectrumClick() {
   SoundCsvSetup setup;
   setup.Window = Analysis1->Window();
   setup.Options = SetupOptions();
-  setup.TimebaseCode = Record.TimebaseCode;
-  setup.BinWidth = Record.BinWidth();
+  setup.TimebaseCode = ShownRecord().TimebaseCode;
+  setup.BinWidth = ShownRecord().BinWidth();
   setup.View = Analysis1->DbView() ? "dB, " + std::to_string(Analysis1->DbPerDivision()) + " dB/div"
                                    : "linear";
   const bool volts = Analysis1->Unit() != LevelUnit::Dbfs;
@@ -647,7 +652,7 @@ void TSpec::RemoveMarkersClick() {
 }
 
 const SoundSpectrum& TSpec::SoundOf(AnalysedChannel channel) const {
-  return Pipeline.Channel(channel).Shown();
+  return ShownPipeline().Channel(channel).Shown();
 }
 
 void TSpec::UpdateAnalysisSettings() {
@@ -685,7 +690,7 @@ QString TSpec::AverageText() const {
 void TSpec::UpdateAverageText() {
   const AverageMode mode = Analysis1->Average();
   QString text;
-  if (mode != AverageMode::Off) {
+  if (mode != AverageMode::Off && !PastRecordShown()) {
     const AnalysedChannel channel = drawn_.empty() ? FirstChannel(Mode()) : drawn_.front();
     const int count = Pipeline.Channel(channel).Records();
     text = (count == 1 ? tr("%1: %2 record") : tr("%1: %2 records"))
@@ -714,15 +719,15 @@ void TSpec::UpdateMeasurements() {
 }
 
 std::string TSpec::MeasurementsBody() const {
-  std::string text;
+  std::string text = PastRecordHeading();
   std::vector<AnalysedChannel> shown;
   for (const AnalysedChannel channel : drawn_) {
     if (std::find(shown.begin(), shown.end(), channel) != shown.end()) continue;
     shown.push_back(channel);
     static const char* const Names[] = {QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
                                         QT_TR_NOOP("Channel 1 - 2")};
-    if (!text.empty()) text += "\n";
-    const ChannelAnalysis& analysis = Pipeline.Channel(channel);
+    if (shown.size() > 1) text += "\n";
+    const ChannelAnalysis& analysis = ShownPipeline().Channel(channel);
     text += MeasurementsReport(tr(Names[static_cast<int>(channel)]).toStdString(), analysis.Figures(),
                                analysis.History(), FigureWords);
     text += VoltsLines(channel);
@@ -769,6 +774,7 @@ void TSpec::AnalysisWindowChange() {
     Pipeline.Analyse(Record, {.Mode = mode, .Needs = {.Figures = true}});
     UpdateAverageText();
   }
+  Memory.Reanalyse(Analysis1->Window(), SetupOptions());
   Redraw();
 }
 
@@ -862,10 +868,11 @@ void TSpec::Gitter() {
   gridDrawn_ = true;
   const bool db = Analysis1->DbView();
   // Before any record, the grid of the references kept.
+  const SampleRecord& shown = ShownRecord();
   const std::uint8_t code =
-      Record.Empty()
-          ? ReferenceGridTimebase(References1->References()).value_or(Record.TimebaseCode)
-          : Record.TimebaseCode;
+      shown.Empty()
+          ? ReferenceGridTimebase(References1->References()).value_or(shown.TimebaseCode)
+          : shown.TimebaseCode;
   View.Db = db;
   const ViewSpan span = View.SpanOf(BinWidthForCode(code), Image1->width(), Image1->height(),
                                     Analysis1->DbPerDivision());
@@ -888,8 +895,8 @@ void TSpec::Grafik(int channel) {
   if (Analysis1->DbView()) {
     DbGrafikOf(drawn);
   } else {
-    kalvaro::Grafik(Plot1, channel, Pipeline.Linear(AnalysedChannel::Ch1),
-                    Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
+    kalvaro::Grafik(Plot1, channel, ShownPipeline().Linear(AnalysedChannel::Ch1),
+                    ShownPipeline().Linear(AnalysedChannel::Ch2), workData_, trackBar_,
                     AvrCheckBox->isChecked());
   }
   drawn_.push_back(drawn);
@@ -900,8 +907,8 @@ void TSpec::GrafikDifference() {
   if (Analysis1->DbView()) {
     DbGrafikOf(AnalysedChannel::Difference);
   } else {
-    kalvaro::Grafik(Plot1, 1, Pipeline.Linear(AnalysedChannel::Difference),
-                    Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar_,
+    kalvaro::Grafik(Plot1, 1, ShownPipeline().Linear(AnalysedChannel::Difference),
+                    ShownPipeline().Linear(AnalysedChannel::Ch2), workData_, trackBar_,
                     AvrCheckBox->isChecked());
   }
   drawn_.push_back(AnalysedChannel::Difference);
@@ -920,11 +927,11 @@ void TSpec::DbGrafikOf(AnalysedChannel channel) {
 std::optional<MarkerTools::Source> TSpec::MarkerSource() const {
   if (drawn_.empty()) return std::nullopt;
   const AnalysedChannel channel = drawn_.front();
-  return MarkerSearchOf(ReadingOf(channel), &Pipeline.Channel(channel).Figures());
+  return MarkerSearchOf(ReadingOf(channel), &ShownPipeline().Channel(channel).Figures());
 }
 
 const ComplexBuffer& TSpec::LinearOf(AnalysedChannel channel) const {
-  return Pipeline.Linear(channel);
+  return ShownPipeline().Linear(channel);
 }
 
 void TSpec::UpdateReferenceStatus() {
@@ -946,6 +953,7 @@ void TSpec::PlotChanged() {
   }
   UpdateReadouts();
   UpdateMeasurements();
+  FollowInWaterfall();
   if (!plotShown_) {
     plotShown_ = true;
     Image1->SetImage(&Plot1.Image1.Image());

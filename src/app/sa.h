@@ -16,6 +16,7 @@
 #include "app/status_sections.h"
 #include "display/markers.h"
 #include "display/plot.h"
+#include "display/record_memory.h"
 #include "display/view_state.h"
 #include "dsp/analysis_pipeline.h"
 #include "dsp/sound_spectrum.h"
@@ -36,6 +37,7 @@ class QMenuBar;
 class QPrinter;
 class QPushButton;
 class QScrollArea;
+class QShortcut;
 class QSlider;
 class QStatusBar;
 
@@ -54,6 +56,7 @@ class WindowKeys;
 class ReferenceMenu;
 class SpanControl;
 class TimeViewDock;
+class WaterfallDock;
 struct LevelFormat;
 
 class TSpec : public QMainWindow {
@@ -220,6 +223,18 @@ class TSpec : public QMainWindow {
   // The waveform of the record shown ("Analysis" > "Time view").
   TimeViewDock* TimeView1 = nullptr;
 
+  // The waterfall under the plot and going back in it (window_waterfall.cpp):
+  // "Analysis" > "Waterfall", the dock, the records kept.
+  QAction* Waterfall1 = nullptr;
+  WaterfallDock* WaterfallDock1 = nullptr;
+  RecordMemory Memory;
+  void WaterfallToggle(bool shown);
+  // Brings back the record of waterfall line `age` (0: the newest).
+  void RecallLine(int age);
+  // Back to the live record ("Live", Escape, Start).
+  void ShowLive();
+  bool PastRecordShown() const;
+
  protected:
   // A new language: every text again (window_texts.cpp).
   void changeEvent(QEvent* event) override;
@@ -228,8 +243,8 @@ class TSpec : public QMainWindow {
   // The outcome of an exchange has been handled (drawn or reported), or a
   // cancelled exchange or a run has ended.
   void CycleEnded();
-  // A record reached the plot (a complete exchange in digital mode, a loaded
-  // file): `record` is the record drawn (TSpec::Record).
+  // The record shown changed: a live record reached the plot, a past one was
+  // brought back, or the live one returned.
   void RecordShown(const kalvaro::SampleRecord& record);
 
  private:
@@ -316,6 +331,28 @@ class TSpec : public QMainWindow {
   std::string MeasurementsBody() const;
   // A record in: the channels it brought replace those held.
   void TakeRecord(const SampleRecord& record);
+  // The waterfall's hooks in the cycle (window_waterfall.cpp).
+  void BuildWaterfall();
+  bool WaterfallShown() const;
+  void RecordReached(ChannelMode mode);
+  bool KeepBehindPastRecord(const AcquisitionResult& exchange, ChannelMode mode);
+  const AnalysisPipeline& ShownPipeline() const;
+  const SampleRecord& ShownRecord() const;
+  const SampleRecord& RecordToSave() const;
+  void LeavePastRecord();
+  void ShowPastState();
+  std::string PastRecordHeading() const;
+  void FollowInWaterfall();
+  void PlacePastLabel();
+  // The waterfall as the report shows it; null while hidden or empty.
+  QImage WaterfallPictureShown() const;
+  void AddWaterfallViewKeys();
+  void PlaceCursorFromWaterfall(int column);
+  std::vector<AnalysedChannel> liveDrawn_;
+  QShortcut* pastEscape_ = nullptr;
+  QLabel* pastLabel_ = nullptr;  // over the plot while a past record is shown
+  int waterfallHeight_ = 200;  // the dock's height when shown
+  int waterfallHandle_ = 0;
 };
 
 }  // namespace kalvaro

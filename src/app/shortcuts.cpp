@@ -34,6 +34,8 @@ WindowKeys::WindowKeys(TSpec& window) : QObject(&window), window_(window) {
   window.Markers1->MarkerToPeak1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
   window.Markers1->NextPeakLeft1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
   window.Markers1->NextPeakRight1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
+  // The waterfall shown or hidden (Escape returns from a past record in it).
+  window.Waterfall1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
 
   // The copies: the tables as text, the plot as a picture. A text field with
   // the focus takes Ctrl+C itself (its shortcut override comes first).

@@ -50,7 +50,7 @@ ReportContent TSpec::Report() const {
   r.TopMagnitude = level.TopMagnitude;
   r.MagnitudePerDivision = level.MagnitudePerDivision;
   const QString& separator = Plot1.DecimalSeparator;
-  const int code = Record.TimebaseCode;
+  const int code = ShownRecord().TimebaseCode;
   r.Settings << tr("Timebase: code %1, %2; bin width %3")
                     .arg(code & 0x1F)
                     .arg(TimePerDivisionText(Plot1.BinWidth),
@@ -149,6 +149,7 @@ ReportContent TSpec::Report() const {
   r.Measurements = QString::fromStdString(MeasurementsBody());
   r.TimeView = TimeView1->ReportPicture();
   if (r.TimeView) r.TimeViewNote = TimeView1->ReadoutText();
+  r.Waterfall = WaterfallPictureShown();
   return r;
 }
 

@@ -24,6 +24,7 @@
 #include "app/span_control.h"
 #include "app/texts.h"
 #include "app/time_view_dock.h"
+#include "app/waterfall_dock.h"
 
 namespace kalvaro {
 
@@ -112,6 +113,7 @@ void TSpec::RetranslateUi() {
 
   measurementsPanel_->Retranslate();
   TimeView1->Retranslate();
+  WaterfallDock1->Retranslate();
   UpdateMeasurements();
   UpdateAverageText();
   // The picture's own texts (notices, labels) in the new language, and the

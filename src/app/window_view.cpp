@@ -146,6 +146,7 @@ void TSpec::AddViewKeys() {
   AddVoltsViewKeys();
   Level1->AddViewKeys(v);
   TimeView1->AddKeys(v);
+  AddWaterfallViewKeys();
   // Last: the panel's width is part of the window's.
   v.Add({"Geometry", [this] { return saveGeometry(); },
          [this](const QVariant& value) {

@@ -172,7 +172,7 @@ std::string TSpec::VoltsLines(AnalysedChannel channel) const {
   const LevelUnit unit = Analysis1->Unit();
   if (unit == LevelUnit::Dbfs) return {};
   const VerticalSettings& v = VerticalOf(channel);
-  const Measurements& m = Pipeline.Channel(channel).Figures();
+  const Measurements& m = ShownPipeline().Channel(channel).Figures();
   const std::string uncal = v.Calibrated() ? "" : std::string(" ") + UncalMark;
   std::string text = "\n" + tr("Vertical: %1").arg(QString::fromStdString(VerticalText(v)))
                                 .toStdString();

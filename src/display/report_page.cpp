@@ -371,6 +371,18 @@ bool PaintReport(QPainter& painter, QPagedPaintDevice& device, const ReportConte
       y += lineHeight;
     }
   }
+  if (!content.Waterfall.isNull()) {
+    // The waterfall on a page of its own, as large as the page allows.
+    if (!device.newPage()) return false;
+    painter.setPen(Qt::black);
+    painter.setFont(Font(10, true));
+    const QString heading = Tr(QT_TRANSLATE_NOOP("kalvaro::Report", "%1: waterfall")).arg(title);
+    const QRect used = painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop, heading);
+    painter.drawText(page, Qt::AlignLeft | Qt::AlignTop, heading);
+    const QRect area(QPoint(page.left(), used.bottom() + gap), page.bottomRight());
+    const QSize size = content.Waterfall.size().scaled(area.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(area.topLeft(), size), content.Waterfall);
+  }
   if (content.TimeView) return PaintTimeView(painter, device, content, page, gap);
   return true;
 }

@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
@@ -70,6 +71,9 @@ struct ReportContent {
   // empty: not shown. It takes a page of its own after the text.
   std::function<QImage(QSize)> TimeView;
   QString TimeViewNote;  // under it: its markers' readout
+  // The waterfall shown in the window (its picture with axis, times and
+  // scale), on a page of its own after the text; null: none shown.
+  QImage Waterfall;
 };
 
 inline constexpr char ReportTitle[] = QT_TRANSLATE_NOOP("kalvaro::Report", "Kalvaro spectrum report");

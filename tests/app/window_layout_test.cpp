@@ -172,6 +172,7 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
         {"Name folded content", true, false},
         {"", false, false},
         {"Measurements", true, false},
+        {"Waterfall", true, false, Qt::CTRL | Qt::SHIFT | Qt::Key_W},
         {"Time view", true, false, Qt::CTRL | Qt::Key_T},
         {"Window function in the time view", true, false},
         {"Averaging", false, false},
