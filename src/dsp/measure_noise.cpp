@@ -41,6 +41,38 @@ bool FindsTone(Work& w, Measurements& out) {
   return false;
 }
 
+namespace {
+
+// The variance of a noise bin's power about the mean, PerBin^2 for white
+// Gaussian noise in one record, less in an average of records, more where
+// the noise is lines (the rounding of a tone on the bin grid). Taken as that
+// ratio to the mean squared, from the noise bins clear of the fundamental's
+// skirt (where its leakage, not noise, sets the bins' power), or all of them
+// where too few lie clear.
+double BinVarianceOf(const Work& w) {
+  constexpr int Skirt = 32;  // bins on each side of the fundamental's
+  double sum[2] = {0, 0};
+  double squares[2] = {0, 0};
+  int count[2] = {0, 0};
+  for (int k = w.First; k < Nyquist; ++k) {
+    if (w.Owner[k] != 0) continue;
+    const double p = BinPower(w.S, k, w.Enbw);
+    for (int all = 0; all < 2; ++all) {
+      if (all == 0 && std::abs(k - w.K1) <= Skirt) continue;
+      sum[all] += p;
+      squares[all] += p * p;
+      ++count[all];
+    }
+  }
+  const int i = count[0] >= 64 ? 0 : 1;
+  if (count[i] < 2 || sum[i] <= 0) return 0;
+  const double mean = sum[i] / count[i];
+  const double variance = std::max(0.0, (squares[i] - count[i] * mean * mean) / (count[i] - 1));
+  return variance / (mean * mean) * w.PerBin * w.PerBin;
+}
+
+}  // namespace
+
 void MeasureNoise(Work& w, Measurements& out) {
   // The mean power of the unclaimed bins between DC and Nyquist, over the
   // whole band (so the claimed bins count at the mean).
@@ -62,28 +94,26 @@ void MeasureNoise(Work& w, Measurements& out) {
     }
   }
   w.PerBin = noiseBins > 0 ? noiseSum / noiseBins : 0;
+  w.NoiseBins = noiseBins;
+  w.BinVariance = BinVarianceOf(w);
   w.Noise = w.PerBin * (SoundPoints / 2);
   out.NoisePower = w.Noise;
 }
 
 void NoiseFigures(const Work& w, Measurements& out) {
+  // Each a value with the 95 % interval the noise's spread gives it, or a
+  // bound where that interval reaches 0 or lies below what 8 bits resolve
+  // (the rounding's noise Q over the band).
   const double q = QuantisationNoisePower();
   const double p1 = w.P1;
-  const auto below = [&](double value, double floor) {
-    return value < floor ? Figure{Figure::Kind::Below, RatioDb(floor, p1)}
-                         : Exact(RatioDb(value, p1));
-  };
-  const auto above = [&](double value, double floor) {
-    return value < floor ? Figure{Figure::Kind::Above, RatioDb(p1, floor)}
-                         : Exact(RatioDb(p1, value));
-  };
-  // The harmonics count net of the noise their bins hold (see Thd).
-  const double netHarmonics = w.HarmonicPower - w.HarmonicBins * w.PerBin;
-  out.ThdnDb = below(netHarmonics + w.Noise, q);
-  out.SnrDb = above(w.Noise, q);
-  out.SinadDb = above(netHarmonics + w.Noise, q);
+  const PowerInterval distortionAndNoise = DistortionAndNoiseInterval(w);
+  out.ThdnDb = PowerFigure(distortionAndNoise, p1, q, false);
+  out.SnrDb = PowerFigure(NoiseInterval(w), p1, q, true);
+  out.SinadDb = PowerFigure(distortionAndNoise, p1, q, true);
   // Referred to full scale: the fundamental's amplitude sqrt(2 P1) against 1.
-  out.EnobBits = {out.SinadDb.Is, (out.SinadDb.Value - 1.76 - RatioDb(2 * p1, 1)) / 6.02};
+  const auto enob = [&](double sinad) { return (sinad - 1.76 - RatioDb(2 * p1, 1)) / 6.02; };
+  out.EnobBits = {out.SinadDb.Is, enob(out.SinadDb.Value), enob(out.SinadDb.Low),
+                  enob(out.SinadDb.High)};
   if (w.SpurBin >= 0) {
     const double spurMagnitude = RefinePeak(w.S, w.SpurBin).Magnitude;
     // A single bin of quantisation noise, as a magnitude.

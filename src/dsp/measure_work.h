@@ -53,6 +53,22 @@ inline double RatioDb(double num, double den) {
   return 10 * std::log10(num / den);
 }
 
+// The two-sided 95 % quantile of the normal distribution.
+inline constexpr double Z95 = 1.959964;
+
+// A power measured over bins that hold noise as well, net of the noise's mean,
+// and its 95 % interval: Low..High holds the true power in 95 of 100 records.
+// noiseVariance: the variance the noise alone gives the estimate;
+// crossPerPower: the variance each unit of the power adds through its cross
+// term with the noise of its bins. Low may lie at or below 0: then the power
+// is not shown to stand above the noise, and High is an upper bound.
+struct PowerInterval {
+  double Estimate = 0;
+  double Low = 0;
+  double High = 0;
+};
+PowerInterval Interval95(double estimate, double noiseVariance, double crossPerPower);
+
 // What 8 bits resolve in one bin: the quantisation noise that falls into it.
 inline double QuantisationNoisePerBin() {
   return QuantisationNoisePower() / (SoundPoints / 2);
@@ -106,8 +122,11 @@ struct Work {
   std::array<int, 4> ProductBins{};
   std::array<double, 4> ProductPower{};
 
-  // The noise: per bin, over the band from DC to Nyquist; the highest spur.
+  // The noise: per bin, the variance of a bin's power about it and the bins
+  // it was taken from, over the band from DC to Nyquist; the highest spur.
   double PerBin = 0;
+  double BinVariance = 0;
+  int NoiseBins = 0;
   double Noise = 0;
   double Spur = 0;
   int SpurBin = -1;
@@ -134,6 +153,17 @@ Figure Thd(const Work& w);
 void FindSecondTone(Work& w, const Measurements& out);
 void ClaimTwoTones(Work& w, Measurements& out);
 void TwoToneFigures(const Work& w, Measurements& out);
+// measure_spread.cpp: the 95 % intervals that the spread of the noise gives
+// the harmonics (net of their bins' noise), the noise over the band, and the
+// harmonics and noise together; a product's bins like the harmonics'.
+PowerInterval HarmonicsInterval(const Work& w);
+PowerInterval NetInterval(const Work& w, double power, int bins);
+PowerInterval NoiseInterval(const Work& w);
+PowerInterval DistortionAndNoiseInterval(const Work& w);
+// A power ratio in dB with its interval, or a bound where the interval does
+// not keep the power clear of 0 (or of `floor`, what 8 bits resolve): Below
+// (the power over `reference`) or Above (`reference` over the power).
+Figure PowerFigure(const PowerInterval& p, double reference, double floor, bool over);
 // measure_noise.cpp
 void MeasureNoise(Work& w, Measurements& out);
 void NoiseFigures(const Work& w, Measurements& out);
