@@ -1,6 +1,7 @@
 // The noise: the mean power of the bins no tone owns, and the figures that
 // count it (THD+N, SNR, SINAD, ENOB) with SFDR.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -12,20 +13,22 @@ bool FindsTone(Work& w, Measurements& out) {
   // The strongest component's bins against the mean of all the others, as
   // many bins of it: the highest of 1024 bins of noise alone stands about 9 dB
   // above their mean, and its lobe's neighbours lower the sum's excess.
+  // The tone's bins (within the band, DC's own included), and all of the band
+  // above DC less those.
+  const int toneFrom = std::max(1, w.K1 - w.Lobe);
+  const int toneTo = std::min(Nyquist - 1, w.K1 + w.Lobe);
   double tone = 0;
-  int toneBins = 0;
-  double rest = 0;
-  int restBins = 0;
-  for (int k = 1; k < Nyquist; ++k) {
-    const double p = BinPower(w.S, k, w.Enbw);
-    if (std::abs(k - w.K1) <= w.Lobe) {
-      tone += p;
-      ++toneBins;
-    } else if (k >= w.First) {
-      rest += p;
-      ++restBins;
-    }
+  double toneAboveDc = 0;
+  for (int k = toneFrom; k <= toneTo; ++k) {
+    tone += w.P[k];
+    if (k >= w.First) toneAboveDc += w.P[k];
   }
+  double band = 0;
+  for (int k = w.First; k < Nyquist; ++k) band += w.P[k];
+  const int toneBins = toneTo - toneFrom + 1;
+  const int restBins = (Nyquist - w.First) - (std::max(toneTo, w.First - 1) -
+                                              std::max(toneFrom, w.First) + 1);
+  const double rest = band - toneAboveDc;
   // Against no less than what 8 bits resolve: a flat record leaves only the
   // rounding of the arithmetic, which may gather next to DC.
   const double perBin = std::max(restBins > 0 ? rest / restBins : 0, QuantisationNoisePerBin());
@@ -41,50 +44,45 @@ bool FindsTone(Work& w, Measurements& out) {
   return false;
 }
 
-namespace {
-
-// The variance of a noise bin's power about the mean, PerBin^2 for white
-// Gaussian noise in one record, less in an average of records, more where
-// the noise is lines (the rounding of a tone on the bin grid). Taken as that
-// ratio to the mean squared, from the noise bins clear of the fundamental's
-// skirt (where its leakage, not noise, sets the bins' power), or all of them
-// where too few lie clear.
-double BinVarianceOf(const Work& w) {
-  constexpr int Skirt = 32;  // bins on each side of the fundamental's
-  double sum[2] = {0, 0};
-  double squares[2] = {0, 0};
-  int count[2] = {0, 0};
-  for (int k = w.First; k < Nyquist; ++k) {
-    if (w.Owner[k] != 0) continue;
-    const double p = BinPower(w.S, k, w.Enbw);
-    for (int all = 0; all < 2; ++all) {
-      if (all == 0 && std::abs(k - w.K1) <= Skirt) continue;
-      sum[all] += p;
-      squares[all] += p * p;
-      ++count[all];
-    }
-  }
-  const int i = count[0] >= 64 ? 0 : 1;
-  if (count[i] < 2 || sum[i] <= 0) return 0;
-  const double mean = sum[i] / count[i];
-  const double variance = std::max(0.0, (squares[i] - count[i] * mean * mean) / (count[i] - 1));
-  return variance / (mean * mean) * w.PerBin * w.PerBin;
-}
-
-}  // namespace
-
 void MeasureNoise(Work& w, Measurements& out) {
   // The mean power of the unclaimed bins between DC and Nyquist, over the
-  // whole band (so the claimed bins count at the mean).
-  double noiseSum = 0;
-  int noiseBins = 0;
-  w.HarmonicBins = 0;
-  for (int k = w.First; k < Nyquist; ++k) {
-    if (w.Owner[k] == 0) {
-      noiseSum += BinPower(w.S, k, w.Enbw);
-      ++noiseBins;
-    }
-    if (w.Owner[k] > 1 && w.Owner[k] <= Harmonics) ++w.HarmonicBins;
+  // whole band (so the claimed bins count at the mean), and the variance of a
+  // bin's power about it: PerBin^2 for white Gaussian noise in one record,
+  // less in an average of records, more where the noise is lines (the
+  // rounding of a tone on the bin grid). That variance is taken as its ratio
+  // to the mean squared over the noise bins clear of the fundamental's skirt
+  // (where its leakage, not noise, sets the bins' power), or over all of them
+  // where too few lie clear.
+  constexpr int Skirt = 32;  // bins on each side of the fundamental's
+  // Over all the noise bins in four interleaved sums (so that the additions
+  // need not wait for one another), then the skirt's bins taken out again.
+  double sums[4] = {0, 0, 0, 0};
+  double squareSums[4] = {0, 0, 0, 0};
+  int count = 0;
+  int harmonicBins = 0;
+  const auto add = [&](int k, int j) {
+    const std::uint8_t owner = w.Owner[k];
+    const double p = owner == 0 ? w.P[k] : 0.0;
+    sums[j] += p;
+    squareSums[j] += p * p;
+    count += owner == 0;
+    harmonicBins += owner > 1 && owner <= Harmonics;
+  };
+  int k = w.First;
+  for (; k + 3 < Nyquist; k += 4)
+    for (int j = 0; j < 4; ++j) add(k + j, j);
+  for (; k < Nyquist; ++k) add(k, 0);
+  w.HarmonicBins = harmonicBins;
+  const double sum = (sums[0] + sums[1]) + (sums[2] + sums[3]);
+  const double squares = (squareSums[0] + squareSums[1]) + (squareSums[2] + squareSums[3]);
+  double skirt = 0;
+  double skirtSquares = 0;
+  int skirtCount = 0;
+  for (int k = std::max(w.First, w.K1 - Skirt); k <= std::min(Nyquist - 1, w.K1 + Skirt); ++k) {
+    if (w.Owner[k] != 0) continue;
+    skirt += w.P[k];
+    skirtSquares += w.P[k] * w.P[k];
+    ++skirtCount;
   }
   for (int i = 0; i < w.MaximaCount; ++i) {
     const int k = w.Maxima[i];
@@ -93,9 +91,17 @@ void MeasureNoise(Work& w, Measurements& out) {
       w.SpurBin = k;
     }
   }
-  w.PerBin = noiseBins > 0 ? noiseSum / noiseBins : 0;
-  w.NoiseBins = noiseBins;
-  w.BinVariance = BinVarianceOf(w);
+  w.NoiseBins = count;
+  w.PerBin = count > 0 ? sum / count : 0;
+  const bool clearOnes = count - skirtCount >= 64;
+  const int n = clearOnes ? count - skirtCount : count;
+  const double nSum = clearOnes ? sum - skirt : sum;
+  const double nSquares = clearOnes ? squares - skirtSquares : squares;
+  if (n >= 2 && nSum > 0) {
+    const double mean = nSum / n;
+    const double variance = std::max(0.0, (nSquares - n * mean * mean) / (n - 1));
+    w.BinVariance = variance / (mean * mean) * w.PerBin * w.PerBin;
+  }
   w.Noise = w.PerBin * (SoundPoints / 2);
   out.NoisePower = w.Noise;
 }

@@ -22,9 +22,15 @@ bool Strong(double dbfs, double inSpanDbfs) {
 }  // namespace
 
 void FindMaxima(Work& w) {
-  w.MaximaCount = 0;
-  for (int k = w.First; k <= Nyquist; ++k)
-    if (IsPeak(w.S, k)) w.Maxima[w.MaximaCount++] = k;
+  // Every bin is written down and kept where it is a peak, without a branch.
+  const auto& m = w.M;
+  int count = 0;
+  for (int k = w.First; k < Nyquist; ++k) {
+    w.Maxima[count] = k;
+    count += (m[k] > 0) & (m[k] >= m[k - 1]) & (m[k] >= m[k + 1]);
+  }
+  if (IsPeak(w.S, Nyquist)) w.Maxima[count++] = Nyquist;
+  w.MaximaCount = count;
 }
 
 void WarnContentAboveSpan(Work& w, Measurements& out) {
@@ -32,14 +38,21 @@ void WarnContentAboveSpan(Work& w, Measurements& out) {
   // Strong content above the plot's span and in the top tenth below Nyquist.
   double inSpan = 0;
   for (int k = w.First; k < PlotBins; ++k) inSpan = std::max(inSpan, m[k]);
-  if (const auto above = StrongContentAboveSpan(w.S))
-    Warn(out, {WarningKind::AboveSpan, above->Bin, above->Bin * w.BinHz, 0, {}});
+  // The highest local maxima above the span and in the top tenth, from the
+  // maxima found once (as StrongContentAboveSpan finds the first).
+  int above = -1;
   int top = -1;
   for (int i = 0; i < w.MaximaCount; ++i) {
     const int k = w.Maxima[i];
+    if (k >= PlotBins && (above < 0 || m[k] > m[above])) above = k;
     if (k >= TopTenthBin && (top < 0 || m[k] > m[top])) top = k;
   }
-  if (top >= 0 && Strong(Dbfs(m[top]), Dbfs(inSpan))) {
+  const double inSpanDbfs = Dbfs(inSpan);
+  if (above >= 0 && Strong(Dbfs(m[above]), inSpanDbfs)) {
+    const RefinedPeak r = RefinePeak(w.S, above);
+    Warn(out, {WarningKind::AboveSpan, r.Bin, r.Bin * w.BinHz, 0, {}});
+  }
+  if (top >= 0 && Strong(Dbfs(m[top]), inSpanDbfs)) {
     const SpectrumPeak p = PeakAt(w.S, top, w.BinHz);
     Warn(out, {WarningKind::NearNyquist, p.Bin, p.Hz, 0, {}});
   }

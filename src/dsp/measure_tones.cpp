@@ -50,10 +50,10 @@ void FindSecondTone(Work& w, const Measurements& out) {
     int bins = 0;
     for (int k = w.First; k < Nyquist; ++k) {
       if (w.Owner[k] != 0 || std::abs(k - k2) <= w.Lobe) continue;
-      sum += BinPower(w.S, k, w.Enbw);
+      sum += w.P[k];
       ++bins;
     }
-    if (bins == 0 || BinPower(w.S, k2, w.Enbw) < TwoToneAboveNoise * sum / bins) k2 = -1;
+    if (bins == 0 || w.P[k2] < TwoToneAboveNoise * sum / bins) k2 = -1;
   }
   w.K2 = k2;
   w.Second = second;

@@ -24,11 +24,6 @@ inline constexpr int SkirtBins = 4;            // bins each side just outside a 
 inline constexpr std::uint8_t SecondTone = 11;
 inline constexpr std::uint8_t FirstProduct = 20;
 
-// Power of bin k in the units of the figures: a tone's bins sum to A^2 / 2.
-inline double BinPower(const SoundSpectrum& s, int k, double noiseBandwidth) {
-  return s.Magnitude[k] * s.Magnitude[k] / (2 * noiseBandwidth);
-}
-
 // Where a frequency (in bins) lands in 0..Nyquist after sampling: folded at
 // multiples of the sample rate and mirrored at Nyquist.
 double Folded(double bin);
@@ -90,6 +85,9 @@ struct Work {
   int Lobe;
   double Enbw;
   int First;  // bins 0..Lobe belong to DC
+  // Each bin's power in the units of the figures, magnitude^2 / (2 Enbw), so
+  // that a tone's bins sum to A^2 / 2; formed once.
+  std::array<double, SoundBins> P;
 
   // The local maxima above DC, in bin order.
   std::array<int, SoundBins> Maxima;
@@ -137,7 +135,7 @@ void FindMaxima(Work& w);
 void WarnContentAboveSpan(Work& w, Measurements& out);
 void FillPeakTable(Work& w, Measurements& out);
 // measure_fundamental.cpp
-void FindFundamental(Work& w, Measurements& out);
+void FindFundamental(Work& w, Measurements& out);  // after FindMaxima
 void CheckNearDc(Work& w, Measurements& out);
 // measure_noise.cpp: false (and the noise said) where the strongest component
 // does not stand ToneAboveNoiseDb above the noise.

@@ -1,6 +1,7 @@
 #include "dsp/sound_spectrum.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kalvaro {
@@ -69,12 +70,23 @@ void SoundAnalyser::Analyse(std::span<const double, SoundPoints> samples, Window
   // The offset removed is the window's own estimate of it, the weighted mean:
   // the record mean differs from it by whatever part of a period the record
   // cuts off, and the window would turn that difference into a false tone at DC.
-  double sum = 0, weighted = 0, weights = 0;
-  for (int i = 0; i < SoundPoints; ++i) {
-    sum += samples[i];
-    weighted += w[i] * samples[i];
-    weights += w[i];
+  // Four sums each, so that the additions need not wait for one another; the
+  // weights summed in the same order as the weighted samples, so that a
+  // constant record leaves exactly nothing.
+  std::array<double, 4> sums{};
+  std::array<double, 4> weightedSums{};
+  std::array<double, 4> weightSums{};
+  for (int i = 0; i < SoundPoints; i += 4) {
+    for (int j = 0; j < 4; ++j) {
+      sums[j] += samples[i + j];
+      weightedSums[j] += w[i + j] * samples[i + j];
+      weightSums[j] += w[i + j];
+    }
   }
+  const auto total = [](const std::array<double, 4>& a) { return (a[0] + a[1]) + (a[2] + a[3]); };
+  const double sum = total(sums);
+  const double weighted = total(weightedSums);
+  const double weights = total(weightSums);
   const double mean = sum / SoundPoints;
   const double offset = weighted / weights;
 
