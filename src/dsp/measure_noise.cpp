@@ -23,8 +23,12 @@ bool FindsTone(Work& w, Measurements& out) {
     tone += w.P[k];
     if (k >= w.First) toneAboveDc += w.P[k];
   }
-  double band = 0;
-  for (int k = w.First; k < Nyquist; ++k) band += w.P[k];
+  double bands[4] = {0, 0, 0, 0};  // interleaved, so that no addition waits
+  int k = w.First;
+  for (; k + 3 < Nyquist; k += 4)
+    for (int j = 0; j < 4; ++j) bands[j] += w.P[k + j];
+  for (; k < Nyquist; ++k) bands[0] += w.P[k];
+  const double band = (bands[0] + bands[1]) + (bands[2] + bands[3]);
   const int toneBins = toneTo - toneFrom + 1;
   const int restBins = (Nyquist - w.First) - (std::max(toneTo, w.First - 1) -
                                               std::max(toneFrom, w.First) + 1);

@@ -22,28 +22,23 @@ bool Strong(double dbfs, double inSpanDbfs) {
 }  // namespace
 
 void FindMaxima(Work& w) {
-  // Every bin is written down and kept where it is a peak, without a branch.
-  const auto& m = w.M;
-  int count = 0;
-  for (int k = w.First; k < Nyquist; ++k) {
-    w.Maxima[count] = k;
-    count += (m[k] > 0) & (m[k] >= m[k - 1]) & (m[k] >= m[k + 1]);
-  }
-  if (IsPeak(w.S, Nyquist)) w.Maxima[count++] = Nyquist;
-  w.MaximaCount = count;
+  w.MaximaCount = 0;
+  for (int k = w.First; k <= Nyquist; ++k)
+    if (IsPeak(w.S, k)) w.Maxima[w.MaximaCount++] = k;
 }
 
 void WarnContentAboveSpan(Work& w, Measurements& out) {
   const auto& m = w.M;
   // Strong content above the plot's span and in the top tenth below Nyquist.
-  double inSpan = 0;
-  for (int k = w.First; k < PlotBins; ++k) inSpan = std::max(inSpan, m[k]);
-  // The highest local maxima above the span and in the top tenth, from the
-  // maxima found once (as StrongContentAboveSpan finds the first).
+  // From the maxima found once: the highest bin inside the span (a local
+  // maximum, or one of the span's ends), and the highest local maxima above
+  // the span and in the top tenth (as StrongContentAboveSpan finds the first).
+  double inSpan = std::max(m[w.First], m[PlotBins - 1]);
   int above = -1;
   int top = -1;
   for (int i = 0; i < w.MaximaCount; ++i) {
     const int k = w.Maxima[i];
+    if (k < PlotBins) inSpan = std::max(inSpan, m[k]);
     if (k >= PlotBins && (above < 0 || m[k] > m[above])) above = k;
     if (k >= TopTenthBin && (top < 0 || m[k] > m[top])) top = k;
   }
