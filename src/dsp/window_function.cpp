@@ -137,6 +137,10 @@ const std::array<double, WindowPoints>& WindowSamples(WindowKind kind) {
   return Windows().Samples[static_cast<int>(kind)];
 }
 
+const std::array<double, 5>& WindowTerms(WindowKind kind) {
+  return ShapeOf(kind).Terms;
+}
+
 double WindowResponse(WindowKind kind, double offsetBins) {
   const Shape& shape = ShapeOf(kind);
   static const std::array<double, 4> centre = [] {

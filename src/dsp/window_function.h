@@ -49,6 +49,10 @@ inline constexpr int WindowPoints = 2048;
 // built once and shared.
 const std::array<double, WindowPoints>& WindowSamples(WindowKind kind);
 
+// The window's coefficients a_0..a_4 (w[n] = sum_k (-1)^k a_k cos(2 pi k n / 2048)):
+// in the frequency domain it is a convolution with (-1)^k a_k / 2 at +-k bins.
+const std::array<double, 5>& WindowTerms(WindowKind kind);
+
 // |W(offset)| / |W(0)|: the response of the window to a tone offset (in bins) from
 // the bin it is read at. Computed by a direct sum over the samples: not for the
 // per-record path.
