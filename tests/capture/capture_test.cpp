@@ -858,3 +858,41 @@ TEST_F(Capture, ARecordsFilesComeAllOrNoneOnAFillingDisk) {
 
 }  // namespace
 }  // namespace kalvaro::testing
+
+namespace kalvaro::testing {
+namespace {
+
+// A limit is judged on the safe side of what a record proves: a device whose
+// THD is -39.6 dB (harmonics at -40 and -50 dBc under 2 counts of noise)
+// passes "thd_db <= -40" in at most 4 of 40 records (the binomial allowance
+// of a 95 % interval), where a figure's value without its spread passed 5; a
+// clean device (the same tone, its harmonics 20 dB lower) passes in every
+// record.
+TEST_F(Capture, ALimitIsJudgedOnTheSafeSideOfTheInterval) {
+  constexpr int Records = 40;
+  std::ofstream(dir_ / "thd.limits") << "thd_db <= -40\n";
+  const struct {
+    const char* signal;
+    int maxPassing;
+    int minPassing;
+  } devices[] = {{"sine:6579:100,h2=-40,h3=-50,noise=2", 4, 0},
+                 {"sine:6579:100,h2=-60,h3=-70,noise=2", Records, Records}};
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.signal);
+    StartSim({"--ch1", d.signal, "--timebase", "13"});
+    const ProcessEnd end =
+        Run({"--measure", "--count", std::to_string(Records), "--limits", "thd.limits"});
+    ASSERT_TRUE(end.Finished);
+    int failing = 0;
+    for (const std::string& line : Lines(end.Err))
+      if (line.find("fails thd_db <= -40 (line 1)") != std::string::npos) ++failing;
+    const int passing = Records - failing;
+    EXPECT_LE(passing, d.maxPassing) << end.Err;
+    EXPECT_GE(passing, d.minPassing) << end.Err;
+    EXPECT_EQ(end.ExitCode, passing == Records ? 0 : 1) << end.Err;
+    std::printf("%s: %d of %d records pass thd_db <= -40\n", d.signal, passing, Records);
+  }
+}
+
+}  // namespace
+}  // namespace kalvaro::testing

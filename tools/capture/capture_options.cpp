@@ -278,7 +278,9 @@ The figures:
                    FIGURE is a column of --measure, such as thd_db, snr_db
                    or fundamental_hz. A figure that is missing or invalid
                    fails its rule; a bound passes only when it proves the
-                   rule. Each failing rule is printed on standard error,
+                   rule; a value with a 95 % interval (the intervals
+                   column) only when the whole interval does. Each failing
+                   rule is printed on standard error,
                    after the record's file (with --out) or its number.
   --report FILE    FILE (a PDF, not there yet): a page of the run for its
                    file: the port, the mode, the window, the summary of the

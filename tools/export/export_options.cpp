@@ -313,9 +313,12 @@ Measurements (those of the window's measurements panel, from the same code):
                    figures are those of the sound analysis under --window
                    (default hann): fundamental, THD, THD+N, SNR, SINAD, SFDR,
                    ENOB, for two tones the stronger intermodulation product
-                   of each order (imd2_dbc, imd3_dbc), the 5 highest peaks
-                   and the warnings; "<" or ">" marks a figure beyond what
-                   8 bits resolve, an empty cell one that is missing, not
+                   of each order (imd2_dbc, imd3_dbc), the 95 % intervals
+                   of the figures given as values (intervals), the 5 highest
+                   peaks and the warnings; "<" or ">" marks a figure proven
+                   to lie below or above the value (harmonics not clear of
+                   the noise, or beyond what 8 bits resolve), an empty cell
+                   one that is missing, not
                    applicable or invalid (valid = 0: the record touches 0 or
                    255, or its tone lies too close to DC).
                    docs/measurements.md defines them.
