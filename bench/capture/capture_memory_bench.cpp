@@ -3,6 +3,9 @@
 // different) from the unpaced simulator, rows to /dev/null. The growth of the
 // peak resident set from the short run to the long one is what the run keeps
 // per record; its summaries are running sums, so it should stay near nothing.
+// Then `--waterfall` over 1,000 and 5,000 records: its ring holds the last
+// 1,000 lines, so the longer run keeps no more, and the lines of 1,000
+// records cost what the peak grows by over the run without it.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -29,12 +32,13 @@ struct Run {
 };
 
 // One run of `records` records; its peak resident set in KiB.
-Run Capture(long records) {
+Run Capture(long records, const std::vector<std::string>& extra = {}) {
   kalvaro::ScopeSimProcess sim({"--ch1", "sine:2000:100,h2=-40,noise=0.5", "--timebase", "12"});
   if (!sim.ok()) Fail("scope-sim: " + sim.error());
-  const std::vector<std::string> args{KALVARO_CAPTURE_PATH, "--port",    sim.device(),
-                                      "--flow",             "none",      "--count",
-                                      std::to_string(records), "--measure"};
+  std::vector<std::string> args{KALVARO_CAPTURE_PATH, "--port",    sim.device(),
+                                "--flow",             "none",      "--count",
+                                std::to_string(records), "--measure"};
+  args.insert(args.end(), extra.begin(), extra.end());
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid < 0) Fail("fork failed");
@@ -65,10 +69,22 @@ int main() {
   constexpr long Long = 20000;
   const Run few = Capture(Short);
   const Run many = Capture(Long);
+  char folder[] = "/tmp/kalvaro-capture-memory-XXXXXX";
+  if (::mkdtemp(folder) == nullptr) Fail("mkdtemp failed");
+  const std::string png = std::string(folder) + "/";
+  const Run lines = Capture(Short, {"--waterfall", png + "1000.png"});
+  const Run moreLines = Capture(5000, {"--waterfall", png + "5000.png"});
+  for (const char* name : {"1000.png", "5000.png"}) std::remove((png + name).c_str());
+  ::rmdir(folder);
   std::printf("capture_rss_growth_kb: %ld\n", many.PeakKb - few.PeakKb);
+  std::printf("capture_waterfall_kb: %ld\n", lines.PeakKb - few.PeakKb);
+  std::printf("capture_waterfall_growth_kb: %ld\n", moreLines.PeakKb - lines.PeakKb);
   std::printf(
       "kalvaro-capture --measure, peak resident set: %ld records %ld KiB (%.1f s), %ld records "
       "%ld KiB (%.1f s)\n",
       Short, few.PeakKb, few.Seconds, Long, many.PeakKb, many.Seconds);
+  std::printf(
+      "with --waterfall: %ld records %ld KiB (%.1f s), 5000 records %ld KiB (%.1f s)\n", Short,
+      lines.PeakKb, lines.Seconds, moreLines.PeakKb, moreLines.Seconds);
   return 0;
 }

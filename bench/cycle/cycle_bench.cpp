@@ -47,6 +47,7 @@
 
 #include "app/dialog_host.h"
 #include "app/sa.h"
+#include "app/time_view_dock.h"
 #include "scope/protocol.h"
 #include "scope_sim_process.h"
 
@@ -110,6 +111,13 @@ void WriteSettings(const QString& configDir, const std::string& device) {
                 .toUtf8());
 }
 
+// Measurements a second over the times they came in.
+double RatePerSecond(const std::vector<Clock::time_point>& drawn) {
+  if (drawn.size() < 2) return 0;
+  return static_cast<double>(drawn.size() - 1) /
+         std::chrono::duration<double>(drawn.back() - drawn.front()).count();
+}
+
 // A shown main window in the mode "CH1 u 2" on the simulator's port.
 class Window {
  public:
@@ -164,9 +172,34 @@ class Window {
     return longest / 1e6;
   }
 
+  // The window at 1920 x 1080 with the time view shown under the plot.
+  void ShowTimeView() {
+    spec_->resize(1920, 1080);
+    spec_->TimeView1->Toggle1->trigger();
+    QApplication::processEvents();
+    if (!spec_->TimeView1->isVisible()) Fail("the time view was not shown");
+  }
+
   // "Run" until `count` measurements are drawn; the times they came in.
-  std::vector<Clock::time_point> Run(int count) {
+  // With `stall`: the longest gap between two turns of a timer due every
+  // millisecond on the window's thread over the whole run, in ms.
+  std::vector<Clock::time_point> Run(int count, double* stall = nullptr) {
     std::vector<Clock::time_point> drawn;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+      const qint64 now = clock.nsecsElapsed();
+      longest = std::max(longest, now - last);
+      last = now;
+    });
+    if (stall != nullptr) {
+      clock.start();
+      tick.start();
+    }
     QEventLoop loop;
     const auto connection = QObject::connect(spec_.get(), &TSpec::CycleEnded, [&] {
       if (spec_->Measuring()) drawn.push_back(Clock::now());
@@ -174,6 +207,8 @@ class Window {
     });
     spec_->RunButton->click();
     loop.exec();
+    tick.stop();
+    if (stall != nullptr) *stall = longest / 1e6;
     QObject::disconnect(connection);
     spec_->RunButton->click();
     WaitUntilIdle();
@@ -336,6 +371,9 @@ int main(int argc, char** argv) {
   std::vector<double> pacedFloor;
   std::vector<double> stalls;
   std::vector<double> cancels;
+  std::vector<double> timeViewStalls;
+  double timeViewRunStall = 0;
+  double timeViewRunRate = 0;
   double runRate = 0;
   {
     const auto windowSim = StartSim({"--pace", "115200:11"});
@@ -357,6 +395,11 @@ int main(int argc, char** argv) {
       cancels.push_back(Us(window.Cancel(std::chrono::milliseconds(100))) / 1000.0);
     }
     window.Cycle();  // the next Start works
+    // "Run" at 1920 x 1080 with the time view shown, under the same timer.
+    window.ShowTimeView();
+    window.Cycle();
+    for (int i = 0; i < PacedCycles; ++i) timeViewStalls.push_back(window.Stall());
+    timeViewRunRate = RatePerSecond(window.Run(RunMeasurements, &timeViewRunStall));
   }
 
   // Closing the window while the oscilloscope stays silent.
@@ -395,6 +438,9 @@ int main(int argc, char** argv) {
   std::printf("cycle_vs_line: %.3f\n", pacedMs / LineBoundMs);
   std::printf("cycle_vs_os_floor: %.2f\n", unpacedUs / floorUs);
   std::printf("ui_stall_ms: %.2f\n", Median(stalls));
+  std::printf("ui_stall_time_view_ms: %.2f\n", Median(timeViewStalls));
+  std::printf("ui_stall_run_time_view_ms: %.2f\n", timeViewRunStall);
+  std::printf("run_rate_time_view_vs_line: %.3f\n", timeViewRunRate * LineBoundMs / 1000.0);
   std::printf("run_rate_vs_line: %.3f\n", runRate * LineBoundMs / 1000.0);
   std::printf("cancel_ms: %.1f\n", Median(cancels));
   std::printf("close_ms: %.1f\n", Median(closes));

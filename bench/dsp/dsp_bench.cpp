@@ -144,10 +144,9 @@ void BM_Measure(benchmark::State& st) {
 // averaging and measurements on, as kalvaro-capture asks for it: the sound
 // analysis, the average, the figures of the record and of the average, the
 // history (no linear spectra).
-void BM_Pipeline(benchmark::State& st) {
+// The record of both channels the pipeline benchmarks take.
+const SampleRecord& PipelineRecord() {
   BenchState& s = State();
-  static AnalysisPipeline pipeline(
-      {.Window = WindowKind::BlackmanHarris, .Average = AverageMode::Linear16});
   static const SampleRecord record = [&] {
     SampleRecord r;
     r.Has1 = r.Has2 = true;
@@ -156,6 +155,26 @@ void BM_Pipeline(benchmark::State& st) {
     r.TimebaseCode = 13;
     return r;
   }();
+  return record;
+}
+
+void BM_Pipeline(benchmark::State& st) {
+  static AnalysisPipeline pipeline(
+      {.Window = WindowKind::BlackmanHarris, .Average = AverageMode::Linear16});
+  const SampleRecord& record = PipelineRecord();
+  for (auto _ : st) {
+    pipeline.Analyse(record, {.Mode = ChannelMode::Both, .Needs = {.Figures = true}});
+    benchmark::DoNotOptimize(&pipeline.Channel(AnalysedChannel::Ch2).Figures());
+    benchmark::ClobberMemory();
+  }
+}
+
+// The same under the view's window at start, Hann: the figures are measured
+// on a Blackman-Harris spectrum of their own (FigureWindow), so each channel
+// is analysed under both windows and averaged twice.
+void BM_PipelineHannView(benchmark::State& st) {
+  static AnalysisPipeline pipeline({.Window = WindowKind::Hann, .Average = AverageMode::Linear16});
+  const SampleRecord& record = PipelineRecord();
   for (auto _ : st) {
     pipeline.Analyse(record, {.Mode = ChannelMode::Both, .Needs = {.Figures = true}});
     benchmark::DoNotOptimize(&pipeline.Channel(AnalysedChannel::Ch2).Figures());
@@ -179,6 +198,7 @@ BENCHMARK(BM_FftwForward)->Apply(Repeated);
 BENCHMARK(BM_SoundAnalyse)->Apply(Repeated);
 BENCHMARK(BM_Measure)->Apply(Repeated);
 BENCHMARK(BM_Pipeline)->Apply(Repeated);
+BENCHMARK(BM_PipelineHannView)->Apply(Repeated);
 
 // Keeps the best CPU time of each benchmark for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -226,5 +246,6 @@ int main(int argc, char** argv) {
   reporter.PrintMicroseconds("sound_analyse_us", "BM_SoundAnalyse");
   reporter.PrintMicroseconds("measure_us", "BM_Measure");
   reporter.PrintMicroseconds("pipeline_us", "BM_Pipeline");
+  reporter.PrintMicroseconds("pipeline_hann_view_us", "BM_PipelineHannView");
   return 0;
 }

@@ -1,6 +1,11 @@
 #include "app/dialog_host.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QIcon>
@@ -34,16 +39,42 @@ std::optional<QString> RunFileDialog(QWidget* parent, const FileDialogSetup& set
 
 }  // namespace
 
+int TitleRoom(const QString& title) {
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  // An icon and three buttons of about a line and a half each, and margins.
+  return metrics.horizontalAdvance(title) + 4 * (metrics.height() * 3 / 2) + 2 * metrics.height();
+}
+
+void FitTitle(QDialog& dialog) {
+  const int room = TitleRoom(dialog.windowTitle());
+  if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+    // A message box sizes itself from its layout: a spacer across it widens it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box->layout())) {
+      grid->addItem(new QSpacerItem(room, 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                    grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return;
+  }
+  dialog.setMinimumWidth(std::max(dialog.minimumWidth(), room));
+}
+
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, QMessageBox::Icon icon,
+                                            const QString& text, const QString& caption) {
+  auto box = std::make_unique<QMessageBox>(icon, caption, text, QMessageBox::Ok, parent);
+  // Some styles put a picture on the button; a box without an icon shows none.
+  if (icon == QMessageBox::NoIcon) box->button(QMessageBox::Ok)->setIcon(QIcon());
+  FitTitle(*box);
+  return box;
+}
+
 void QtDialogHost::ShowMessage(QWidget* parent, const QString& text, const QString& caption) {
-  QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
-  // Some styles put a picture on the button; the box shows none at all.
-  box.button(QMessageBox::Ok)->setIcon(QIcon());
-  box.exec();
+  MakeMessageBox(parent, QMessageBox::NoIcon, text, caption)->exec();
 }
 
 void QtDialogHost::ShowError(QWidget* parent, const QString& message) {
-  QMessageBox box(QMessageBox::Critical, "Kalvaro", message, QMessageBox::Ok, parent);
-  box.exec();
+  MakeMessageBox(parent, QMessageBox::Critical, message, "Kalvaro")->exec();
 }
 
 std::optional<QString> QtDialogHost::GetOpenFileName(QWidget* parent,

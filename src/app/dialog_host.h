@@ -2,9 +2,12 @@
 // so the window runs unattended under a test that answers in the user's place.
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
+#include <memory>
 #include <optional>
 
+class QDialog;
 class QPrinter;
 class QWidget;
 
@@ -41,6 +44,18 @@ class DialogHost {
   // A host that does not offer it answers as a cancel.
   virtual bool ExecVerticalSettings(QWidget* parent, VerticalChoice& choice);
 };
+
+// The width a window needs for its title to show whole in a usual title bar:
+// the title in the bold window font, and room for the bar's icon and buttons.
+int TitleRoom(const QString& title);
+
+// Makes `dialog` at least TitleRoom of its title wide, however narrow its
+// contents (a short message under a long caption).
+void FitTitle(QDialog& dialog);
+
+// The box ShowMessage (no icon) and ShowError (Critical, "Kalvaro") show.
+std::unique_ptr<QMessageBox> MakeMessageBox(QWidget* parent, QMessageBox::Icon icon,
+                                            const QString& text, const QString& caption);
 
 // The real dialogs of Qt.
 class QtDialogHost : public DialogHost {

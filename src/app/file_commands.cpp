@@ -65,9 +65,9 @@ FileOutcome FileCommands::Save() {
   // look for.
   QString path = *name;
   if (QFileInfo(path).suffix().isEmpty() && !QFileInfo(path).isDir()) path += WaveformPattern + 1;
-  const SampleRecord& newest = instrument_.Newest1;
+  const SampleRecord& saved = instrument_.RecordToSave();
   const FileResult result =
-      SaveWaveformFile(QFile::encodeName(path).toStdString(), newest.TimebaseCode, newest.Samples1);
+      SaveWaveformFile(QFile::encodeName(path).toStdString(), saved.TimebaseCode, saved.Samples1);
   if (!result.ok()) {
     dialogs_.ShowError(&window_, TranslatedFileMessage(FromLocal(result.message)));
     return {};

@@ -23,12 +23,16 @@ namespace kalvaro {
 inline constexpr int StatusBarHeight = 17;  // the status bar's one line
 
 class AnalysisMenu;
+class LevelAxisControl;
 class MarkerTools;
+class PlotHand;
 class PlotLayout;
 class PlotView;
 class ReferenceMenu;
 class SpanControl;
 class StatusSections;
+class TimeViewDock;
+class WaterfallDock;
 
 class MainWidgets {
   // The texts are the window's, with the window's translations.
@@ -78,6 +82,15 @@ class MainWidgets {
   // "Name folded content": the linear view names strong content above its
   // band, which its analysis folds into the band as a false peak.
   QAction* FoldedNotice1 = nullptr;
+  // The dB view's level axis ("Analysis" > "Level"), the readout under the
+  // pointer and the copies ("Edit").
+  LevelAxisControl* Level1 = nullptr;
+  PlotHand* Hand1 = nullptr;
+  // The waveform of the record shown ("Analysis" > "Time view").
+  TimeViewDock* TimeView1 = nullptr;
+  // The waterfall under the plot ("Analysis" > "Waterfall") and its dock.
+  QAction* Waterfall1 = nullptr;
+  WaterfallDock* WaterfallDock1 = nullptr;
 
  protected:
   // The window's title and font, the controls of the client area and the

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QDockWidget>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QMainWindow>
 #include <QMenu>
@@ -58,7 +59,24 @@ MarkerTools::MarkerTools(QMenu* menu, QAction* before, QMainWindow* window, Plot
   table_->verticalHeader()->hide();
   table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table_->horizontalHeader()->setStretchLastSection(true);
-  table_->setMinimumWidth(240);
+  // Rows one line high, and room for the rows the table has without
+  // references: both markers, their difference and the harmonics H2..H10.
+  constexpr int RowsShown = 12;
+  const int row = table_->fontMetrics().height() + 6;
+  table_->verticalHeader()->setMinimumSectionSize(row);
+  table_->verticalHeader()->setDefaultSectionSize(row);
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->setMinimumHeight(table_->horizontalHeader()->sizeHint().height() + RowsShown * row +
+                           2 * table_->frameWidth());
+  // Wide enough for its widest usual cells, each column as wide as its texts.
+  const QFontMetrics m = table_->fontMetrics();
+  const int padding = 2 * m.horizontalAdvance('M');
+  table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+  table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  table_->setMinimumWidth(std::max(240, m.horizontalAdvance(QStringLiteral("H10 alias")) +
+                                            m.horizontalAdvance(QStringLiteral("99.999 kHz")) +
+                                            m.horizontalAdvance(QStringLiteral("-199.9 dBFS")) +
+                                            3 * padding + 2 * table_->frameWidth()));
   TablePanel->setWidget(table_);
   window->addDockWidget(Qt::RightDockWidgetArea, TablePanel);
   TablePanel->hide();
@@ -148,7 +166,6 @@ void MarkerTools::DrawInto(Plot& plot) {
   }
   drawnBoxes_.clear();
   const std::vector<HarmonicMark> marks = Harmonics();
-  if (marks.empty()) return;
   const std::size_t before = plot.LabelBoxes.size();
   DrawHarmonicMarks(plot, marks);
   drawnBoxes_.assign(plot.LabelBoxes.begin() + static_cast<std::ptrdiff_t>(before),
@@ -207,6 +224,23 @@ void MarkerTools::UpdateTable(const std::optional<MarkerReading>& left,
       item->setText(rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
     }
   }
+}
+
+QString MarkerTools::TableRowsText() const {
+  QStringList header;
+  for (int c = 0; c < table_->columnCount(); ++c) {
+    const QTableWidgetItem* item = table_->horizontalHeaderItem(c);
+    header << (item != nullptr ? item->text() : QString());
+  }
+  QStringList lines{header.join('\t')};
+  for (int r = 0; r < table_->rowCount(); ++r) {
+    QStringList cells;
+    for (int c = 0; c < table_->columnCount(); ++c) {
+      cells << (table_->item(r, c) != nullptr ? table_->item(r, c)->text() : QString());
+    }
+    lines << cells.join('\t');
+  }
+  return lines.join('\n');
 }
 
 QString MarkerTools::TableText() const {

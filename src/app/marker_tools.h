@@ -51,6 +51,8 @@ class MarkerTools : public QObject {
                    const LevelFormat& format = {});
   // The table's text, row by row, cells separated by tabs; empty while hidden.
   QString TableText() const;
+  // The same after a header row, also while the table is hidden.
+  QString TableRowsText() const;
 
   // Every text again, in the language in use.
   void Retranslate();

@@ -236,7 +236,12 @@ void MeasurementControl::Lock(bool busy) {
   // Within a run the button is its "Stop".
   RunButton->setEnabled(!busy || run_);
   CancelButton->setEnabled(busy);
-  escape_->setEnabled(busy);
+  escape_->setEnabled(busy && !escapeElsewhere_);
+}
+
+void MeasurementControl::SetEscapeElsewhere(bool elsewhere) {
+  escapeElsewhere_ = elsewhere;
+  escape_->setEnabled(Busy() && !escapeElsewhere_);
 }
 
 void MeasurementControl::ShowState(const QString& text) {

@@ -78,6 +78,9 @@ class MeasurementControl : public QObject {
 
   bool Busy() const { return state_ != State::Idle; }
   bool Running() const { return run_ && Busy(); }
+  // While true, Escape is another part's key (it returns from a past record)
+  // and cancels nothing.
+  void SetEscapeElsewhere(bool elsewhere);
   // Measurements drawn by the current or the last run.
   long RunCount() const { return runCount_; }
   // The buttons' texts in the language in use.
@@ -108,6 +111,7 @@ class MeasurementControl : public QObject {
   StatusSections& status_;
   Handler handler_;
   QShortcut* escape_ = nullptr;
+  bool escapeElsewhere_ = false;
   std::vector<QWidget*> lockedWidgets_;
   std::vector<QAction*> lockedActions_;
 

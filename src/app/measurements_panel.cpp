@@ -1,6 +1,7 @@
 #include "app/measurements_panel.h"
 
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollArea>
 
@@ -22,6 +23,11 @@ MeasurementsPanel::MeasurementsPanel(QWidget* parent) : QDockWidget("Measurement
   scroll->setWidget(text_);
   scroll->setWidgetResizable(true);
   scroll->setMinimumWidth(340);
+  // High enough for one channel's figures: its name, the fundamental, the six
+  // figures, the window, five peaks under their heading and a blank line.
+  constexpr int FigureLines = 16;
+  scroll->setMinimumHeight(FigureLines * QFontMetrics(text_->font()).lineSpacing() +
+                           2 * text_->margin() + 2 * scroll->frameWidth());
   setWidget(scroll);
   hide();
 }

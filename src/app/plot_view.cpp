@@ -8,7 +8,15 @@
 
 namespace kalvaro {
 
-PlotView::PlotView(QWidget* parent) : QWidget(parent) {}
+PlotView::PlotView(QWidget* parent) : QWidget(parent) {
+  // Moves without a button pressed too: the readout follows the pointer.
+  setMouseTracking(true);
+}
+
+void PlotView::SetLevelAxis(int width) {
+  levelAxis_ = width;
+  axisDown_ = axisMoved_ = false;
+}
 
 void PlotView::SetImage(const QImage* image) {
   image_ = image;
@@ -46,6 +54,14 @@ void PlotView::paintEvent(QPaintEvent*) {
 
 void PlotView::mousePressEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && OverLevelAxis(at.x())) {
+    // A drag moves the level axis; a click still places the marker.
+    axisDown_ = true;
+    axisMoved_ = false;
+    pressAt_ = at;
+    emit AxisPressed();
+    return;
+  }
   if (dragZoom_ && event->button() == Qt::LeftButton) {
     // Whether this is a click or a drag shows at the release.
     leftDown_ = true;
@@ -58,6 +74,13 @@ void PlotView::mousePressEvent(QMouseEvent* event) {
 }
 
 void PlotView::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  emit PointerMoved(at.x(), at.y());
+  if (axisDown_) {
+    if (std::abs(at.y() - pressAt_.y()) >= DragThreshold) axisMoved_ = true;
+    if (axisMoved_) emit AxisDragged(at.y() - pressAt_.y());
+    return;
+  }
   if (!leftDown_) return;
   dragTo_ = event->position().toPoint().x();
   if (std::abs(dragTo_ - pressAt_.x()) >= DragThreshold) dragging_ = true;
@@ -65,6 +88,17 @@ void PlotView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void PlotView::mouseReleaseEvent(QMouseEvent* event) {
+  if (axisDown_ && event->button() == Qt::LeftButton) {
+    axisDown_ = false;
+    const int dy = event->position().toPoint().y() - pressAt_.y();
+    if (axisMoved_ || std::abs(dy) >= DragThreshold) {
+      emit AxisDragged(dy);
+    } else {
+      emit Pressed(Qt::LeftButton, pressAt_.x(), pressAt_.y());
+    }
+    axisMoved_ = false;
+    return;
+  }
   if (!leftDown_ || event->button() != Qt::LeftButton) return;
   leftDown_ = false;
   const int to = event->position().toPoint().x();
@@ -79,6 +113,12 @@ void PlotView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void PlotView::wheelEvent(QWheelEvent* event) {
+  if (OverLevelAxis(static_cast<int>(event->position().x()))) {
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps != 0) emit AxisWheeled(static_cast<int>(event->position().y()), steps);
+    event->accept();
+    return;
+  }
   if (!dragZoom_) {
     event->ignore();
     return;
@@ -86,6 +126,15 @@ void PlotView::wheelEvent(QWheelEvent* event) {
   const double steps = event->angleDelta().y() / 120.0;
   if (steps != 0) emit Wheeled(static_cast<int>(event->position().x()), steps);
   event->accept();
+}
+
+}  // namespace kalvaro
+
+namespace kalvaro {
+
+void PlotView::leaveEvent(QEvent* event) {
+  emit PointerLeft();
+  QWidget::leaveEvent(event);
 }
 
 }  // namespace kalvaro

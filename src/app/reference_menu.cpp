@@ -347,8 +347,8 @@ std::vector<ReferenceMenu::Live> ReferenceMenu::LiveOf(const Instrument& instrum
   for (const AnalysedChannel channel : instrument.Drawn()) {
     live.push_back({ChannelName(channel),
                     channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color,
-                    &instrument.SoundOf(channel), unit, instrument.Record.TimebaseCode,
-                    instrument.Record.Source});
+                    &instrument.SoundOf(channel), unit, instrument.ShownRecord().TimebaseCode,
+                    instrument.ShownRecord().Source});
   }
   return live;
 }

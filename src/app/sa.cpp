@@ -14,9 +14,11 @@
 
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
+#include "app/level_axis.h"
 #include "app/marker_tools.h"
 #include "app/measurement_control.h"
 #include "app/measurements_panel.h"
+#include "app/plot_hand.h"
 #include "app/plot_layout.h"
 #include "app/plot_view.h"
 #include "app/reference_menu.h"
@@ -24,6 +26,7 @@
 #include "app/span_control.h"
 #include "app/status_sections.h"
 #include "app/texts.h"
+#include "app/time_view_dock.h"
 #include "app/view_keys.h"
 #include "app/view_settings.h"
 #include "display/view_span.h"
@@ -40,7 +43,7 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactor
   // The view as the last run left it.
   viewSettings_ = std::make_unique<ViewSettings>(ViewSettings::DefaultPath());
   AddViewKeys(*viewSettings_, *this, *this, Session.Vertical, [this](int item) { ChooseTexts(item); },
-              [this] { PlaceAtStart(*this); });
+              [this] { PlaceAtStart(*this); }, [this](ViewSettings& v) { AddWaterfallViewKeys(v); });
   const ViewSettings::Note note = viewSettings_->Load();
   Status->Set(StatusSection::Note, note.text, note.tip);
   // The references kept are drawn (and named) at once, in the view kept.
@@ -90,6 +93,9 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::ExportChosen, this, &TSpec::ExportSpectrumClick);
   Span1 = new SpanControl(Analysis1->Menu, Analysis1->Snap1, Image1, Plot1, View, this);
   connect(Span1, &SpanControl::Changed, this, &TSpec::Redraw);
+  Level1 = new LevelAxisControl(Analysis1->Menu, Analysis1->Snap1, Image1, Plot1, View,
+                                *Analysis1, this);
+  connect(Level1, &LevelAxisControl::Changed, this, &TSpec::Redraw);
   const QList<QAction*> analysisItems = Analysis1->Menu->actions();
   Markers1 = new MarkerTools(
       Analysis1->Menu, analysisItems.value(analysisItems.indexOf(Analysis1->RemoveMarkers1) + 1),
@@ -108,7 +114,10 @@ void TSpec::BuildMenus() {
   connect(Analysis1, &AnalysisMenu::VerticalChosen, this, &TSpec::VerticalSettingsClick);
   measurementsPanel_ = new MeasurementsPanel(this);
   addDockWidget(Qt::RightDockWidgetArea, measurementsPanel_);
+  // Side by side, each with the client area's height.
+  splitDockWidget(measurementsPanel_, Markers1->TablePanel, Qt::Horizontal);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
+  TimeView1 = AddTimeView(*this);
   connect(Analysis1, &AnalysisMenu::AverageChanged, this, &TSpec::AverageChange);
   connect(Analysis1, &AnalysisMenu::ClearAverageChosen, this, [this] {
     // The averages restart from the newest records, shown at once.
@@ -123,6 +132,14 @@ void TSpec::BuildMenus() {
   for (int i = 0; i < 3; ++i) {
     connect(TextItems[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { ChooseTexts(i); });
   }
+  Hand1 = new PlotHand(*this, Image1, *Status, View, *Markers1, Pipeline,
+                       {[this]() -> std::optional<ReadingSource> {
+                          if (Session.Drawn().empty()) return std::nullopt;
+                          return Session.ReadingOf(Session.Drawn().front(), Analysis1->DbView());
+                        },
+                        [this] { return Session.Drawn(); }, [this] { return PlotImage(); },
+                        [this] { return Plot1.DecimalSeparator; }});
+  BuildWaterfall();
   keys_ = new WindowKeys(
       *this, *this, [this](int bins) { return MoveActiveMarker(bins); },
       [this](bool last) { return MoveActiveMarkerToEnd(last); });
@@ -158,6 +175,7 @@ long TSpec::RunCount() const {
 
 void TSpec::FFTButtonClick() {
   if (measurement_->Busy()) return;
+  ShowLive();
   // The plot and its frame are painted before the exchange starts.
   ScrollBox1->repaint();
   measurement_->Start(FetchedChannels(Mode()), ComPortSettings, false);
@@ -186,6 +204,7 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
   // panel, the averages, the history and the status bar keep the data shown.
   const ChannelMode mode = Mode();
   if (ReadHameg(exchange)) {
+    if (KeepBehindPastRecord(exchange, mode)) return;
     ClearFileTexts();
     Gitter();
     if (!IsDigitalMode(exchange.Status)) {
@@ -194,6 +213,7 @@ void TSpec::ExchangeEnded(const AcquisitionResult& exchange, bool /*run*/) {
     } else {
       Analyse(mode);
       GrafikOf(mode);
+      RecordReached(mode);
     }
   }
 }
@@ -253,6 +273,7 @@ void TSpec::Save1Click() {
 }
 
 void TSpec::Show(const FileOutcome& outcome) {
+  if (outcome.Loaded) LeavePastRecord();
   if (outcome.Note) Status->Set(StatusSection::Note, *outcome.Note);
   if (outcome.Loaded) {
     // Another file's records say nothing about this one's.
@@ -260,6 +281,7 @@ void TSpec::Show(const FileOutcome& outcome) {
     Gitter();
     Analyse(ChannelMode::Ch1);
     Grafik(1);
+    RecordReached(ChannelMode::Ch1);
   }
   if (outcome.StatusText) SetStatusText(*outcome.StatusText);
 }
@@ -366,13 +388,14 @@ void TSpec::PlotChanged() {
   Session.PlotNotice(Choices());
   UpdateReferenceStatus();
   if (Analysis1->DbView() && Session.GridDrawn()) {
-    // Harmonic marks, then the level labels over the traces (the plot's own
-    // picture keeps its labels as they always were).
+    // Harmonic marks (over the picture with the markers), then the picture's
+    // labels written again over the traces.
     Markers1->DrawInto(Plot1);
-    if (!IsStandardPicture(Plot1.Span, Plot1.BinWidth)) DrawLevelLabelsOnTop(Plot1, Plot1.Span);
+    FinishDbLabels(Plot1, View.Level.has_value());
   }
   UpdateReadouts();
   UpdateMeasurements();
+  FollowInWaterfall();
   if (!plotShown_) {
     plotShown_ = true;
     Image1->SetImage(&Plot1.Image1.Image());

@@ -19,6 +19,7 @@
 
 class QLabel;
 class QPrinter;
+class QShortcut;
 
 namespace kalvaro {
 
@@ -126,6 +127,14 @@ class TSpec : public QMainWindow, public MainWidgets {
   // The printer that "Printer" sets up and "Print" prints on, kept for the run.
   QPrinter& Printer();
 
+  // The waterfall under the plot and going back in it (window_waterfall.cpp).
+  void WaterfallToggle(bool shown);
+  // Brings back the record of waterfall line `age` (0: the newest).
+  void RecallLine(int age);
+  // Back to the live record ("Live", Escape, Start).
+  void ShowLive();
+  bool PastRecordShown() const { return Session.PastRecordShown(); }
+
   // The measurement state, kept for the whole run: the records, their
   // analysis, the view state and the plot (display/instrument.h). The names
   // below are the instrument's own members.
@@ -136,6 +145,7 @@ class TSpec : public QMainWindow, public MainWidgets {
   Plot& Plot1 = Session.Plot1;
   ViewState& View = Session.View;
   AnalysisPipeline& Pipeline = Session.Pipeline;
+  RecordMemory& Memory = Session.Memory;
   PortSettings ComPortSettings;
   AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
 
@@ -147,6 +157,9 @@ class TSpec : public QMainWindow, public MainWidgets {
   // The outcome of an exchange has been handled (drawn or reported), or a
   // cancelled exchange or a run has ended.
   void CycleEnded();
+  // The record shown changed: a live record reached the plot, a past one was
+  // brought back, or the live one returned.
+  void RecordShown(const kalvaro::SampleRecord& record);
 
  private:
   // The rest of the cycle once the exchange's outcome is in; a failed exchange
@@ -187,6 +200,25 @@ class TSpec : public QMainWindow, public MainWidgets {
   void RetranslateUi();
   // The view settings kept between runs (view_keys.cpp).
   std::unique_ptr<ViewSettings> viewSettings_;
+
+  // The waterfall's hooks in the cycle (window_waterfall.cpp).
+  void BuildWaterfall();
+  bool WaterfallShown() const;
+  void RecordReached(ChannelMode mode);
+  bool KeepBehindPastRecord(const AcquisitionResult& exchange, ChannelMode mode);
+  void LeavePastRecord();
+  void ShowPastState();
+  std::string PastRecordHeading() const;
+  void FollowInWaterfall();
+  void PlacePastLabel();
+  // The waterfall as the report shows it; null while hidden or empty.
+  QImage WaterfallPictureShown() const;
+  void AddWaterfallViewKeys(ViewSettings& v);
+  void PlaceCursorFromWaterfall(int column);
+  QShortcut* pastEscape_ = nullptr;
+  QLabel* pastLabel_ = nullptr;  // over the plot while a past record is shown
+  int waterfallHeight_ = 200;  // the dock's height when shown
+  int waterfallHandle_ = 0;
 };
 
 }  // namespace kalvaro

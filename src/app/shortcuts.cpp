@@ -11,6 +11,8 @@
 #include "app/analysis_menu.h"
 #include "app/marker_tools.h"
 #include "app/main_widgets.h"
+#include "app/plot_hand.h"
+#include "app/time_view_dock.h"
 
 namespace kalvaro {
 
@@ -35,6 +37,15 @@ WindowKeys::WindowKeys(QWidget& window, MainWidgets& widgets, std::function<bool
   widgets.Markers1->MarkerToPeak1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Up));
   widgets.Markers1->NextPeakLeft1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Left));
   widgets.Markers1->NextPeakRight1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Right));
+  // The waterfall shown or hidden (Escape returns from a past record in it).
+  widgets.Waterfall1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_W));
+
+  // The copies: the tables as text, the plot as a picture. A text field with
+  // the focus takes Ctrl+C itself (its shortcut override comes first).
+  widgets.Hand1->CopyTables1->setShortcut(QKeySequence(QKeySequence::Copy));
+  widgets.Hand1->CopyPlot1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+  // The time view shown or hidden.
+  widgets.TimeView1->Toggle1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
 
   // A click on a disabled button does nothing: the keys wait as the buttons do.
   Start = new QShortcut(QKeySequence(Qt::Key_F5), &window);

@@ -6,7 +6,12 @@
 // End that put it on the first and the last bin of the span. Elsewhere the
 // arrow keys keep their own work (the track bar, the mode group). Ctrl+Up,
 // Ctrl+Left and Ctrl+Right: "Marker to peak", "Next peak left" and "Next peak
-// right", wherever the focus is.
+// right", wherever the focus is. Ctrl+C "Copy tables" (the platform's copy
+// key; a text field with the focus keeps it) and Ctrl+Shift+C "Copy plot".
+// Ctrl+T shows or hides the time view.
+// Ctrl+Shift+W shows or hides the waterfall;
+// while it shows a past record, Escape returns to the live one, and with the
+// waterfall's keyboard focus Up and Down step to the newer or older line.
 #pragma once
 
 #include <QObject>

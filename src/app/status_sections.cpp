@@ -31,7 +31,8 @@ StatusSections::StatusSections(QStatusBar* bar) : QObject(bar), bar_(bar) {
   row_->setSpacing(Spacing);
   row_->addStretch(1);
   const char* const names[] = {"NotePanel",    "AcquisitionPanel", "RunPanel",
-                               "AveragePanel", "ReadoutPanel",     "ReferencePanel"};
+                               "AveragePanel", "PointerPanel",     "ReadoutPanel",
+                               "ReferencePanel"};
   for (std::size_t i = 0; i < sections_.size(); ++i) {
     auto* label = new QLabel(box_);
     label->setObjectName(names[i]);

@@ -3,7 +3,8 @@
 // always been), then, each shown only while it has something to say, a note on
 // the data (what a save wrote, a view settings file that could not be used),
 // the acquisition's state and progress, the run's count and rate, the
-// averaging, the marker readout, and the references shown. Every section is as
+// averaging, the reading under the pointer, the marker readout, and the
+// references shown. Every section is as
 // wide as its text.
 // The bar keeps one line and never changes the window's size: when the
 // sections do not fit beside each other, the last ones are shortened (ending
@@ -21,7 +22,7 @@ class QWidget;
 
 namespace kalvaro {
 
-enum class StatusSection { Note, Acquisition, Run, Average, Readout, Reference };
+enum class StatusSection { Note, Acquisition, Run, Average, Pointer, Readout, Reference };
 
 class StatusSections : public QObject {
   Q_OBJECT
@@ -56,7 +57,7 @@ class StatusSections : public QObject {
   QLabel* first_ = nullptr;
   QWidget* box_ = nullptr;
   QBoxLayout* row_ = nullptr;
-  std::array<Section, 6> sections_{};
+  std::array<Section, 7> sections_{};
 };
 
 }  // namespace kalvaro

@@ -13,10 +13,12 @@
 #include <optional>
 
 #include "app/analysis_menu.h"
+#include "app/level_axis.h"
 #include "app/reference_menu.h"
 #include "app/span_control.h"
 #include "app/main_widgets.h"
 #include "app/texts.h"
+#include "app/time_view_dock.h"
 #include "app/view_keys.h"
 #include "app/view_settings.h"
 #include "display/db_grid.h"
@@ -91,7 +93,8 @@ std::optional<VerticalSettings> VerticalFromKey(const QString& text) {
 
 void AddViewKeys(ViewSettings& v, QMainWindow& window, MainWidgets& widgets,
                  std::array<VerticalSettings, 2>& vertical, std::function<void(int)> chooseTexts,
-                 std::function<void()> placeAtStart) {
+                 std::function<void()> placeAtStart,
+                 const std::function<void(ViewSettings&)>& addOthers) {
   AnalysisMenu& a = *widgets.Analysis1;
   MainWidgets* const w = &widgets;
   QMainWindow* const shown = &window;
@@ -204,6 +207,9 @@ void AddViewKeys(ViewSettings& v, QMainWindow& window, MainWidgets& widgets,
            },
            [channels, c] { (*channels)[c] = VerticalSettings{}; }});
   }
+  w->Level1->AddViewKeys(v);
+  w->TimeView1->AddKeys(v);
+  addOthers(v);
   // Last: the panel's width is part of the window's.
   v.Add({"Geometry", [=] { return shown->saveGeometry(); },
          [=](const QVariant& value) {

@@ -21,6 +21,9 @@
 #include "app/span_control.h"
 #include "app/status_sections.h"
 #include "app/texts.h"
+#include "app/time_view_dock.h"
+#include "app/plot_hand.h"
+#include "app/waterfall_dock.h"
 #include "app/vertical_dialog.h"
 #include "app/view_settings.h"
 
@@ -71,7 +74,7 @@ QString TSpec::MeasurementsText() const {
 
 void TSpec::UpdateMeasurements() {
   if (measurementsPanel_ == nullptr || !measurementsPanel_->isVisible()) return;
-  const std::string text = Session.MeasurementsBody(Analysis1->Unit(), FigureWords);
+  const std::string text = PastRecordHeading() + Session.MeasurementsBody(Analysis1->Unit(), FigureWords);
   measurementsPanel_->SetText(text.empty() ? tr("No record analysed yet.").toStdString() : text);
 }
 
@@ -84,6 +87,7 @@ void TSpec::AnalysisViewChange() {
 void TSpec::AnalysisWindowChange() {
   // The channels analysed so far, analysed again alone with the new window.
   if (Session.AnalyseWindowAgain(Choices())) UpdateAverageText();
+  Memory.Reanalyse(Analysis1->Window(), SetupOptions());
   Redraw();
 }
 
@@ -93,6 +97,7 @@ void TSpec::UpdateReadouts() {
   Markers1->UpdateTable(texts.Reading[0], texts.Reading[1], References1->References(),
                         Plot1.DecimalSeparator, View.Levels);
   ShowMarkersOf(View, texts, Plot1);
+  if (Hand1 != nullptr) Hand1->Refresh();
 }
 
 QString TSpec::ReadoutText() const {
@@ -114,8 +119,11 @@ void TSpec::UpdateReferenceStatus() {
 
 ReportContent TSpec::Report() const {
   ReportContent r = Session.Report(Choices(), Markers1->Harmonics());
-  r.Measurements =
-      QString::fromStdString(Session.MeasurementsBody(Analysis1->Unit(), FigureWords));
+  r.Measurements = QString::fromStdString(PastRecordHeading() +
+                                           Session.MeasurementsBody(Analysis1->Unit(), FigureWords));
+  r.TimeView = TimeView1->ReportPicture();
+  if (r.TimeView) r.TimeViewNote = TimeView1->ReadoutText();
+  r.Waterfall = WaterfallPictureShown();
   return r;
 }
 
@@ -191,6 +199,8 @@ void TSpec::RetranslateUi() {
   RetranslateWidgets();
   measurement_->Retranslate();
   measurementsPanel_->Retranslate();
+  TimeView1->Retranslate();
+  WaterfallDock1->Retranslate();
   UpdateMeasurements();
   UpdateAverageText();
   // The picture's own texts (notices, labels) in the new language, and the

@@ -191,7 +191,12 @@ void Canvas::DrawLine(int x0, int y0, int x1, int y1) {
 }
 
 int Canvas::TextWidth(QStringView text) const {
-  return metrics_.horizontalAdvance(RawString(text));
+  const QString key = text.toString();
+  if (const auto it = widths_.constFind(key); it != widths_.constEnd()) return *it;
+  if (widths_.size() >= 1024) widths_.clear();
+  const int width = metrics_.horizontalAdvance(RawString(text));
+  widths_.insert(key, width);
+  return width;
 }
 
 void Canvas::TextOut(int x, int y, QStringView text) {

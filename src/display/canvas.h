@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QRect>
 #include <QStringView>
@@ -84,6 +85,9 @@ class Canvas {
   QImage image_;
   QFont font_;
   QFontMetrics metrics_;
+  // The widths of texts measured before: the labels ask for the same few
+  // texts at every redraw, and a text's layout is what a width costs.
+  mutable QHash<QString, int> widths_;
   std::unique_ptr<TextSpriteCache> sprites_;
   TColor brush_color_ = BackgroundColor;
   TColor pen_color_ = LabelColor;

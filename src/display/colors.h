@@ -12,5 +12,7 @@ inline constexpr TColor Channel2Color = 0x0000FF;    // red
 inline constexpr TColor BackgroundColor = 0xFFFFFF;  // white
 inline constexpr TColor GridColor = 0xC0C0C0;        // silver
 inline constexpr TColor LabelColor = 0x000000;       // black
+// The harmonic markers' marks and labels.
+inline constexpr TColor HarmonicColor = 0x800080;  // purple
 
 }  // namespace kalvaro

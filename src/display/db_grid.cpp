@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 #include "display/frequency_label.h"
 #include "display/grid.h"
@@ -29,22 +31,44 @@ void DbGitter(Plot& plot, std::uint8_t timebaseCode, int dbPerDivision) {
 }
 
 void DrawLevelLabels(Plot& plot, int dbPerDivision) {
+  DrawLevelLabels(plot, 0, dbPerDivision);
+}
+
+namespace {
+
+// A label above the right end of each horizontal line but the top edge, the
+// level of line i (0: the bottom line) from `levelOf`.
+void DrawLineLabels(Plot& plot, const std::function<double(int i)>& levelOf) {
   Canvas& canvas = plot.Image1;
   const int height = canvas.Height();
-  plot.Span.TopDb = 0;
-  plot.Span.BottomDb = -DbGridRows * static_cast<double>(dbPerDivision);
   canvas.SetFontColor(LabelColor);
   plot.LevelLabels.clear();
   for (int i = 0; i <= 5; ++i) {
     const int y = static_cast<int>(std::nearbyint(height - (height / 6.0) * i)) - 2;
-    QString text = PlotLevelText(plot, -(DbGridRows - i) * static_cast<double>(dbPerDivision));
+    QString text = PlotLevelText(plot, levelOf(i));
     if (i == 5 && !plot.LevelMark.isEmpty()) text += " " + plot.LevelMark;
     plot.LevelLabels.push_back(text);
     const int w = canvas.TextWidth(text);
-    canvas.TextOut(canvas.Width() - 4 - w, y - canvas.TextHeight(), text);
-    plot.LabelBoxes.emplace_back(canvas.Width() - 4 - w, y - canvas.TextHeight(), w,
-                                 canvas.TextHeight());
+    const QPoint at = LabelPlace(plot, QPoint(canvas.Width() - 4 - w, y - canvas.TextHeight()), text);
+    WriteLabel(plot, at.x(), at.y(), text);
   }
+}
+
+}  // namespace
+
+void DrawLevelLabels(Plot& plot, double topDb, int dbPerDivision) {
+  plot.Span.TopDb = topDb;
+  plot.Span.BottomDb = topDb - DbGridRows * static_cast<double>(dbPerDivision);
+  DrawLineLabels(plot, [&](int i) {
+    return topDb - (DbGridRows - i) * static_cast<double>(dbPerDivision);
+  });
+}
+
+void DrawLinearLevelLabels(Plot& plot, double top, double bottom) {
+  DrawLineLabels(plot, [&](int i) {
+    const double m = bottom + (top - bottom) * i / DbGridRows;
+    return m > 0 ? 20 * std::log10(m) : -std::numeric_limits<double>::infinity();
+  });
 }
 
 void DbGrafik(Plot& plot, std::span<const double> levels, TColor colour, int dbPerDivision) {
@@ -81,12 +105,9 @@ void DrawPlotNotice(Plot& plot, const QString& text) {
   Canvas& canvas = plot.Image1;
   canvas.SetBrushColor(BackgroundColor);
   canvas.SetFontColor(LabelColor);
-  canvas.TextOut(5, canvas.Height() - 3 - canvas.TextHeight(), text);
-  const QRect box(5, canvas.Height() - 3 - canvas.TextHeight(), canvas.TextWidth(text),
-                  canvas.TextHeight());
-  if (std::find(plot.LabelBoxes.begin(), plot.LabelBoxes.end(), box) == plot.LabelBoxes.end()) {
-    plot.LabelBoxes.push_back(box);
-  }
+  // Moved only where it would meet a label already there (a level label).
+  const QPoint at = LabelPlace(plot, QPoint(5, canvas.Height() - 3 - canvas.TextHeight()), text);
+  WriteLabel(plot, at.x(), at.y(), text);
 }
 
 QString PlotLevelText(const Plot& plot, double dbfs) {

@@ -30,6 +30,12 @@ void DbGitter(Plot& plot, std::uint8_t timebaseCode, int dbPerDivision);
 
 // The level labels of DbGitter over a picture whose grid is drawn.
 void DrawLevelLabels(Plot& plot, int dbPerDivision);
+// The same for a level axis with `topDb` at the top edge: each line's label
+// names its own level.
+void DrawLevelLabels(Plot& plot, double topDb, int dbPerDivision);
+// The same for a linear axis from the magnitude `top` (of full scale) at the
+// top edge to `bottom` on the bottom line: each label names its line's level.
+void DrawLinearLevelLabels(Plot& plot, double top, double bottom);
 
 // The trace of levels[k] (dBFS) at column 2k, for the bins the plot shows
 // (at most 256), in `colour`, over the picture.

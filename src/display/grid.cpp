@@ -19,6 +19,8 @@ void Gitter(Plot& plot, std::uint8_t timebaseCode) {
   canvas.FillRect(0, 0, width, height);
   plot.Overlay.Shown = false;  // the markers are wiped with the rest
   plot.LabelBoxes.clear();
+  plot.Texts.clear();
+  plot.Overlay.Peaks.clear();
 
   const int code = timebaseCode & 31;
   plot.BinWidth = BinWidthForCode(timebaseCode);
@@ -37,9 +39,7 @@ void Gitter(Plot& plot, std::uint8_t timebaseCode) {
     canvas.MoveTo(column, 0);
     canvas.LineTo(column, height);
     const LabelText label = FrequencyLabel(i * label_step, 5, plot.DecimalSeparator);
-    canvas.TextOut(column + 5, 15, label.View());
-    plot.LabelBoxes.emplace_back(column + 5, 15, canvas.TextWidth(label.View()),
-                                 canvas.TextHeight());
+    WriteLabel(plot, column + 5, 15, label.ToQString());
   }
 
   // Six lines 50 trace units apart; the lowest is the traces' zero line.

@@ -72,6 +72,40 @@ bool Instrument::AnalyseWindowAgain(const InstrumentChoices& c) {
   return ch1 || ch2;
 }
 
+const AnalysisPipeline& Instrument::ShownPipeline() const {
+  return PastRecordShown() ? Memory.RecalledAnalysis() : Pipeline;
+}
+
+const SampleRecord& Instrument::ShownRecord() const {
+  return PastRecordShown() ? Memory.Recalled()->Record : Record;
+}
+
+const SampleRecord& Instrument::RecordToSave() const {
+  return PastRecordShown() ? Memory.Recalled()->Record : Newest1;
+}
+
+bool Instrument::KeepInMemory(ChannelMode mode) {
+  const AnalysedChannel channel = FirstChannel(mode);
+  return Memory.Add(Record, mode, channel, Pipeline.Channel(channel).Record());
+}
+
+std::optional<ChannelMode> Instrument::RecallRecord(int age, WindowKind window,
+                                                    const AnalyseOptions& options) {
+  if (age < 0 || age >= Memory.Count()) return std::nullopt;
+  if (!PastRecordShown()) liveDrawn_ = drawn_;
+  Memory.Recall(age, window, options);
+  const ChannelMode mode = Memory.Recalled()->Mode;
+  redrawAxis_ = FirstChannel(mode);
+  return mode;
+}
+
+bool Instrument::ReturnToLive() {
+  if (!PastRecordShown()) return false;
+  Memory.Return();
+  drawn_ = liveDrawn_;
+  return true;
+}
+
 bool Instrument::HasPicture(const InstrumentChoices& c) const {
   return gridDrawn_ || (c.Db && c.References != nullptr && ShownReference(*c.References));
 }
@@ -89,9 +123,10 @@ void Instrument::Gitter(const InstrumentChoices& c, int w, int h) {
   const std::vector<ReferenceTrace> none;
   const std::vector<ReferenceTrace>& references = c.References ? *c.References : none;
   // Before any record, the grid of the references kept.
+  const SampleRecord& shown = ShownRecord();
   const std::uint8_t code =
-      Record.Empty() ? ReferenceGridTimebase(references).value_or(Record.TimebaseCode)
-                     : Record.TimebaseCode;
+      shown.Empty() ? ReferenceGridTimebase(references).value_or(shown.TimebaseCode)
+                    : shown.TimebaseCode;
   View.Db = c.Db;
   const ViewSpan span = View.SpanOf(BinWidthForCode(code), w, h, c.DbPerDivision);
   // The level labels name the levels of the channel drawn first.
@@ -120,12 +155,12 @@ void Instrument::Grafik(const InstrumentChoices& c, AnalysedChannel channel, Tra
     const bool difference = channel == AnalysedChannel::Difference;
     const double factor = kalvaro::Grafik(
         Plot1, channel == AnalysedChannel::Ch2 ? 2 : 1,
-        Pipeline.Linear(difference ? AnalysedChannel::Difference : AnalysedChannel::Ch1),
-        Pipeline.Linear(AnalysedChannel::Ch2), workData_, trackBar, c.AutoAmplitude);
+        ShownPipeline().Linear(difference ? AnalysedChannel::Difference : AnalysedChannel::Ch1),
+        ShownPipeline().Linear(AnalysedChannel::Ch2), workData_, trackBar, c.AutoAmplitude);
     if (drawn_.empty()) {
       // The references lie on the first trace's scale: at its strongest bin
       // a reference of the same spectrum reaches the trace's height.
-      const ComplexBuffer& linear = Pipeline.Linear(channel);
+      const ComplexBuffer& linear = ShownPipeline().Linear(channel);
       int peak = 1;
       for (int i = 1; i < TraceBins; ++i) {
         if (linear[i].re > linear[peak].re) peak = i;
@@ -155,7 +190,7 @@ void Instrument::DrawReferencesOf(const InstrumentChoices& c) {
 }
 
 const SoundSpectrum& Instrument::SoundOf(AnalysedChannel channel) const {
-  return Pipeline.Channel(channel).Shown();
+  return ShownPipeline().Channel(channel).Shown();
 }
 
 const VerticalSettings& Instrument::VerticalOf(AnalysedChannel channel) const {
@@ -164,6 +199,8 @@ const VerticalSettings& Instrument::VerticalOf(AnalysedChannel channel) const {
 }
 
 void Instrument::ApplyLevelUnit(LevelUnit unit) {
+  // The level axis' volts at full scale (none in a unit of dB).
+  View.VoltsAtFullScale = unit == LevelUnit::Volts ? Vrms(1.0, VerticalOf(axisChannel_)) : 0;
   if (unit == LevelUnit::Dbfs) {
     Plot1.LevelText = nullptr;
     Plot1.LevelMark.clear();
@@ -207,7 +244,7 @@ LevelFormat Instrument::ReadingFormat(LevelUnit unit, AnalysedChannel channel) c
 
 ReadingSource Instrument::ReadingOf(AnalysedChannel channel, bool db) const {
   return {.Sound = &SoundOf(channel),
-          .Linear = &Pipeline.Linear(channel),
+          .Linear = &ShownPipeline().Linear(channel),
           .BinWidth = Plot1.BinWidth,
           .Db = db,
           .Span = &Plot1.Span};
@@ -216,7 +253,7 @@ ReadingSource Instrument::ReadingOf(AnalysedChannel channel, bool db) const {
 std::optional<MarkerSearch> Instrument::MarkerSource(bool db) const {
   if (drawn_.empty()) return std::nullopt;
   const AnalysedChannel channel = drawn_.front();
-  return MarkerSearchOf(ReadingOf(channel, db), &Pipeline.Channel(channel).Figures());
+  return MarkerSearchOf(ReadingOf(channel, db), &ShownPipeline().Channel(channel).Figures());
 }
 
 double Instrument::PressedBin(int x, bool db, bool snap) const {

@@ -17,6 +17,7 @@
 #include "display/marker_readout.h"
 #include "display/peak_markers.h"
 #include "display/plot.h"
+#include "display/record_memory.h"
 #include "display/reference_traces.h"
 #include "display/report_page.h"
 #include "display/track_bar.h"
@@ -71,6 +72,27 @@ class Instrument {
   std::array<VerticalSettings, 2> Vertical{};
   // Where the data shown came from: "file ..." or "port ..., ... baud".
   QString DataSource;
+  // The records that reached the plot while the waterfall was shown, one of
+  // which can be brought back into every view in place of the live one.
+  RecordMemory Memory;
+
+  // The record every view shows: a past one brought back from the memory, or
+  // the live one; its analysis; and the record a save writes (the past one,
+  // or the newest with channel 1).
+  bool PastRecordShown() const { return Memory.Recalled() != nullptr; }
+  const AnalysisPipeline& ShownPipeline() const;
+  const SampleRecord& ShownRecord() const;
+  const SampleRecord& RecordToSave() const;
+  // The live record that reached the plot in `mode`, kept in the memory;
+  // false when the memory took nothing.
+  bool KeepInMemory(ChannelMode mode);
+  // Kept record `age` (0: the newest) brought back, analysed alone with the
+  // window and options chosen now; its channels are the next Gitter's axis.
+  // None when there is no such record.
+  std::optional<ChannelMode> RecallRecord(int age, WindowKind window, const AnalyseOptions& options);
+  // Back to the live record, with the channels it had drawn; false when no
+  // past record was shown.
+  bool ReturnToLive();
 
   // A record in: the channels it brought replace those held.
   void TakeRecord(const SampleRecord& record);
@@ -134,12 +156,13 @@ class Instrument {
   ReportContent Report(const InstrumentChoices& c, const std::vector<HarmonicMark>& harmonics) const;
   // The export's table of the channels drawn over the span shown.
   SoundCsvSetup ExportSetup(const InstrumentChoices& c) const;
-  // What a save of Newest1 wrote, in words.
+  // What a save of RecordToSave wrote, in words.
   QString SaveNote() const;
 
  private:
   ComplexBuffer workData_{};  // where the linear trace is regulated and drawn
   std::vector<AnalysedChannel> drawn_;
+  std::vector<AnalysedChannel> liveDrawn_;  // the live channels while a past record is shown
   bool gridDrawn_ = false;
   std::optional<ChannelMode> measuredMode_;
   AnalysedChannel axisChannel_ = AnalysedChannel::Ch1;

@@ -33,7 +33,8 @@ QString Caption(const char* caption) {
 }  // namespace
 
 QString Instrument::AverageText(const InstrumentChoices& c) const {
-  if (c.Average == AverageMode::Off) return {};
+  // A past record shown is analysed alone.
+  if (c.Average == AverageMode::Off || PastRecordShown()) return {};
   const AnalysedChannel channel = drawn_.empty() ? FirstChannel(c.Mode) : drawn_.front();
   const int count = Pipeline.Channel(channel).Records();
   return (count == 1 ? tr("%1: %2 record") : tr("%1: %2 records"))
@@ -49,8 +50,8 @@ std::string Instrument::MeasurementsBody(LevelUnit unit, const Words& words) con
     shown.push_back(channel);
     static const char* const Names[] = {QT_TR_NOOP("Channel 1"), QT_TR_NOOP("Channel 2"),
                                         QT_TR_NOOP("Channel 1 - 2")};
-    if (!text.empty()) text += "\n";
-    const ChannelAnalysis& analysis = Pipeline.Channel(channel);
+    if (shown.size() > 1) text += "\n";
+    const ChannelAnalysis& analysis = ShownPipeline().Channel(channel);
     text += MeasurementsReport(tr(Names[static_cast<int>(channel)]).toStdString(), analysis.Figures(),
                                analysis.History(), words);
     text += VoltsLines(unit, channel);
@@ -61,7 +62,7 @@ std::string Instrument::MeasurementsBody(LevelUnit unit, const Words& words) con
 std::string Instrument::VoltsLines(LevelUnit unit, AnalysedChannel channel) const {
   if (unit == LevelUnit::Dbfs) return {};
   const VerticalSettings& v = VerticalOf(channel);
-  const Measurements& m = Pipeline.Channel(channel).Figures();
+  const Measurements& m = ShownPipeline().Channel(channel).Figures();
   const std::string uncal = v.Calibrated() ? "" : std::string(" ") + UncalMark;
   std::string text = "\n" + tr("Vertical: %1").arg(QString::fromStdString(VerticalText(v)))
                                 .toStdString();
@@ -98,9 +99,14 @@ ReportContent Instrument::Report(const InstrumentChoices& c,
   r.Source = DataSource.isEmpty() ? tr("nothing measured or loaded yet") : DataSource;
   r.BinWidth = Plot1.BinWidth;
   r.Db = c.Db;
-  r.DbPerDivision = c.DbPerDivision;
+  const LevelRange level = View.LevelOf(c.DbPerDivision);
+  r.DbPerDivision = level.DbPerDivision;
+  r.TopDb = level.TopDb;
+  r.LevelText = Plot1.LevelText;  // the plot's unit
+  r.TopMagnitude = level.TopMagnitude;
+  r.MagnitudePerDivision = level.MagnitudePerDivision;
   const QString& separator = Plot1.DecimalSeparator;
-  const int code = Record.TimebaseCode;
+  const int code = ShownRecord().TimebaseCode;
   r.Settings << tr("Timebase: code %1, %2; bin width %3")
                     .arg(code & 0x1F)
                     .arg(TimePerDivisionText(Plot1.BinWidth),
@@ -126,7 +132,17 @@ ReportContent Instrument::Report(const InstrumentChoices& c,
                     .arg(r.FirstBin)
                     .arg(r.FirstBin + bins - 1);
   r.Settings << tr("View: %1")
-                    .arg(r.Db ? tr("dB, %1 dB/div").arg(r.DbPerDivision)
+                    .arg(r.Db && level.Linear()
+                             ? tr("levels in V, %1 a row from %2 at the top")
+                                   .arg(QString::fromStdString(FormatVolts(
+                                            level.MagnitudePerDivision * View.VoltsAtFullScale)),
+                                        QString::fromStdString(FormatVolts(
+                                            level.TopMagnitude * View.VoltsAtFullScale)))
+                         : r.Db && View.Level
+                             ? tr("dB, %1 dB/div from %2 dBFS at the top")
+                                   .arg(r.DbPerDivision)
+                                   .arg(r.TopDb)
+                         : r.Db ? tr("dB, %1 dB/div").arg(r.DbPerDivision)
                          : c.AutoAmplitude
                              ? tr("linear, automatic amplitude (AAR)")
                              : tr("linear, amplitude %1").arg(c.Amplitude));
@@ -160,7 +176,7 @@ ReportContent Instrument::Report(const InstrumentChoices& c,
                                                    : tr("Channel 1 - 2");
     for (int k = r.FirstBin; k < r.FirstBin + bins && k < (r.Db ? SoundBins : TraceBins); ++k) {
       trace.Values.push_back(r.Db ? Dbfs(SoundOf(channel).Magnitude[k])
-                                  : Pipeline.Linear(channel)[k].re);
+                                  : ShownPipeline().Linear(channel)[k].re);
     }
     r.Traces.push_back(std::move(trace));
   }
@@ -196,8 +212,8 @@ SoundCsvSetup Instrument::ExportSetup(const InstrumentChoices& c) const {
   SoundCsvSetup setup;
   setup.Window = c.Window;
   setup.Options = c.Options;
-  setup.TimebaseCode = Record.TimebaseCode;
-  setup.BinWidth = Record.BinWidth();
+  setup.TimebaseCode = ShownRecord().TimebaseCode;
+  setup.BinWidth = ShownRecord().BinWidth();
   setup.View = c.Db ? "dB, " + std::to_string(c.DbPerDivision) + " dB/div" : "linear";
   const bool volts = c.Unit != LevelUnit::Dbfs;
   for (const AnalysedChannel channel : drawn_) {
@@ -215,8 +231,9 @@ SoundCsvSetup Instrument::ExportSetup(const InstrumentChoices& c) const {
 
 QString Instrument::SaveNote() const {
   // The file holds channel 1 only: say which record that is.
-  const RecordSource& source = Newest1.Source;
-  QString note = !Newest1.Has1 ? tr("no channel 1 captured yet: the file holds zeros")
+  const SampleRecord& saved = RecordToSave();
+  const RecordSource& source = saved.Source;
+  QString note = !saved.Has1 ? tr("no channel 1 captured yet: the file holds zeros")
                  : source.From == RecordSource::Kind::File
                      ? tr("channel 1 loaded from %1")
                            .arg(QFileInfo(QFile::decodeName(source.Name.c_str())).fileName())
@@ -230,7 +247,7 @@ QString Instrument::SaveNote() const {
   const bool channel1Shown = std::find_if(drawn_.begin(), drawn_.end(), [](AnalysedChannel channel) {
                                return channel != AnalysedChannel::Ch2;
                              }) != drawn_.end();
-  if (!drawn_.empty() && !channel1Shown && Newest1.Has1) {
+  if (!drawn_.empty() && !channel1Shown && saved.Has1) {
     note += tr(" (the last channel 1 record, not the channel 2 record shown)");
   }
   return note;

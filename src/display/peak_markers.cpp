@@ -83,34 +83,15 @@ QString HarmonicText(const HarmonicMark& h, const QString& decimalSeparator) {
 
 void DrawHarmonicMarks(Plot& plot, const std::vector<HarmonicMark>& harmonics) {
   LiftMarkers(plot);
-  Canvas& canvas = plot.Image1;
   const ViewSpan& span = plot.Span;
-  canvas.SetBrushColor(BackgroundColor);
-  canvas.SetFontColor(HarmonicColor);
-  canvas.SetPenColor(HarmonicColor);
-  const int h = canvas.TextHeight();
+  std::vector<PeakLabel>& peaks = plot.Overlay.Peaks;
+  peaks.clear();
   for (const HarmonicMark& mark : harmonics) {
     const int x = span.ColumnOf(mark.Bin * plot.BinWidth);
     if (x < 0 || x >= span.Width) continue;
-    const int peakRow = span.RowOf(mark.Dbfs);
-    const QString text = HarmonicText(mark, plot.DecimalSeparator);
-    const QSize size(canvas.TextWidth(text), h);
-    // Above the peak: the label at its column as high as there is room.
-    const QRect area(0, 0, span.Width, std::max(peakRow - 3, 0));
-    const QRect box = PlaceLabels({x}, {size}, plot.LabelBoxes, area)[0];
-    // A small mark just above the peak in any case.
-    canvas.SetPenStyle(PenStyle::Solid);
-    canvas.MoveTo(x, std::max(peakRow - 8, 0));
-    canvas.LineTo(x, std::max(peakRow - 2, 0));
-    if (!box.isValid()) continue;
-    canvas.SetPenStyle(PenStyle::Dot);
-    canvas.MoveTo(x, box.bottom() + 1);
-    canvas.LineTo(x, std::max(peakRow - 8, box.bottom() + 1));
-    canvas.SetPenStyle(PenStyle::Solid);
-    canvas.TextOut(box.left(), box.top(), text);
-    plot.LabelBoxes.push_back(box);
+    peaks.push_back({x, span.RowOf(mark.Dbfs), HarmonicText(mark, plot.DecimalSeparator),
+                     QString("H%1").arg(mark.Order), HarmonicColor});
   }
-  canvas.SetPenStyle(PenStyle::Solid);
 }
 
 }  // namespace kalvaro

@@ -43,14 +43,14 @@ struct HarmonicMark {
 // is formed from (Measurements::HarmonicTable), by order.
 std::vector<HarmonicMark> HarmonicMarksOf(const Measurements& m);
 
-inline constexpr TColor HarmonicColor = 0x800080;  // purple
-
 // "H3 -45.2 dBc", aliased "H3 alias -45.2 dBc".
 QString HarmonicText(const HarmonicMark& h, const QString& decimalSeparator);
 
-// Writes the harmonics in the span into the picture (under the markers): a
-// label above each, kept clear of the other labels (and left out where there
-// is no room), joined to the harmonic's peak by a dotted line.
+// Marks the harmonics in the span over the picture, with the markers: a small
+// mark above each peak and a label placed with the markers' labels as one set
+// (ShowMarkers), above its peak where there is room and joined to it by a
+// dotted line, shortened to "H3" or left out only where there is none.
+// An empty list takes the marks away.
 void DrawHarmonicMarks(Plot& plot, const std::vector<HarmonicMark>& harmonics);
 
 }  // namespace kalvaro

@@ -25,6 +25,27 @@ struct MarkerState {
   bool RightSet = false;
 };
 
+// A text written into the picture or over it: its cell (text width x font
+// height), the text, its colour, and the label it belongs to (a marker's two
+// lines are one label).
+struct PlotText {
+  QRect Box;
+  QString Text;
+  TColor Colour = LabelColor;
+  int Label = 0;
+};
+
+// A label tied to a point of the picture that lies over it with the markers:
+// a harmonic's, at its peak. Its short form is written where the whole text
+// finds no room.
+struct PeakLabel {
+  int X = 0;
+  int PeakRow = 0;
+  QString Text;
+  QString Short;
+  TColor Colour = LabelColor;
+};
+
 // The pixels of one area of the picture, kept while something is drawn over it.
 struct SavedArea {
   QRect Area;
@@ -50,6 +71,12 @@ struct MarkerOverlay {
   std::array<QString, 2> Frequency;
   // Where the marker labels were written last (empty: no label).
   std::array<QRect, 2> Boxes;
+  // The labels at peaks (the harmonics'), placed with the markers' as one set.
+  std::vector<PeakLabel> Peaks;
+  // Every text the overlay wrote last, and where the peak labels went (an
+  // empty box: left out for want of room).
+  std::vector<PlotText> Texts;
+  std::vector<QRect> PeakBoxes;
 };
 
 struct Plot {
@@ -70,6 +97,8 @@ struct Plot {
   // The boxes of the labels the grid and notices wrote into the picture:
   // marker labels keep clear of them.
   std::vector<QRect> LabelBoxes;
+  // The texts of those labels (grid, level labels, notices), as written.
+  std::vector<PlotText> Texts;
   // How the dB view's level labels name a level in dBFS (none: "-10 dBFS"),
   // and a mark written once, after the top label ("uncal."); the labels as
   // drawn last, bottom to top.
@@ -77,6 +106,19 @@ struct Plot {
   QString LevelMark;
   std::vector<QString> LevelLabels;
 };
+
+// Writes a text into the picture (under the markers) with the canvas'
+// colours, and keeps its box and text among the picture's labels (once).
+void WriteLabel(Plot& plot, int x, int y, const QString& text);
+
+// Where a label of the picture (a level label) goes: at `preferred` when that
+// keeps clear of the labels written so far, else at the nearest place that
+// does (PlaceLabelSet's candidates around it).
+QPoint LabelPlace(const Plot& plot, QPoint preferred, const QString& text);
+
+// Writes the picture's labels again over whatever was drawn since (the
+// traces), so that no line runs through them.
+void WriteLabelsOnTop(Plot& plot);
 
 // Takes the markers off the picture: Image1 shows again what lies beneath
 // them. The markers stay set; ShowMarkers draws them again.

@@ -11,9 +11,11 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "display/db_grid.h"
 #include "display/frequency_label.h"
+#include "display/label_layout.h"
 
 namespace kalvaro {
 namespace {
@@ -107,8 +109,8 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
   // Level lines: the dB view's rows below 0 dBFS; the linear view in fifths
   // of its highest value.
   const int rows = content.Db ? DbGridRows : 5;
-  double top = 0;
-  double bottom = -DbGridRows * content.DbPerDivision;
+  double top = content.TopDb;
+  double bottom = content.TopDb - DbGridRows * content.DbPerDivision;
   if (!content.Db) {
     double highest = 0;
     for (const ReportTrace& t : content.Traces) {
@@ -117,21 +119,33 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
     top = highest > 0 ? highest : 1;
     bottom = 0;
   }
+  // A linear level axis: magnitudes (of full scale) from its top down by rows.
+  const bool linear = content.Db && content.MagnitudePerDivision > 0;
+  if (linear) {
+    top = content.TopMagnitude;
+    bottom = std::max(0.0, content.TopMagnitude - DbGridRows * content.MagnitudePerDivision);
+  }
+  std::vector<QRect> levelBoxes;
+  const QStringList levelTexts = ReportLevelLabels(content);
   for (int r = 0; r <= rows; ++r) {
     const double py = plot.top() + plot.height() * r / rows;
     painter.setPen(grid);
     painter.drawLine(QPointF(plot.left(), py), QPointF(plot.right(), py));
     if (content.Db && r > 0 && r < rows) {
       painter.setPen(Qt::black);
-      const QString text = QString("%1 dBFS").arg(-r * content.DbPerDivision);
-      painter.drawText(
-          QPointF(plot.right() - metrics.horizontalAdvance(text) - 2 * unit, py - 2 * unit), text);
+      const QString& text = levelTexts[r - 1];
+      const QPointF at(plot.right() - metrics.horizontalAdvance(text) - 2 * unit, py - 2 * unit);
+      painter.drawText(at, text);
+      levelBoxes.emplace_back(static_cast<int>(at.x()), static_cast<int>(at.y() - metrics.ascent()),
+                              static_cast<int>(std::ceil(metrics.horizontalAdvance(text))),
+                              static_cast<int>(std::ceil(metrics.height())));
     }
   }
   painter.setPen(QPen(Qt::gray, std::max(1.0, unit)));
   painter.drawRect(plot);
 
   const auto y = [&](double v) {
+    if (linear) v = std::pow(10.0, v / 20);
     const double clamped = std::clamp(v, bottom, top);
     return plot.bottom() - (clamped - bottom) / (top - bottom) * plot.height();
   };
@@ -149,13 +163,49 @@ void DrawReportPlot(QPainter& painter, const QRect& area, const ReportContent& c
     painter.drawPath(path);
   }
   painter.setClipping(false);
+  // The markers' labels as one set: over the plot beside their lines, and
+  // further down inside it where they would meet, apart from each other and
+  // from the level labels.
+  LabelScene scene;
+  scene.Area = QRect(area.left(), area.top(), area.width(),
+                     static_cast<int>(plot.bottom()) - area.top());
+  scene.Fixed = levelBoxes;
+  scene.GapX = std::max(1, static_cast<int>(std::lround(4 * unit)));
+  scene.GapY = std::max(1, static_cast<int>(std::lround(unit)));
+  std::vector<LabelRequest> requests;
+  std::vector<int> columns;
+  const int line = static_cast<int>(std::ceil(metrics.height()));
   for (const ReportMarker& m : content.Markers) {
-    const double px = x(m.Bin - content.FirstBin);
+    const int px = static_cast<int>(std::lround(x(m.Bin - content.FirstBin)));
+    columns.push_back(px);
+    scene.Lines.push_back({px, static_cast<int>(plot.top()), static_cast<int>(plot.bottom())});
+    LabelRequest r;
+    r.Anchor = QPoint(px, area.top());
+    r.Side = LabelSide::Top;
+    r.Forms = {QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(m.Label))), line)};
+    requests.push_back(r);
+  }
+  const std::vector<PlacedLabel> placed = PlaceLabelSet(scene, requests);
+  for (std::size_t i = 0; i < content.Markers.size(); ++i) {
+    const ReportMarker& m = content.Markers[i];
     painter.setPen(QPen(m.Colour, unit));
-    painter.drawLine(QPointF(px, plot.top()), QPointF(px, plot.bottom()));
-    const double w = metrics.horizontalAdvance(m.Label);
-    const double left = std::clamp(px - w / 2, double(area.left()), area.right() - w);
-    painter.drawText(QPointF(left, area.top() + 2 * unit + metrics.ascent()), m.Label);
+    // The line, left out where it would run through a label.
+    std::vector<std::pair<double, double>> gaps;
+    for (const PlacedLabel& p : placed) {
+      if (p.Box.isValid() && columns[i] >= p.Box.left() - unit && columns[i] <= p.Box.right() + unit) {
+        gaps.emplace_back(p.Box.top() - unit, p.Box.bottom() + unit);
+      }
+    }
+    std::sort(gaps.begin(), gaps.end());
+    double from = plot.top();
+    for (const auto& [top, bottom] : gaps) {
+      if (top > from) painter.drawLine(QPointF(columns[i], from), QPointF(columns[i], std::min(top, plot.bottom())));
+      from = std::max(from, bottom);
+    }
+    if (from < plot.bottom()) painter.drawLine(QPointF(columns[i], from), QPointF(columns[i], plot.bottom()));
+    if (placed[i].Box.isValid()) {
+      painter.drawText(QPointF(placed[i].Box.left(), placed[i].Box.top() + metrics.ascent()), m.Label);
+    }
   }
   painter.restore();
 }
@@ -164,6 +214,8 @@ namespace {
 
 // One report from the page the painter is on: the heading, the plot and its
 // legend, then the running text in the room left, continued on new pages.
+bool PaintTimeView(QPainter& painter, QPagedPaintDevice& device, const ReportContent& content,
+                   const QRect& page, int gap);
 bool PaintReport(QPainter& painter, QPagedPaintDevice& device, const ReportContent& content) {
   const QRect page(0, 0, device.width(), device.height());
   const int gap = static_cast<int>(Pixels(device, 9));
@@ -319,10 +371,74 @@ bool PaintReport(QPainter& painter, QPagedPaintDevice& device, const ReportConte
       y += lineHeight;
     }
   }
+  if (!content.Waterfall.isNull()) {
+    // The waterfall on a page of its own, as large as the page allows.
+    if (!device.newPage()) return false;
+    painter.setPen(Qt::black);
+    painter.setFont(Font(10, true));
+    const QString heading = Tr(QT_TRANSLATE_NOOP("kalvaro::Report", "%1: waterfall")).arg(title);
+    const QRect used = painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop, heading);
+    painter.drawText(page, Qt::AlignLeft | Qt::AlignTop, heading);
+    const QRect area(QPoint(page.left(), used.bottom() + gap), page.bottomRight());
+    const QSize size = content.Waterfall.size().scaled(area.size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(area.topLeft(), size), content.Waterfall);
+  }
+  if (content.TimeView) return PaintTimeView(painter, device, content, page, gap);
+  return true;
+}
+
+// The time view on a page of its own, under its heading, across the page. Its
+// picture's 11-pixel texts come out at 9.5 points: the picture has as many
+// pixels as the page is wide in points times 11 / 9.5.
+bool PaintTimeView(QPainter& painter, QPagedPaintDevice& device, const ReportContent& content,
+                   const QRect& page, int gap) {
+  if (!device.newPage()) return false;
+  painter.setPen(Qt::black);
+  painter.setFont(Font(10, true));
+  const QString heading = Tr(QT_TRANSLATE_NOOP("kalvaro::Report", "Time view"));
+  const QRect used = painter.boundingRect(page, Qt::AlignLeft | Qt::AlignTop, heading);
+  painter.drawText(page, Qt::AlignLeft | Qt::AlignTop, heading);
+  const double pointsWide = page.width() * 72.0 / device.logicalDpiX();
+  const int width = std::max(320, static_cast<int>(pointsWide * 11 / 9.5));
+  const int height = std::max(1, std::min(width * 2 / 5,
+                                          (page.bottom() - used.bottom() - gap) * width /
+                                              std::max(1, page.width())));
+  const QImage picture = content.TimeView(QSize(width, height));
+  if (picture.isNull()) return true;
+  const QRect area(page.left(), used.bottom() + gap, page.width(),
+                   picture.height() * page.width() / picture.width());
+  painter.setRenderHint(QPainter::LosslessImageRendering);
+  painter.drawImage(area, picture);
+  painter.setFont(Font(ReportMinimumPoints));
+  painter.drawText(QRect(page.left(), area.bottom() + gap, page.width(), page.bottom() - area.bottom()),
+                   Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, content.TimeViewNote);
   return true;
 }
 
 }  // namespace
+
+QStringList ReportLevelLabels(const ReportContent& content) {
+  QStringList texts;
+  if (!content.Db) return texts;
+  const bool linear = content.MagnitudePerDivision > 0;
+  const double top = linear ? content.TopMagnitude : content.TopDb;
+  const double bottom =
+      linear ? std::max(0.0, content.TopMagnitude - DbGridRows * content.MagnitudePerDivision)
+             : content.TopDb - DbGridRows * content.DbPerDivision;
+  for (int r = 1; r < DbGridRows; ++r) {
+    const double v = linear ? top - (top - bottom) * r / DbGridRows
+                            : content.TopDb - r * content.DbPerDivision;
+    const double dbfs = !linear ? v : v > 0 ? 20 * std::log10(v) : -std::numeric_limits<double>::infinity();
+    if (content.LevelText) {
+      texts << content.LevelText(dbfs);
+    } else {
+      texts << (!linear   ? QString("%1 dBFS").arg(dbfs)
+                : v > 0 ? QString("%1 dBFS").arg(dbfs, 0, 'f', 1)
+                        : QStringLiteral("-inf dBFS"));
+    }
+  }
+  return texts;
+}
 
 double NiceStep(double range, int parts) {
   if (range <= 0) return 1;

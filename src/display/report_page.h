@@ -9,9 +9,12 @@
 // on the first page continues on the next.
 #pragma once
 
+#include <functional>
+
 #include <QByteArray>
 #include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <QPageSize>
 #include <QString>
 #include <QStringList>
@@ -47,6 +50,14 @@ struct ReportContent {
   int FirstBin = 0;        // of the span
   bool Db = false;
   int DbPerDivision = 10;  // the dB view's rows
+  double TopDb = 0;        // the dB view's level at the top edge (dBFS)
+  // A linear level axis instead (levels in volts): magnitudes of full scale
+  // at the top edge and of a row; 0: the dB axis above.
+  double TopMagnitude = 0;
+  double MagnitudePerDivision = 0;
+  // The level axis's texts from a level in dBFS, in the unit the window
+  // shows; empty: "-10 dBFS".
+  std::function<QString(double dbfs)> LevelText;
   std::vector<ReportTrace> Traces;  // none: a report without a plot (a summary)
   std::vector<ReportMarker> Markers;
   // The legend's lines below the traces' (the window function, the averaging).
@@ -56,6 +67,13 @@ struct ReportContent {
   // A run held against limits: a line a limit with its outcome, then the
   // verdict. Empty: no limits.
   QStringList Limits;
+  // The time view as the window shows it, drawn at the size asked (pixels);
+  // empty: not shown. It takes a page of its own after the text.
+  std::function<QImage(QSize)> TimeView;
+  QString TimeViewNote;  // under it: its markers' readout
+  // The waterfall shown in the window (its picture with axis, times and
+  // scale), on a page of its own after the text; null: none shown.
+  QImage Waterfall;
 };
 
 inline constexpr char ReportTitle[] = QT_TRANSLATE_NOOP("kalvaro::Report", "Kalvaro spectrum report");
@@ -63,6 +81,10 @@ inline constexpr char ReportTitle[] = QT_TRANSLATE_NOOP("kalvaro::Report", "Kalv
 // A step of 1, 2 or 5 times a power of ten that cuts `range` into about
 // `parts` parts (an axis's labels); 1 for an empty range.
 double NiceStep(double range, int parts);
+
+// The dB view's level labels of the report's plot, from the row under the
+// top edge down to the row over the bottom one; none in the linear view.
+QStringList ReportLevelLabels(const ReportContent& content);
 
 // "1 ms/div": the time a division of the oscilloscope stands for, from the bin
 // width (200 samples a division, FFT points 4 samples apart, 512 points).

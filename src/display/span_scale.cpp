@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kalvaro {
 namespace {
@@ -32,14 +33,20 @@ int ViewSpan::ColumnOf(double hz) const {
 
 int ViewSpan::RowOf(double dbfs) const {
   const int bottom = Height - 2;
-  const double range = TopDb - BottomDb;
+  const double range = Linear ? TopMagnitude - BottomMagnitude : TopDb - BottomDb;
   if (std::isnan(dbfs) || !(range > 0)) return bottom;
-  const double rows = (TopDb - dbfs) / (range / DbGridRows);  // grid rows below the top edge
+  // Grid rows below the top edge.
+  const double rows = Linear ? (TopMagnitude - std::pow(10.0, dbfs / 20)) / (range / DbGridRows)
+                             : (TopDb - dbfs) / (range / DbGridRows);
   const double y = std::nearbyint(-2.0 + rows * (Height / static_cast<double>(DbGridRows)));
   return static_cast<int>(std::clamp(y, 0.0, static_cast<double>(bottom)));
 }
 
 double ViewSpan::LevelAt(double y) const {
+  if (Linear) {
+    const double m = TopMagnitude - (y + 2) / Height * (TopMagnitude - BottomMagnitude);
+    return m > 0 ? 20 * std::log10(m) : -std::numeric_limits<double>::infinity();
+  }
   return TopDb - (y + 2) / Height * (TopDb - BottomDb);
 }
 

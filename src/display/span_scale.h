@@ -28,6 +28,11 @@ struct ViewSpan {
   // and on the bottom line (Height - 2), in dBFS.
   double TopDb = 0;
   double BottomDb = -60;
+  // A linear level axis (levels in volts): the magnitudes, of full scale, at
+  // the top edge and on the bottom line, whose levels TopDb and BottomDb are.
+  bool Linear = false;
+  double TopMagnitude = 1;
+  double BottomMagnitude = 0;
 
   // Bins `startBin`..`stopBin` of `binWidth` Hz over a plot of w x h pixels;
   // six grid rows of `dbPerDivision`.

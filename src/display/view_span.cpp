@@ -101,8 +101,7 @@ void SpanFrequencyGrid(Plot& plot, const ViewSpan& span) {
     const int w = canvas.TextWidth(label.View());
     // A label that would run out of the picture is left out.
     if (x + 5 + w > span.Width) continue;
-    canvas.TextOut(x + 5, 15, label.View());
-    plot.LabelBoxes.emplace_back(x + 5, 15, w, canvas.TextHeight());
+    WriteLabel(plot, x + 5, 15, label.ToQString());
   }
   for (int i = 0; i <= 5; ++i) {
     const int y = static_cast<int>(std::nearbyint(span.Height - (span.Height / 6.0) * i)) - 2;
@@ -127,6 +126,8 @@ void SpanGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span) {
   canvas.FillRect(0, 0, canvas.Width(), canvas.Height());
   plot.Overlay.Shown = false;
   plot.LabelBoxes.clear();
+  plot.Texts.clear();
+  plot.Overlay.Peaks.clear();
   plot.Span = span;
   SpanFrequencyGrid(plot, span);
 }
@@ -134,7 +135,15 @@ void SpanGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span) {
 void SpanDbGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span,
                   int dbPerDivision) {
   SpanGitter(plot, timebaseCode, span);
-  DrawLevelLabels(plot, dbPerDivision);
+  // The span's own level axis: 0 dBFS at the top and `dbPerDivision` a row,
+  // unless the level axis was zoomed or moved.
+  if (span.Linear) {
+    DrawLinearLevelLabels(plot, span.TopMagnitude, span.BottomMagnitude);
+  } else {
+    const double rows = (span.TopDb - span.BottomDb) / DbGridRows;
+    const int perRow = std::isfinite(rows) ? static_cast<int>(std::lround(rows)) : 0;
+    DrawLevelLabels(plot, span.TopDb, perRow > 0 ? perRow : dbPerDivision);
+  }
   plot.Span = span;
 }
 
@@ -142,7 +151,7 @@ void SpanDbGrafik(Plot& plot, const ViewSpan& span, std::span<const double> leve
                   TColor colour, bool dashed, double binWidth, int firstBin) {
   const double bw = binWidth > 0 ? binWidth : plot.BinWidth;
   if (!dashed && bw == plot.BinWidth && firstBin == 0 && IsStandardPicture(span, plot.BinWidth) &&
-      span.TopDb == 0) {
+      span.TopDb == 0 && !span.Linear) {
     DbGrafik(plot, levels.first(std::min<std::size_t>(levels.size(), PlotBins)), colour,
              static_cast<int>(std::lround(-span.BottomDb / DbGridRows)));
     return;
@@ -225,6 +234,13 @@ void SpanDbGrafik(Plot& plot, const ViewSpan& span, std::span<const double> leve
   flush();
 }
 
+void FinishDbLabels(Plot& plot, bool levelMoved) {
+  if (levelMoved || !IsStandardPicture(plot.Span, plot.BinWidth)) {
+    DrawLevelLabelsOnTop(plot, plot.Span);
+  }
+  WriteLabelsOnTop(plot);
+}
+
 void DrawLevelLabelsOnTop(Plot& plot, const ViewSpan& span) {
   LiftMarkers(plot);
   Canvas& canvas = plot.Image1;
@@ -240,11 +256,8 @@ void DrawLevelLabelsOnTop(Plot& plot, const ViewSpan& span) {
       {span.Width - 4 - canvas.TextWidth(bottom), span.Height - 2 - h, canvas.TextWidth(bottom), h}};
   const QString* texts[] = {&top, &bottom};
   for (int i = 0; i < 2; ++i) {
-    canvas.TextOut(boxes[i].left(), boxes[i].top(), *texts[i]);
-    if (std::find(plot.LabelBoxes.begin(), plot.LabelBoxes.end(), boxes[i]) ==
-        plot.LabelBoxes.end()) {
-      plot.LabelBoxes.push_back(boxes[i]);
-    }
+    const QPoint at = LabelPlace(plot, boxes[i].topLeft(), *texts[i]);
+    WriteLabel(plot, at.x(), at.y(), *texts[i]);
   }
 }
 

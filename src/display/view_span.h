@@ -40,7 +40,8 @@ double SpanGridStep(const ViewSpan& span, const Canvas& canvas, const QString& d
 void SpanGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span);
 
 // The dB view's grid: SpanGitter with a level label above the right end of
-// each horizontal line, as DbGitter draws them.
+// each horizontal line, as DbGitter draws them, naming the span's own levels
+// (TopDb at the top edge, BottomDb on the bottom line).
 void SpanDbGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span,
                   int dbPerDivision);
 
@@ -52,6 +53,12 @@ void SpanDbGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span,
 // of levels[0].
 void SpanDbGrafik(Plot& plot, const ViewSpan& span, std::span<const double> levels,
                   TColor colour, bool dashed = false, double binWidth = 0, int firstBin = 0);
+
+// The dB view's labels over the traces it holds now: on a span or size other
+// than the plot's own, or on a level axis moved from the automatic one
+// (`levelMoved`), the level labels of DrawLevelLabelsOnTop, then every label
+// of the picture written again, so that no trace runs through one.
+void FinishDbLabels(Plot& plot, bool levelMoved = false);
 
 // Labels that must stay readable over the traces: "0 dBFS" at the top right
 // and the bottom line's label drawn again over whatever the traces left.

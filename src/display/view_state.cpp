@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "display/db_grid.h"
 #include "display/markers.h"
@@ -25,7 +26,140 @@ bool ViewState::SetSpan(double startBin, double stopBin) {
 
 ViewSpan ViewState::SpanOf(double binWidth, int w, int h, int dbPerDivision) const {
   if (!Db) return ViewSpan::OfBins(0, StandardStopBin, binWidth, w, h, dbPerDivision);
-  return ViewSpan::OfBins(StartBin, StopBin, binWidth, w, h, dbPerDivision);
+  ViewSpan span = ViewSpan::OfBins(StartBin, StopBin, binWidth, w, h, dbPerDivision);
+  if (Level && Level->Linear()) {
+    span.Linear = true;
+    span.TopMagnitude = Level->TopMagnitude;
+    span.BottomMagnitude =
+        std::max(0.0, Level->TopMagnitude - DbGridRows * Level->MagnitudePerDivision);
+    span.TopDb = 20 * std::log10(span.TopMagnitude);
+    span.BottomDb = span.BottomMagnitude > 0 ? 20 * std::log10(span.BottomMagnitude)
+                                             : -std::numeric_limits<double>::infinity();
+  } else if (Level) {
+    span.TopDb = Level->TopDb;
+    span.BottomDb = Level->TopDb - DbGridRows * static_cast<double>(Level->DbPerDivision);
+  }
+  return span;
+}
+
+double VoltsStep(int index) {
+  static constexpr double Mantissa[] = {1, 2, 5};
+  const int decade = index >= 0 ? index / 3 : -((2 - index) / 3);
+  return Mantissa[index - 3 * decade] * std::pow(10.0, decade);
+}
+
+namespace {
+
+// The step at or above `volts`.
+int VoltsStepAtOrAbove(double volts) {
+  int index = static_cast<int>(std::floor(std::log10(volts))) * 3 - 3;
+  while (VoltsStep(index) < volts * (1 - 1e-9)) ++index;
+  return index;
+}
+
+// A linear axis with its row of step `index` and its top near `topVolts`:
+// on a whole row, so that every line has a round label, and at least 6 rows
+// above zero.
+LevelRange LinearRange(double topVolts, int index, double voltsAtFullScale) {
+  const double row = VoltsStep(index);
+  const double top = std::max(std::nearbyint(topVolts / row) * row, DbGridRows * row);
+  return {0, 10, top / voltsAtFullScale, row / voltsAtFullScale};
+}
+
+}  // namespace
+
+LevelRange ViewState::LevelOf(int dbPerDivision) const {
+  return Level.value_or(LevelRange{0, dbPerDivision});
+}
+
+LevelRange ViewState::HandLevelOf(int dbPerDivision) const {
+  const LevelRange now = LevelOf(dbPerDivision);
+  if (!(VoltsAtFullScale > 0)) return now.Linear() ? LevelRange{0, dbPerDivision} : now;
+  if (now.Linear()) return now;
+  const double top = VoltsAtFullScale * std::pow(10.0, now.TopDb / 20);
+  const int index = VoltsStepAtOrAbove(top / DbGridRows);
+  const LevelRange linear = LinearRange(top, index, VoltsAtFullScale);
+  // Rounding may not take the top higher than the rows allow.
+  return linear.TopMagnitude <= std::pow(10.0, HighestTopDb / 20)
+             ? linear
+             : LevelRange{0, 10, DbGridRows * VoltsStep(index - 1) / VoltsAtFullScale,
+                          VoltsStep(index - 1) / VoltsAtFullScale};
+}
+
+bool ViewState::SetLevel(LevelRange range) {
+  if (range.Linear()) {
+    const double highest = std::pow(10.0, HighestTopDb / 20);
+    if (!std::isfinite(range.TopMagnitude) || !std::isfinite(range.MagnitudePerDivision) ||
+        range.TopMagnitude > highest * (1 + 1e-9) ||
+        range.TopMagnitude < DbGridRows * range.MagnitudePerDivision * (1 - 1e-9)) {
+      return false;
+    }
+    range.TopDb = 0;
+    range.DbPerDivision = 10;
+    if (Level == range) return false;
+    Level = range;
+    return true;
+  }
+  if (range.MagnitudePerDivision < 0 || range.TopMagnitude != 0) return false;
+  if (!std::isfinite(range.TopDb)) return false;
+  const auto step = std::find(LevelDbPerDivisionSteps.begin(), LevelDbPerDivisionSteps.end(),
+                              range.DbPerDivision);
+  if (step == LevelDbPerDivisionSteps.end()) return false;
+  range.TopDb = std::clamp(range.TopDb, LowestTopDb, HighestTopDb);
+  if (Level == range) return false;
+  Level = range;
+  return true;
+}
+
+bool ViewState::ZoomLevel(double steps, double pivotDb, int dbPerDivision) {
+  const LevelRange now = HandLevelOf(dbPerDivision);
+  if (now.Linear()) {
+    const double k = VoltsAtFullScale;
+    const double row = now.MagnitudePerDivision * k;
+    const int index = VoltsStepAtOrAbove(row);
+    const int next = index - static_cast<int>(std::lround(steps));
+    // Within 1 nV a row and the highest top.
+    const double highest = std::pow(10.0, HighestTopDb / 20) * k;
+    if (VoltsStep(next) < 1e-9 || DbGridRows * VoltsStep(next) > highest * (1 + 1e-9)) {
+      return SetLevel(now);
+    }
+    const double pivot = std::isfinite(pivotDb) ? k * std::pow(10.0, pivotDb / 20) : 0;
+    const double top = pivot + (now.TopMagnitude * k - pivot) * VoltsStep(next) / row;
+    LevelRange range = LinearRange(std::min(top, highest), next, k);
+    if (range.TopMagnitude * k > highest * (1 + 1e-9)) {
+      range.TopMagnitude -= range.MagnitudePerDivision;
+    }
+    return SetLevel(range);
+  }
+  const auto at = std::find(LevelDbPerDivisionSteps.begin(), LevelDbPerDivisionSteps.end(),
+                            now.DbPerDivision);
+  const int index = at == LevelDbPerDivisionSteps.end()
+                        ? 3
+                        : static_cast<int>(at - LevelDbPerDivisionSteps.begin());
+  const int notches = static_cast<int>(std::lround(steps));
+  const int next = std::clamp(index - notches, 0, static_cast<int>(LevelDbPerDivisionSteps.size()) - 1);
+  if (next == index || !std::isfinite(pivotDb)) return false;
+  const int div = LevelDbPerDivisionSteps[static_cast<std::size_t>(next)];
+  // The pivot keeps its place on the axis; the top on a tenth of the new row.
+  const double top = pivotDb + (now.TopDb - pivotDb) * div / now.DbPerDivision;
+  return SetLevel({std::nearbyint(top * 10 / div) * div / 10, div});
+}
+
+bool ViewState::MoveLevel(const LevelRange& from, int pixels, int height) {
+  if (height <= 0) return false;
+  const double rows = pixels * static_cast<double>(DbGridRows) / height;
+  if (from.Linear()) {
+    LevelRange range = from;
+    const double tenth = from.MagnitudePerDivision / 10;
+    const double highest = std::pow(10.0, HighestTopDb / 20);
+    range.TopMagnitude = std::clamp(from.TopMagnitude + std::nearbyint(rows * 10) * tenth,
+                                    DbGridRows * from.MagnitudePerDivision,
+                                    std::max(DbGridRows * from.MagnitudePerDivision,
+                                             std::floor(highest / tenth) * tenth));
+    return SetLevel(range);
+  }
+  const double top = from.TopDb + std::nearbyint(rows * 10) * from.DbPerDivision / 10;
+  return SetLevel({top, from.DbPerDivision});
 }
 
 std::pair<int, int> ViewState::BinsShown() const {
@@ -99,6 +233,14 @@ QString PlotNoticeOf(const ViewState& state, const SoundSpectrum& spectrum, cons
   if (state.Db) return AboveSpanNotice(spectrum, span, binWidth, separator, state.Levels.Level);
   if (folded) return FoldedContentNotice(spectrum, binWidth, separator, state.Levels.Level);
   return {};
+}
+
+QString PointerReadoutOf(const ViewState& state, const ReadingSource& source, int x,
+                         const QString& separator) {
+  const MarkerReading r = ReadMarkerAt(MarkerBinAt(x, source), source);
+  const QString frequency = ReadingFrequencyText(r, separator);
+  if (!state.Db) return frequency;
+  return frequency + " " + ReadingLevelText(r, separator, state.Levels);
 }
 
 MarkerTexts MarkerTextsOf(const ViewState& state, const ReadingSource& source,

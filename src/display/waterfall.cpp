@@ -57,32 +57,54 @@ Waterfall::Waterfall(int columns, int capacity)
       lines_(columns_, capacity_, QImage::Format_RGB32),
       labels_(static_cast<std::size_t>(capacity_)) {}
 
+WaterfallColumnBins ColumnBinsOf(int columns, double firstBin, double lastBin) {
+  WaterfallColumnBins out;
+  out.First.resize(static_cast<std::size_t>(std::max(0, columns)));
+  out.Last.resize(out.First.size());
+  const double bins = lastBin - firstBin + 1;
+  const double base = std::floor(firstBin);
+  for (int c = 0; c < columns; ++c) {
+    // firstBin and lastBin are the centres of the outer bins shown: the line
+    // runs from half a bin before the one to half a bin after the other.
+    const double from = firstBin - 0.5 + c * bins / columns;
+    const double to = firstBin - 0.5 + (c + 1) * bins / columns;
+    // The bins whose centres lie in the column; the nearest one where the
+    // column is narrower than a bin.
+    long k0 = static_cast<long>(std::ceil(from) - base);
+    long k1 = static_cast<long>(std::ceil(to) - base) - 1;
+    if (k1 < k0) k0 = k1 = std::lround((from + to) / 2 - base);
+    out.First[static_cast<std::size_t>(c)] = static_cast<int>(std::max(0L, k0));
+    out.Last[static_cast<std::size_t>(c)] = static_cast<int>(k1);
+  }
+  return out;
+}
+
 void Waterfall::AddLine(std::span<const double> levels, double firstBin, double lastBin,
+                        const WaterfallRange& range, const QString& label) {
+  bins_ = ColumnBinsOf(columns_, firstBin, lastBin);
+  AddLine(levels, bins_, range, label);
+}
+
+void Waterfall::AddLine(std::span<const double> levels, const WaterfallColumnBins& bins,
                         const WaterfallRange& range, const QString& label) {
   head_ = (head_ + 1) % capacity_;
   count_ = std::min(count_ + 1, capacity_);
   labels_[static_cast<std::size_t>(head_)] = label;
   QRgb* row = reinterpret_cast<QRgb*>(lines_.scanLine(head_));
   const std::array<QRgb, 256>& table = Table();
-  const double bins = lastBin - firstBin + 1;
-  const double base = std::floor(firstBin);
   const double scale = range.TopDb > range.BottomDb ? 255.0 / (range.TopDb - range.BottomDb) : 0;
-  const long size = static_cast<long>(levels.size());
-  for (int c = 0; c < columns_; ++c) {
-    // firstBin and lastBin are the centres of the outer bins shown: the line
-    // runs from half a bin before the one to half a bin after the other.
-    const double from = firstBin - 0.5 + c * bins / columns_;
-    const double to = firstBin - 0.5 + (c + 1) * bins / columns_;
-    // The bins whose centres lie in the column; the nearest one where the
-    // column is narrower than a bin.
-    long k0 = static_cast<long>(std::ceil(from) - base);
-    long k1 = static_cast<long>(std::ceil(to) - base) - 1;
-    if (k1 < k0) k0 = k1 = std::lround((from + to) / 2 - base);
+  const int size = static_cast<int>(levels.size());
+  const int columns = std::min(columns_, static_cast<int>(bins.First.size()));
+  for (int c = 0; c < columns; ++c) {
     double highest = -1e300;
-    for (k0 = std::max(0L, k0); k0 <= k1 && k0 < size; ++k0) highest = std::max(highest, levels[k0]);
+    const int last = std::min(bins.Last[static_cast<std::size_t>(c)], size - 1);
+    for (int k = bins.First[static_cast<std::size_t>(c)]; k <= last; ++k) {
+      highest = std::max(highest, levels[static_cast<std::size_t>(k)]);
+    }
     const double t = (highest - range.BottomDb) * scale;
     row[c] = table[t <= 0 || !(t == t) ? 0 : t >= 255 ? 255 : static_cast<int>(t + 0.5)];
   }
+  for (int c = columns; c < columns_; ++c) row[c] = table[0];
 }
 
 const QRgb* Waterfall::Line(int age) const {

@@ -26,6 +26,16 @@ struct WaterfallRange {
   double BottomDb = -80;  // its bottom colour from this level down
 };
 
+// The bins each column of a line holds, counted from bin floor(firstBin):
+// First[c]..Last[c] (the nearest bin where a column is narrower than a bin).
+// The same for every line of one span and bin width, so a caller drawing
+// many lines makes it once.
+struct WaterfallColumnBins {
+  std::vector<int> First;
+  std::vector<int> Last;
+};
+WaterfallColumnBins ColumnBinsOf(int columns, double firstBin, double lastBin);
+
 class Waterfall {
  public:
   // `columns` pixels wide; the last `capacity` lines kept.
@@ -37,6 +47,10 @@ class Waterfall {
   // it (the nearest bin where a column is narrower than a bin). `label` names
   // the record (its time).
   void AddLine(std::span<const double> levels, double firstBin, double lastBin,
+               const WaterfallRange& range, const QString& label);
+  // The same with the columns' bins made beforehand (ColumnBinsOf with this
+  // waterfall's Columns()).
+  void AddLine(std::span<const double> levels, const WaterfallColumnBins& bins,
                const WaterfallRange& range, const QString& label);
 
   int Columns() const { return columns_; }
@@ -59,6 +73,7 @@ class Waterfall {
   int count_ = 0;
   QImage lines_;  // capacity x columns, a line a row, in ring order
   std::vector<QString> labels_;
+  WaterfallColumnBins bins_;  // AddLine's, reused
 };
 
 // A whole picture of a waterfall for a file: the lines in the plot area,

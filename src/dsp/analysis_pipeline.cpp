@@ -79,8 +79,12 @@ void AnalysisPipeline::StartRecord(double binHz) {
 
 template <typename Samples>
 void AnalysisPipeline::AnalyseSound(const Samples& samples, ChannelAnalysis& c, bool figures) {
-  Analyser_->Analyse(samples, Settings_.Window, c.Record_);
-  if (figures && c.Own_) Analyser_->Analyse(samples, FigureWindow(Settings_.Window), c.FigureRecord_);
+  // The figures' own window from the same transform as the view's.
+  if (figures && c.Own_)
+    Analyser_->Analyse(samples, Settings_.Window, c.Record_, FigureWindow(Settings_.Window),
+                       c.FigureRecord_);
+  else
+    Analyser_->Analyse(samples, Settings_.Window, c.Record_);
 }
 
 void AnalysisPipeline::AddRecord(AnalysedChannel channel, const SampleBlock& samples,

@@ -69,7 +69,11 @@ SignalChange ChangeOfSignal(const SignalSpreads& before, const Measurements& m) 
   for (FigureId id : AllFigures) {
     const Figure& f = FigureOf(m, id);
     const Spread& s = before.Figures[static_cast<int>(id)];
-    if (IsLevelFigure(id) && f.Is == Figure::Kind::Exact && stepped(s, f.Value))
+    // A figure given as a value in fewer than half of the records before is
+    // mostly a bound (harmonics in the noise): its values are the noise's
+    // upper tail, whose scatter is no step of the signal.
+    if (IsLevelFigure(id) && f.Is == Figure::Kind::Exact &&
+        2 * s.Count >= before.FundamentalBin.Count && stepped(s, f.Value))
       return step(FigureName(id), s, f.Value);
   }
   return c;

@@ -52,9 +52,12 @@ std::optional<WindowKind> BetterWindow(double f1, double offGrid, int apart) {
 void FindFundamental(Work& w, Measurements& out) {
   // The highest bin above bin 0, DC's own bins included, so that a tone close
   // to DC is found where it is (and then said to be too close).
+  // Above DC's bins the highest bin is a local maximum (FindMaxima's).
   int k1 = 1;
-  for (int k = 1; k <= Nyquist; ++k)
+  for (int k = 1; k < w.First; ++k)
     if (w.M[k] > w.M[k1]) k1 = k;
+  for (int i = 0; i < w.MaximaCount; ++i)
+    if (w.M[w.Maxima[i]] > w.M[k1]) k1 = w.Maxima[i];
   w.K1 = k1;
   w.HasFundamental = w.M[k1] > 0;
   if (!w.HasFundamental) return;
@@ -81,7 +84,7 @@ void WarnLeakage(Work& w, Measurements& out) {
   for (int d = w.Lobe + 1; d <= w.Lobe + SkirtBins; ++d) {
     for (int k : {w.K1 - d, w.K1 + d}) {
       if (k < w.First || k >= Nyquist) continue;
-      skirt += BinPower(w.S, k, w.Enbw);
+      skirt += w.P[k];
       ++skirtBins;
     }
   }

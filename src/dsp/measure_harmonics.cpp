@@ -67,14 +67,13 @@ bool CheckCloseHarmonics(Work& w, Measurements& out) {
 
 Figure Thd(const Work& w) {
   // The harmonics' bins hold noise as well, which Pn already counts (at the
-  // mean over the whole band): they count net of it. Harmonics that do not
-  // stand above the noise of their bins (or what 8 bits resolve there) give a
-  // bound.
+  // mean over the whole band): they count net of it, with the interval the
+  // spread of that noise gives them. Harmonics that the interval does not
+  // keep clear of the noise give a bound, at its upper end (or at what 8 bits
+  // resolve in their bins, where that is higher).
   if (w.HarmonicBins == 0) return {};
-  const double net = w.HarmonicPower - w.HarmonicBins * w.PerBin;
-  const double floor = w.HarmonicBins * std::max(w.PerBin, QuantisationNoisePerBin());
-  return net < floor ? Figure{Figure::Kind::Below, RatioDb(floor, w.P1)}
-                     : Exact(RatioDb(net, w.P1));
+  return PowerFigure(HarmonicsInterval(w), w.P1, w.HarmonicBins * QuantisationNoisePerBin(),
+                     false);
 }
 
 }  // namespace kalvaro::measure

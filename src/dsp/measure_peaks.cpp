@@ -30,16 +30,24 @@ void FindMaxima(Work& w) {
 void WarnContentAboveSpan(Work& w, Measurements& out) {
   const auto& m = w.M;
   // Strong content above the plot's span and in the top tenth below Nyquist.
-  double inSpan = 0;
-  for (int k = w.First; k < PlotBins; ++k) inSpan = std::max(inSpan, m[k]);
-  if (const auto above = StrongContentAboveSpan(w.S))
-    Warn(out, {WarningKind::AboveSpan, above->Bin, above->Bin * w.BinHz, 0, {}});
+  // From the maxima found once: the highest bin inside the span (a local
+  // maximum, or one of the span's ends), and the highest local maxima above
+  // the span and in the top tenth (as StrongContentAboveSpan finds the first).
+  double inSpan = std::max(m[w.First], m[PlotBins - 1]);
+  int above = -1;
   int top = -1;
   for (int i = 0; i < w.MaximaCount; ++i) {
     const int k = w.Maxima[i];
+    if (k < PlotBins) inSpan = std::max(inSpan, m[k]);
+    if (k >= PlotBins && (above < 0 || m[k] > m[above])) above = k;
     if (k >= TopTenthBin && (top < 0 || m[k] > m[top])) top = k;
   }
-  if (top >= 0 && Strong(Dbfs(m[top]), Dbfs(inSpan))) {
+  const double inSpanDbfs = Dbfs(inSpan);
+  if (above >= 0 && Strong(Dbfs(m[above]), inSpanDbfs)) {
+    const RefinedPeak r = RefinePeak(w.S, above);
+    Warn(out, {WarningKind::AboveSpan, r.Bin, r.Bin * w.BinHz, 0, {}});
+  }
+  if (top >= 0 && Strong(Dbfs(m[top]), inSpanDbfs)) {
     const SpectrumPeak p = PeakAt(w.S, top, w.BinHz);
     Warn(out, {WarningKind::NearNyquist, p.Bin, p.Hz, 0, {}});
   }

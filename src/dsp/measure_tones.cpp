@@ -50,10 +50,10 @@ void FindSecondTone(Work& w, const Measurements& out) {
     int bins = 0;
     for (int k = w.First; k < Nyquist; ++k) {
       if (w.Owner[k] != 0 || std::abs(k - k2) <= w.Lobe) continue;
-      sum += BinPower(w.S, k, w.Enbw);
+      sum += w.P[k];
       ++bins;
     }
-    if (bins == 0 || BinPower(w.S, k2, w.Enbw) < TwoToneAboveNoise * sum / bins) k2 = -1;
+    if (bins == 0 || w.P[k2] < TwoToneAboveNoise * sum / bins) k2 = -1;
   }
   w.K2 = k2;
   w.Second = second;
@@ -89,24 +89,34 @@ void ClaimTwoTones(Work& w, Measurements& out) {
 
 void TwoToneFigures(const Work& w, Measurements& out) {
   // In dBc of the stronger tone: the power of the product's bins less the
-  // noise they hold on average. A product that does not stand above that
-  // noise (or what 8 bits resolve there) reads as below it.
+  // noise they hold on average, with the interval the spread of that noise
+  // gives it. A product that the interval does not keep clear of the noise
+  // (or below what 8 bits resolve there) reads as below its upper end.
   const double strong = std::max(w.P1, w.P2);
   const double qPerBin = QuantisationNoisePerBin();
   for (int i = 0; i < 4; ++i) {
     ImdProduct& p = out.Products[i];
     if (w.ProductBins[i] == 0) continue;
-    const double net = w.ProductPower[i] - w.ProductBins[i] * w.PerBin;
-    const double floor = w.ProductBins[i] * std::max(w.PerBin, qPerBin);
-    p.Dbc = net < floor ? Figure{Figure::Kind::Below, RatioDb(floor, strong)}
-                        : Exact(RatioDb(net, strong));
+    p.Dbc = PowerFigure(NetInterval(w, w.ProductPower[i], w.ProductBins[i]), strong,
+                        w.ProductBins[i] * qPerBin, false);
   }
   const auto stronger = [](const Figure& a, const Figure& b) {
     if (a.Is == Figure::Kind::None) return b;
     if (b.Is == Figure::Kind::None) return a;
-    // An exact figure beats a bound; of two alike, the higher.
-    if ((a.Is == Figure::Kind::Exact) != (b.Is == Figure::Kind::Exact))
-      return a.Is == Figure::Kind::Exact ? a : b;
+    const bool exactA = a.Is == Figure::Kind::Exact;
+    const bool exactB = b.Is == Figure::Kind::Exact;
+    if (exactA && exactB) return a.Value >= b.Value ? a : b;
+    // A bound against a value: the value where it is surely the stronger,
+    // otherwise the stronger lies below the higher of the bound and the
+    // value's upper end.
+    const auto upper = [](const Figure& f) { return f.HasInterval() ? f.High : f.Value; };
+    const auto lower = [](const Figure& f) { return f.HasInterval() ? f.Low : f.Value; };
+    if (exactA != exactB) {
+      const Figure& value = exactA ? a : b;
+      const Figure& bound = exactA ? b : a;
+      if (bound.Value <= lower(value)) return value;
+      return Figure{Figure::Kind::Below, std::max(bound.Value, upper(value))};
+    }
     return a.Value >= b.Value ? a : b;
   };
   out.Imd2Dbc = stronger(out.Products[0].Dbc, out.Products[1].Dbc);

@@ -24,11 +24,6 @@ inline constexpr int SkirtBins = 4;            // bins each side just outside a 
 inline constexpr std::uint8_t SecondTone = 11;
 inline constexpr std::uint8_t FirstProduct = 20;
 
-// Power of bin k in the units of the figures: a tone's bins sum to A^2 / 2.
-inline double BinPower(const SoundSpectrum& s, int k, double noiseBandwidth) {
-  return s.Magnitude[k] * s.Magnitude[k] / (2 * noiseBandwidth);
-}
-
 // Where a frequency (in bins) lands in 0..Nyquist after sampling: folded at
 // multiples of the sample rate and mirrored at Nyquist.
 double Folded(double bin);
@@ -53,6 +48,22 @@ inline double RatioDb(double num, double den) {
   return 10 * std::log10(num / den);
 }
 
+// The two-sided 95 % quantile of the normal distribution.
+inline constexpr double Z95 = 1.959964;
+
+// A power measured over bins that hold noise as well, net of the noise's mean,
+// and its 95 % interval: Low..High holds the true power in 95 of 100 records.
+// noiseVariance: the variance the noise alone gives the estimate;
+// crossPerPower: the variance each unit of the power adds through its cross
+// term with the noise of its bins. Low may lie at or below 0: then the power
+// is not shown to stand above the noise, and High is an upper bound.
+struct PowerInterval {
+  double Estimate = 0;
+  double Low = 0;
+  double High = 0;
+};
+PowerInterval Interval95(double estimate, double noiseVariance, double crossPerPower);
+
 // What 8 bits resolve in one bin: the quantisation noise that falls into it.
 inline double QuantisationNoisePerBin() {
   return QuantisationNoisePower() / (SoundPoints / 2);
@@ -74,6 +85,9 @@ struct Work {
   int Lobe;
   double Enbw;
   int First;  // bins 0..Lobe belong to DC
+  // Each bin's power in the units of the figures, magnitude^2 / (2 Enbw), so
+  // that a tone's bins sum to A^2 / 2; formed once.
+  std::array<double, SoundBins> P;
 
   // The local maxima above DC, in bin order.
   std::array<int, SoundBins> Maxima;
@@ -106,8 +120,11 @@ struct Work {
   std::array<int, 4> ProductBins{};
   std::array<double, 4> ProductPower{};
 
-  // The noise: per bin, over the band from DC to Nyquist; the highest spur.
+  // The noise: per bin, the variance of a bin's power about it and the bins
+  // it was taken from, over the band from DC to Nyquist; the highest spur.
   double PerBin = 0;
+  double BinVariance = 0;
+  int NoiseBins = 0;
   double Noise = 0;
   double Spur = 0;
   int SpurBin = -1;
@@ -118,7 +135,7 @@ void FindMaxima(Work& w);
 void WarnContentAboveSpan(Work& w, Measurements& out);
 void FillPeakTable(Work& w, Measurements& out);
 // measure_fundamental.cpp
-void FindFundamental(Work& w, Measurements& out);
+void FindFundamental(Work& w, Measurements& out);  // after FindMaxima
 void CheckNearDc(Work& w, Measurements& out);
 // measure_noise.cpp: false (and the noise said) where the strongest component
 // does not stand ToneAboveNoiseDb above the noise.
@@ -134,6 +151,17 @@ Figure Thd(const Work& w);
 void FindSecondTone(Work& w, const Measurements& out);
 void ClaimTwoTones(Work& w, Measurements& out);
 void TwoToneFigures(const Work& w, Measurements& out);
+// measure_spread.cpp: the 95 % intervals that the spread of the noise gives
+// the harmonics (net of their bins' noise), the noise over the band, and the
+// harmonics and noise together; a product's bins like the harmonics'.
+PowerInterval HarmonicsInterval(const Work& w);
+PowerInterval NetInterval(const Work& w, double power, int bins);
+PowerInterval NoiseInterval(const Work& w);
+PowerInterval DistortionAndNoiseInterval(const Work& w);
+// A power ratio in dB with its interval, or a bound where the interval does
+// not keep the power clear of 0 (or of `floor`, what 8 bits resolve): Below
+// (the power over `reference`) or Above (`reference` over the power).
+Figure PowerFigure(const PowerInterval& p, double reference, double floor, bool over);
 // measure_noise.cpp
 void MeasureNoise(Work& w, Measurements& out);
 void NoiseFigures(const Work& w, Measurements& out);

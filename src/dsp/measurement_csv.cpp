@@ -33,6 +33,31 @@ std::string FigureCell(const Measurements& m, const Figure& f, int digits, bool 
   return sign + (percent ? Number(DbToPercent(f.Value), 4) : Number(f.Value, digits));
 }
 
+// "thd_db -41.304..-37.612;thd_percent 0.8600..1.3185;snr_db ...": the 95 %
+// interval of each figure given as a value with one, in the digits of its cell.
+std::string Intervals(const Measurements& m) {
+  if (!m.Valid) return {};
+  std::string out;
+  const auto add = [&](const char* column, const Figure& f, int digits, bool percent = false) {
+    if (!f.HasInterval()) return;
+    const double low = percent ? DbToPercent(f.Low) : f.Low;
+    const double high = percent ? DbToPercent(f.High) : f.High;
+    out += (out.empty() ? "" : ";") + std::string(column) + " " + Number(low, digits) + ".." +
+           Number(high, digits);
+  };
+  add("thd_db", m.ThdDb, 3);
+  add("thd_percent", m.ThdDb, 4, true);
+  add("thdn_db", m.ThdnDb, 3);
+  add("thdn_percent", m.ThdnDb, 4, true);
+  add("snr_db", m.SnrDb, 3);
+  add("sinad_db", m.SinadDb, 3);
+  add("sfdr_db", m.SfdrDb, 3);
+  add("enob_bits", m.EnobBits, 3);
+  add("imd2_dbc", m.Imd2Dbc, 3);
+  add("imd3_dbc", m.Imd3Dbc, 3);
+  return out;
+}
+
 // Frequencies to a hundredth of a hertz, or to a hundredth of a bin (what the
 // refined frequency of a clean tone holds) where that is finer: from 0.2 s/div
 // on (a bin of 0.49 Hz there) two decimals would round it away.
@@ -92,7 +117,7 @@ std::string MeasureCsvHeader(bool volts) {
   std::string h =
       "file,channel,window,timebase_code,bin_hz,valid,warnings,fundamental_hz,fundamental_dbfs,"
       "thd_db,thd_percent,thdn_db,thdn_percent,snr_db,sinad_db,sfdr_db,enob_bits,imd2_dbc,"
-      "imd3_dbc";
+      "imd3_dbc,intervals";
   for (int p = 1; p <= 5; ++p) {
     h += ",peak" + std::to_string(p) + "_hz";
     h += ",peak" + std::to_string(p) + "_dbfs";
@@ -116,6 +141,7 @@ std::string MeasureCsvRow(std::string_view file, std::string_view channel,
   row += "," + FigureCell(m, m.SnrDb, 3) + "," + FigureCell(m, m.SinadDb, 3);
   row += "," + FigureCell(m, m.SfdrDb, 3) + "," + FigureCell(m, m.EnobBits, 3);
   row += "," + FigureCell(m, m.Imd2Dbc, 3) + "," + FigureCell(m, m.Imd3Dbc, 3);
+  row += "," + Quoted(Intervals(m));
   for (int p = 0; p < 5; ++p) {
     if (p < m.PeakCount)
       row += "," + Number(m.Peaks[p].Hz, HzDigits(m.BinHz)) + "," + Number(m.Peaks[p].Dbfs, 3);

@@ -35,6 +35,17 @@ std::string Say(const Words& words, const char* english,
   return text;
 }
 
+// " (-41.3 .. -37.6)": the 95 % interval of an estimate, in the figure's unit
+// and digits, where it reaches beyond the value as shown.
+std::string IntervalText(const Figure& f, const char* format) {
+  if (!f.HasInterval()) return {};
+  const std::string value = Printf(format, f.Value);
+  const std::string low = Printf(format, f.Low);
+  const std::string high = Printf(format, f.High);
+  if (low == value && high == value) return {};
+  return " (" + low + " .. " + high + ")";
+}
+
 }  // namespace
 
 std::string FormatHz(double hz, double binHz) {
@@ -68,13 +79,15 @@ std::string FigureText(const Measurements& m, FigureId id, const Words& words) {
                                                    : " ";
   if (id == FigureId::Enob)
     return name + sign +
-           Say(words, KALVARO_WORDS("kalvaro::Figures", "%1 bits"), {Printf("%.2f", f.Value)});
+           Say(words, KALVARO_WORDS("kalvaro::Figures", "%1 bits"), {Printf("%.2f", f.Value)}) +
+           IntervalText(f, "%.2f");
   if (id == FigureId::Thd || id == FigureId::Thdn) {
     if (f.Is == Figure::Kind::Exact)
-      return name + sign + Printf("%.3g %% (%.1f dB)", DbToPercent(f.Value), f.Value);
+      return name + sign + Printf("%.3g %% (%.1f dB)", DbToPercent(f.Value), f.Value) +
+             IntervalText(f, "%.1f");
     return name + sign + Printf("%.2g %%", DbToPercent(f.Value));
   }
-  return name + sign + Printf("%.1f dB", f.Value);
+  return name + sign + Printf("%.1f dB", f.Value) + IntervalText(f, "%.1f");
 }
 
 std::string FigureNote(const Measurements& m, FigureId id, const Words& words) {
@@ -253,7 +266,8 @@ std::string MeasurementsReport(const std::string& channel, const Measurements& m
       else if (!m.Valid)
         out += Say(words, KALVARO_WORDS("kalvaro::Figures", "invalid"));
       else
-        out += (p.Dbc.Is == Figure::Kind::Below ? "< " : "") + Printf("%.1f dBc", p.Dbc.Value);
+        out += (p.Dbc.Is == Figure::Kind::Below ? "< " : "") + Printf("%.1f dBc", p.Dbc.Value) +
+               IntervalText(p.Dbc, "%.1f");
       out += "\n";
     }
   }

@@ -2,15 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "dsp/measure_work.h"
 
 namespace kalvaro {
 
 bool TouchesRail(const SampleBlock& samples) {
-  for (std::size_t i = 0; i < SampleCount; ++i)
-    if (samples[i] == 0 || samples[i] == 255) return true;
-  return false;
+  // Eight samples at a time: a word has a byte of 0 where (v - 0x01..01) & ~v
+  // sets that byte's top bit, and a byte of 255 where ~v has a byte of 0.
+  constexpr std::uint64_t Ones = 0x0101010101010101ull;
+  constexpr std::uint64_t Tops = 0x8080808080808080ull;
+  std::uint64_t found = 0;
+  for (std::size_t i = 0; i < SampleCount; i += 8) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, samples.data() + i, 8);
+    found |= ((v - Ones) & ~v) | ((~v - Ones) & v);
+  }
+  return (found & Tops) != 0;
 }
 
 WindowKind FigureWindow(WindowKind shown) {
@@ -37,7 +46,10 @@ Work::Work(const SoundSpectrum& spectrum, double binHz, const MeasureOptions& op
       Info(InfoOf(spectrum.Window)),
       Lobe(Info.MainLobeBins),
       Enbw(Info.NoiseBandwidth),
-      First(Lobe + 1) {}
+      First(Lobe + 1) {
+  const double perSquare = 1 / (2 * Enbw);
+  for (int k = 0; k < SoundBins; ++k) P[k] = M[k] * M[k] * perSquare;
+}
 
 double Work::Claim(int centre, std::uint8_t who, int from) {
   double power = 0;
@@ -45,7 +57,7 @@ double Work::Claim(int centre, std::uint8_t who, int from) {
   for (int k = std::max(from, centre - Lobe); k <= std::min(Nyquist - 1, centre + Lobe); ++k) {
     if (Owner[k] != 0) continue;
     Owner[k] = who;
-    power += BinPower(S, k, Enbw);
+    power += P[k];
     ++ClaimedBins;
   }
   return power;

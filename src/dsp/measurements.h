@@ -37,14 +37,21 @@ struct SpectrumPeak {
   bool BeyondSpan = false;  // above the plotted span
 };
 
-// A figure in dB (ENOB in bits). Bound: the true value lies below (Below) or above
-// (Above) Value, which is the smallest figure 8 bits can resolve here.
-// NotApplicable: a single-tone figure of a record with two tones; NotDefined: a
-// noise figure of a max-hold spectrum, whose floor grows with its records.
+// A figure in dB (ENOB in bits). Exact: an estimate, with Low..High its 95 %
+// interval from the spread of the noise in the bins it is formed from (where
+// Low < High; none where the noise does not enter). Bound: the true value
+// lies below (Below) or above (Above) Value, proven: the upper end of that
+// interval where it does not keep the power measured clear of the noise, or
+// what 8 bits resolve there where that is the larger. NotApplicable: a
+// single-tone figure of a record with two tones; NotDefined: a noise figure
+// of a max-hold spectrum, whose floor grows with its records.
 struct Figure {
   enum class Kind { None, Exact, Below, Above, NotApplicable, NotDefined };
   Kind Is = Kind::None;
   double Value = 0;
+  double Low = 0;
+  double High = 0;
+  bool HasInterval() const { return Is == Kind::Exact && Low < High; }
 };
 
 enum class WarningKind {

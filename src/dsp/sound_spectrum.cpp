@@ -1,6 +1,7 @@
 #include "dsp/sound_spectrum.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kalvaro {
@@ -63,18 +64,155 @@ void SoundAnalyser::Analyse(const SampleBlock& samples, WindowKind window, Sound
   Analyse(Samples_, window, out);
 }
 
-void SoundAnalyser::Analyse(std::span<const double, SoundPoints> samples, WindowKind window,
-                            SoundSpectrum& out) {
+namespace {
+
+// The record mean and the offset each window removes, its own estimate of
+// it: the weighted mean. The record mean differs from it by whatever part of
+// a period the record cuts off, and the window would turn that difference
+// into a false tone at DC. Four sums each, so that the additions need not
+// wait for one another; the weights summed in the same order as the weighted
+// samples, so that a constant record leaves exactly nothing.
+template <int Windows>
+double Means(std::span<const double, SoundPoints> samples, const WindowKind (&windows)[Windows],
+             double (&offsets)[Windows]) {
+  std::array<double, 4> sums{};
+  double weighted[Windows][4] = {};
+  double weights[Windows][4] = {};
+  const double* w[Windows];
+  for (int n = 0; n < Windows; ++n) w[n] = WindowSamples(windows[n]).data();
+  for (int i = 0; i < SoundPoints; i += 4) {
+    for (int j = 0; j < 4; ++j) sums[j] += samples[i + j];
+    for (int n = 0; n < Windows; ++n) {
+      for (int j = 0; j < 4; ++j) {
+        weighted[n][j] += w[n][i + j] * samples[i + j];
+        weights[n][j] += w[n][i + j];
+      }
+    }
+  }
+  const auto total = [](const double (&x)[4]) { return (x[0] + x[1]) + (x[2] + x[3]); };
+  for (int n = 0; n < Windows; ++n) offsets[n] = total(weighted[n]) / total(weights[n]);
+  return ((sums[0] + sums[1]) + (sums[2] + sums[3])) / SoundPoints;
+}
+
+// The bins a window's convolution reaches on each side: its highest cosine.
+int Reach(WindowKind window) {
+  const auto& terms = WindowTerms(window);
+  int reach = static_cast<int>(terms.size()) - 1;
+  while (reach > 0 && terms[reach] == 0) --reach;
+  return reach;
+}
+
+// The magnitudes of the plain transform x (bins -Reach..1024 + Reach around
+// x[0..1024]) convolved with the window's bins g, less `constant` spread by
+// the window at DC, times `scale`.
+template <int Reach, std::size_t G>
+void Convolve(const ComplexValue* x, const std::array<double, G>& g, double constant,
+              double scale, std::array<double, SoundBins>& magnitude) {
+  for (int k = 0; k < SoundBins; ++k) {
+    double re = g[0] * x[k].re;
+    double im = g[0] * x[k].im;
+    for (int j = 1; j <= Reach; ++j) {
+      re += g[j] * (x[k - j].re + x[k + j].re);
+      im += g[j] * (x[k - j].im + x[k + j].im);
+    }
+    if (k <= Reach) re -= constant * g[k];
+    magnitude[k] = std::sqrt(re * re + im * im) * scale;
+  }
+}
+
+}  // namespace
+
+void SoundAnalyser::PlainTransform(std::span<const double, SoundPoints> samples, double mean) {
+  // The record less its mean, without a window: even samples as real parts,
+  // odd ones as imaginary parts of 1024 points.
+  ComplexBuffer& z = Engine_->WorkData;
+  for (int m = 0; m < Half; ++m) {
+    z[m].re = samples[2 * m] - mean;
+    z[m].im = samples[2 * m + 1] - mean;
+  }
+  Engine_->Transform(SoundOrder);
+
+  // The split: with A = Z[k] and B = conj Z[1024 - k], the even samples'
+  // transform is (A + B) / 2, the odd ones' (A - B) / 2j, and
+  // X[k] = even + e^(-2 pi j k / 2048) odd.
+  for (int k = 0; k < SoundBins; ++k) {
+    const ComplexValue a = z[k & (Half - 1)];
+    const ComplexValue b = z[(Half - k) & (Half - 1)];
+    const double evenRe = (a.re + b.re) / 2;
+    const double evenIm = (a.im - b.im) / 2;
+    const double oddRe = (a.im + b.im) / 2;
+    const double oddIm = (b.re - a.re) / 2;
+    const ComplexValue t = Split_[k];
+    Plain_[k + MaxReach] = {evenRe + t.re * oddRe - t.im * oddIm, evenIm + t.re * oddIm + t.im * oddRe};
+  }
+  // A real record's bin -k is bin k conjugated, and so is bin 1024 + k bin 1024 - k.
+  for (int d = 1; d <= MaxReach; ++d) {
+    const ComplexValue low = Plain_[MaxReach + d];
+    const ComplexValue high = Plain_[MaxReach + SoundBins - 1 - d];
+    Plain_[MaxReach - d] = {low.re, -low.im};
+    Plain_[MaxReach + SoundBins - 1 + d] = {high.re, -high.im};
+  }
+}
+
+void SoundAnalyser::Windowed(WindowKind window, double offset, double mean,
+                             SoundSpectrum& out) const {
+  // The window in the frequency domain: a_0 at bin 0, (-1)^j a_j / 2 at +-j.
+  const auto& terms = WindowTerms(window);
+  std::array<double, MaxReach + 1> g{};
+  g[0] = terms[0];
+  for (int j = 1; j <= MaxReach; ++j) g[j] = (j % 2 == 0 ? 0.5 : -0.5) * terms[j];
+  const int reach = Reach(window);
+  // The offset the window removes lies (offset - mean) above the mean the
+  // transform removed: a constant, 2048 of it at DC, which the window spreads
+  // over bins 0..reach.
+  const double constant = (offset - mean) * SoundPoints;
+  const double scale = 2.0 / (SoundPoints * InfoOf(window).CoherentGain * FullScaleAmplitude);
+  switch (reach) {
+    case 0:
+      Convolve<0>(Plain_.data() + MaxReach, g, constant, scale, out.Magnitude);
+      break;
+    case 1:
+      Convolve<1>(Plain_.data() + MaxReach, g, constant, scale, out.Magnitude);
+      break;
+    case 2:
+      Convolve<2>(Plain_.data() + MaxReach, g, constant, scale, out.Magnitude);
+      break;
+    case 3:
+      Convolve<3>(Plain_.data() + MaxReach, g, constant, scale, out.Magnitude);
+      break;
+    default:
+      Convolve<4>(Plain_.data() + MaxReach, g, constant, scale, out.Magnitude);
+  }
+  // A constant and the alternating sequence have no mirror image to share with.
+  out.Magnitude[0] /= 2;
+  out.Magnitude[SoundBins - 1] /= 2;
+  out.Window = window;
+  out.Mean = mean;
+}
+
+void SoundAnalyser::WindowedTransform(std::span<const double, SoundPoints> samples,
+                                      WindowKind window, SoundSpectrum& out) {
   const auto& w = WindowSamples(window);
   // The offset removed is the window's own estimate of it, the weighted mean:
   // the record mean differs from it by whatever part of a period the record
   // cuts off, and the window would turn that difference into a false tone at DC.
-  double sum = 0, weighted = 0, weights = 0;
-  for (int i = 0; i < SoundPoints; ++i) {
-    sum += samples[i];
-    weighted += w[i] * samples[i];
-    weights += w[i];
+  // Four sums each, so that the additions need not wait for one another; the
+  // weights summed in the same order as the weighted samples, so that a
+  // constant record leaves exactly nothing.
+  std::array<double, 4> sums{};
+  std::array<double, 4> weightedSums{};
+  std::array<double, 4> weightSums{};
+  for (int i = 0; i < SoundPoints; i += 4) {
+    for (int j = 0; j < 4; ++j) {
+      sums[j] += samples[i + j];
+      weightedSums[j] += w[i + j] * samples[i + j];
+      weightSums[j] += w[i + j];
+    }
   }
+  const auto total = [](const std::array<double, 4>& a) { return (a[0] + a[1]) + (a[2] + a[3]); };
+  const double sum = total(sums);
+  const double weighted = total(weightedSums);
+  const double weights = total(weightSums);
   const double mean = sum / SoundPoints;
   const double offset = weighted / weights;
 
@@ -107,6 +245,36 @@ void SoundAnalyser::Analyse(std::span<const double, SoundPoints> samples, Window
   out.Magnitude[SoundBins - 1] /= 2;
   out.Window = window;
   out.Mean = mean;
+}
+
+void SoundAnalyser::Analyse(std::span<const double, SoundPoints> samples, WindowKind window,
+                            SoundSpectrum& out) {
+  // A window of more than one cosine costs more as a convolution than over
+  // the samples; one of at most one cosine (rectangular, Hann) is applied as
+  // in the analysis under two windows, so that its bins are the same there.
+  if (Reach(window) > 1) {
+    WindowedTransform(samples, window, out);
+    return;
+  }
+  double offset[1];
+  const double mean = Means(samples, {window}, offset);
+  PlainTransform(samples, mean);
+  Windowed(window, offset[0], mean, out);
+}
+
+void SoundAnalyser::Analyse(const SampleBlock& samples, WindowKind a, SoundSpectrum& outA,
+                            WindowKind b, SoundSpectrum& outB) {
+  std::copy_n(samples.begin(), SoundPoints, Samples_.begin());
+  Analyse(Samples_, a, outA, b, outB);
+}
+
+void SoundAnalyser::Analyse(std::span<const double, SoundPoints> samples, WindowKind a,
+                            SoundSpectrum& outA, WindowKind b, SoundSpectrum& outB) {
+  double offsets[2];
+  const double mean = Means(samples, {a, b}, offsets);
+  PlainTransform(samples, mean);
+  Windowed(a, offsets[0], mean, outA);
+  Windowed(b, offsets[1], mean, outB);
 }
 
 double Dbfs(double magnitude) {

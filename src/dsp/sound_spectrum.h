@@ -46,12 +46,35 @@ class SoundAnalyser {
   // A record of 2048 real samples in counts (such as the exact difference of
   // two channels); the block above is analysed as this record.
   void Analyse(std::span<const double, SoundPoints> record, WindowKind window, SoundSpectrum& out);
+  // The record under two windows from one transform: the transform of the
+  // record without a window, each window applied as the convolution it is in
+  // the frequency domain (both are sums of cosines), the offset each removes
+  // taken out at DC after. Window `a` (rectangular or Hann, which the call
+  // above applies the same way) bit for bit as the call above; `b` equal to
+  // it but for rounding.
+  void Analyse(const SampleBlock& samples, WindowKind a, SoundSpectrum& outA, WindowKind b,
+               SoundSpectrum& outB);
+  void Analyse(std::span<const double, SoundPoints> record, WindowKind a, SoundSpectrum& outA,
+               WindowKind b, SoundSpectrum& outB);
 
  private:
   std::unique_ptr<FftEngine> Engine_;
   // e^(-2 pi j k / 2048), k = 0..1024: the split of the half-length transform.
   std::array<ComplexValue, SoundBins> Split_{};
+  // The window over the samples, then the transform.
+  void WindowedTransform(std::span<const double, SoundPoints> record, WindowKind window,
+                         SoundSpectrum& out);
+  // The transform of the record less its mean, without a window, into Plain_.
+  void PlainTransform(std::span<const double, SoundPoints> record, double mean);
+  // The magnitudes under a window (a sum of cosines: a convolution of at most
+  // MaxReach bins each side), its offset (weighted mean) removed.
+  void Windowed(WindowKind window, double offset, double mean, SoundSpectrum& out) const;
+
   std::array<double, SoundPoints> Samples_{};  // a block's samples as a record
+  // The transform of a record without a window, bins -4..1028 (the window's
+  // reach on either side; mirrored at DC and at Nyquist).
+  static constexpr int MaxReach = 4;
+  std::array<ComplexValue, SoundBins + 2 * MaxReach> Plain_{};
 };
 
 // 20 log10(magnitude), floored at -200 for 0.

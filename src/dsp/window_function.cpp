@@ -85,9 +85,11 @@ struct Table {
       }
       double sum = 0;
       double squares = 0;
+      double fourths = 0;
       for (double v : w) {
         sum += v;
         squares += v * v;
+        fourths += v * v * v * v;
       }
       const double limit = std::pow(10.0, LeakageLimitDb / 10);
       double tolerance = 0.5;
@@ -108,7 +110,8 @@ struct Table {
                                             WindowPoints * squares / (sum * sum),
                                             shape.MainLobeBins,
                                             -20 * std::log10(half),
-                                            tolerance};
+                                            tolerance,
+                                            WindowPoints * fourths / (squares * squares)};
     }
   }
 };
@@ -132,6 +135,10 @@ std::optional<WindowKind> WindowByName(std::string_view name) {
 
 const std::array<double, WindowPoints>& WindowSamples(WindowKind kind) {
   return Windows().Samples[static_cast<int>(kind)];
+}
+
+const std::array<double, 5>& WindowTerms(WindowKind kind) {
+  return ShapeOf(kind).Terms;
 }
 
 double WindowResponse(WindowKind kind, double offsetBins) {

@@ -21,6 +21,13 @@ struct WindowInfo {
   // How far (in bins) a tone may sit off the bin grid before more than
   // LeakageLimitDb of its power falls outside its MainLobeBins; 0.5: never.
   double LeakageToleranceBins;
+  // N sum(w^4) / (sum(w^2))^2, which is also the sum over d of |C(d)|^2, C(d) the
+  // correlation of white noise's bins d apart: how much the window widens the
+  // spread of noise power summed over bins. A sum of k bins of white noise
+  // scatters like a chi-square of 2 k / NoiseSpread degrees of freedom, and a
+  // tone of power P over noise of p a bin moves by 2 NoiseSpread p P in
+  // variance (the cross term). 1 for the rectangular window.
+  double NoiseSpread;
 };
 
 // The share of a tone's power, relative to the tone, that may leak past the bins
@@ -41,6 +48,10 @@ inline constexpr int WindowPoints = 2048;
 // The window's samples w[0..2047] (periodic form: w[n] = sum_k (-1)^k a_k cos(2 pi k n / 2048)),
 // built once and shared.
 const std::array<double, WindowPoints>& WindowSamples(WindowKind kind);
+
+// The window's coefficients a_0..a_4 (w[n] = sum_k (-1)^k a_k cos(2 pi k n / 2048)):
+// in the frequency domain it is a convolution with (-1)^k a_k / 2 at +-k bins.
+const std::array<double, 5>& WindowTerms(WindowKind kind);
 
 // |W(offset)| / |W(0)|: the response of the window to a tone offset (in bins) from
 // the bin it is read at. Computed by a direct sum over the samples: not for the

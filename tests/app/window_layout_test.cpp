@@ -135,7 +135,7 @@ TEST_F(WindowLayoutTest, AarEnablesTheTrackBarOnlyWhileUnchecked) {
 // The items of the first version with the standard keys added, shown in the menus.
 TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
   const QList<QAction*> menus = spec->MainMenu1->actions();
-  ASSERT_EQ(menus.size(), 3);
+  ASSERT_EQ(menus.size(), 4);
   struct Item {
     QString text;
     bool checkable;
@@ -160,6 +160,7 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
         {"20 dB/div", true, false},
         {"Window", false, false},
         {"Span", false, false},
+        {"Level", false, false},
         {"Snap markers to peaks", true, false},
         {"Remove markers", false, false},
         {"Marker to peak", false, false, Qt::CTRL | Qt::Key_Up},
@@ -171,6 +172,9 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
         {"Name folded content", true, false},
         {"", false, false},
         {"Measurements", true, false},
+        {"Waterfall", true, false, Qt::CTRL | Qt::SHIFT | Qt::Key_W},
+        {"Time view", true, false, Qt::CTRL | Qt::Key_T},
+        {"Window function in the time view", true, false},
         {"Averaging", false, false},
         {"Clear average", false, false},
         {"Units", false, false},
@@ -180,8 +184,11 @@ TEST_F(WindowLayoutTest, MenusHoldTheirItemsAndKeysWithoutAccessLetters) {
         {"Export report (PDF)...", false, false},
         {"", false, false},
         {"Reset view", false, false},
-        {"Texts", false, false}}}};
-  for (int m = 0; m < 3; ++m) {
+        {"Texts", false, false}}},
+      {"Edit",
+       {{"Copy tables", false, false, QKeySequence::Copy},
+        {"Copy plot", false, false, Qt::CTRL | Qt::SHIFT | Qt::Key_C}}}};
+  for (int m = 0; m < static_cast<int>(expected.size()); ++m) {
     SCOPED_TRACE(expected[m].first.toStdString());
     EXPECT_EQ(menus[m]->text(), expected[m].first);
     const QList<QAction*> items = menus[m]->menu()->actions();

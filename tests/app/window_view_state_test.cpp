@@ -19,6 +19,7 @@
 #include "app/sa.h"
 #include "app/span_control.h"
 #include "display/frequency_label.h"
+#include "display/report_page.h"
 #include "files/waveform_file.h"
 #include "window_fixture.h"
 
@@ -165,6 +166,10 @@ TEST_F(WindowViewStateTest, EveryViewOfAMarkerAgreesAtEverySpanSizeAndUnit) {
       // speak of levels in the same unit.
       for (const QString& label : spec->Plot1.LevelLabels) {
         EXPECT_TRUE(InUnit(label, r.unit)) << label.toStdString();
+      }
+      // The report's plot names its levels as the window's plot does.
+      for (const QString& label : ReportLevelLabels(spec->Report())) {
+        EXPECT_TRUE(InUnit(label, r.unit)) << "report: " << label.toStdString();
       }
       if (r.stopBin < AboveBin) {
         EXPECT_TRUE(spec->AboveBandText().contains(FrequencyLabel(AboveBin * spec->Plot1.BinWidth, 3,

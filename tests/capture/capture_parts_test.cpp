@@ -4,11 +4,14 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "capture_options.h"
 #include "capture_run.h"
 #include "capture_limits.h"
+#include "capture_waterfall.h"
 
 namespace kalvaro {
 namespace {
@@ -53,6 +56,8 @@ TEST(CaptureOptions, ParsedAndRefused) {
            {{"--flow", "custom"}, "--flow needs"},
            {{"--port", ""}, "--port needs"},
            {{"--frobnicate"}, "unknown option --frobnicate"},
+           {{"--waterfall"}, "--waterfall needs a file name"},
+           {{"--report", "run", "--waterfall", "run"}, "--report and --waterfall name the same file"},
        }) {
     error.clear();
     EXPECT_FALSE(ParseCaptureArgs(bad.Args, &error)) << bad.Says;
@@ -124,6 +129,7 @@ TEST(CaptureLimits, RulesAndTheirErrors) {
            {"# only a comment\n", "no rule in the file"},
            {"thd_db <= -60\nthd < -60\n", "line 2: no figure named \"thd\""},
            {"warnings <= 1\n", "line 1: no figure named \"warnings\""},
+           {"intervals <= 1\n", "line 1: no figure named \"intervals\""},
            {"snr_db_ci95 <= 1\n", "no figure named \"snr_db_ci95\""},
            {"thd_db < -60\n", "needs <=, >= or within"},
            {"thd_db <= loud\n", "needs a number"},
@@ -139,7 +145,8 @@ TEST(CaptureLimits, RulesAndTheirErrors) {
   }
 }
 
-// A bound passes only a rule it proves; a missing figure fails every rule.
+// A bound passes only a rule it proves; a value with a 95 % interval passes
+// only where the whole interval does; a missing figure fails every rule.
 TEST(CaptureLimits, CellsAgainstRules) {
   const MeasureTable table(true);
   std::string error;
@@ -148,9 +155,16 @@ TEST(CaptureLimits, CellsAgainstRules) {
   struct Case {
     const char* Cell;
     std::vector<int> Failing;  // lines
+    const char* Intervals = "";
+    const char* Judged = "";  // thd_db's interval in Intervals
   };
   for (const Case& c : std::vector<Case>{
            {"-67.000", {}},
+           {"-67.000", {}, "snr_db 40.1..40.3;thd_db -69.000..-65.500"},
+           {"-67.000", {3}, "thd_db -70.100..-65.500", "-70.100..-65.500"},
+           {"-61.000", {1, 3}, "thd_db -62.000..-59.900", "-62.000..-59.900"},
+           {"-79.000", {2, 3}, "thd_percent 0.1..0.2;thd_db -80.100..-78.000", "-80.100..-78.000"},
+           {"-67.000", {}, "thd_dbx -90.000..-10.000"},  // another column's
            {"-60.000", {3}},
            {"-59.999", {1, 3}},
            {"-80.500", {2, 3}},
@@ -161,14 +175,17 @@ TEST(CaptureLimits, CellsAgainstRules) {
        }) {
     std::vector<std::string> row(table.Columns().size());
     row[table.ColumnIndex("thd_db")] = c.Cell;
+    row[table.ColumnIndex("intervals")] = c.Intervals;
     const std::vector<std::string> failed = FailedRules(rules, table, row);
     ASSERT_EQ(failed.size(), c.Failing.size()) << c.Cell;
     for (std::size_t i = 0; i < failed.size(); ++i) {
       EXPECT_TRUE(failed[i].ends_with("(line " + std::to_string(c.Failing[i]) + ")"))
           << failed[i];
-      EXPECT_TRUE(failed[i].starts_with(std::string("thd_db ") +
-                                        (*c.Cell != 0 ? c.Cell : "(no value)") + " fails thd_db"))
-          << failed[i];
+      // The value, with the interval it was judged by where it has one.
+      const std::string shown = std::string(*c.Cell != 0 ? c.Cell : "(no value)") +
+                                (*c.Judged != 0 ? std::string(" (95 % interval ") + c.Judged + ")"
+                                                : "");
+      EXPECT_TRUE(failed[i].starts_with("thd_db " + shown + " fails thd_db")) << failed[i];
     }
   }
 }
@@ -188,6 +205,31 @@ TEST(CaptureNames, SequenceAndLocalTime) {
     ::unsetenv("TZ");
   }
   ::tzset();
+}
+
+// --waterfall keeps the last 1,000 records' lines, oldest first, whatever
+// the length of the run; each line the levels of its own record.
+TEST(CaptureWaterfall, KeepsTheLastThousandLines) {
+  RunWaterfall waterfall;
+  ASSERT_EQ(waterfall.Capacity(), 1000);
+  SoundSpectrum sound;
+  for (int i = 1; i <= 5000; ++i) {
+    sound.Magnitude.fill(1e-3);
+    sound.Magnitude[static_cast<std::size_t>(1 + i % 250)] = 0.5;
+    waterfall.Add(sound, 97.65625, QString::number(i));
+  }
+  EXPECT_EQ(waterfall.Lines(), 1000);
+  const std::vector<WaterfallLine> lines = waterfall.InOrder();
+  ASSERT_EQ(lines.size(), 1000u);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const int record = 4001 + static_cast<int>(k);
+    ASSERT_EQ(lines[k].Name, QString::number(record));
+    ASSERT_EQ(lines[k].Levels.size(), 256u);
+    const auto peak = std::max_element(lines[k].Levels.begin(), lines[k].Levels.end());
+    ASSERT_EQ(peak - lines[k].Levels.begin(), 1 + record % 250);
+    EXPECT_NEAR(*peak, 20 * std::log10(0.5), 1e-9);
+  }
+  EXPECT_DOUBLE_EQ(lines.back().LastHz, 255 * 97.65625);
 }
 
 }  // namespace

@@ -15,7 +15,11 @@
 #include <thread>
 #include <vector>
 
+#include <QImage>
+
 #include "capture_process.h"
+#include "display/waterfall.h"
+#include "numpy_oracle.h"
 #include "dsp/measurement_summary.h"
 #include "files/waveform_file.h"
 #include "scope_sim_process.h"
@@ -546,6 +550,100 @@ TEST_F(Capture, ReportHoldsTheSummaryEachLimitAndTheVerdict) {
 }
 
 
+// --waterfall: a line a record, the newest at the top, whose brightest column
+// lies at the strongest bin numpy finds in that record's file, so a tone that
+// steps at the fourth record steps in the picture; the picture is refused
+// before the run where it cannot be made, and never replaces a file.
+TEST_F(Capture, WaterfallFollowsAToneThatSteps) {
+  // 1 ms/div: 97.65625 Hz a bin; channel 1 on bins 20.25 and then 150.25,
+  // channel 2 on bin 60.25, off-bin, with noise.
+  StartSim({"--ch1", "sine:1977.5390625:90,noise=1", "--ch1-then",
+            "4:sine:14672.8515625:90,noise=1", "--ch2", "sine:5883.7890625:80,noise=1",
+            "--timebase", "13"});
+  struct Case {
+    std::string Mode;
+    int Records;
+    std::string Png;
+    double First, Last;  // the strongest bins numpy must find
+  };
+  for (const Case& c : {Case{"ch1", 6, "w.png", 20, 150}, Case{"ch2", 3, "w2.png", 60, 60}}) {
+    SCOPED_TRACE(c.Mode);
+    const std::string folder = "records-" + c.Mode;
+    const ProcessEnd end = Run({"--mode", c.Mode, "--count", std::to_string(c.Records), "--out",
+                                folder, "--waterfall", c.Png});
+    ASSERT_TRUE(end.Finished);
+    ASSERT_EQ(end.ExitCode, 0) << end.Err;
+    EXPECT_EQ(end.Err, "");
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(dir_ / folder)) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), static_cast<std::size_t>(c.Records));
+    numpy::Arrays input;
+    for (const fs::path& file : files) {
+      const std::string bytes = ReadText(file);
+      for (std::size_t k = 1; k < bytes.size(); ++k) {
+        input["samples"].push_back(static_cast<unsigned char>(bytes[k]));
+      }
+    }
+    const std::vector<double> peaks =
+        numpy::Run(numpy::Script("waterfall_numpy.py"), input).at("peak");
+    ASSERT_EQ(peaks.size(), files.size());
+    EXPECT_EQ(peaks.front(), c.First);
+    EXPECT_EQ(peaks.back(), c.Last);
+    const QImage picture(QString::fromStdString((dir_ / c.Png).string()));
+    ASSERT_FALSE(picture.isNull());
+    using L = WaterfallPngLayout;
+    const int rows = WaterfallRowsPerLine(c.Records);
+    for (int i = 0; i < c.Records; ++i) {
+      SCOPED_TRACE(i);
+      // The newest line at the top.
+      const int y = L::Top + (c.Records - 1 - i) * rows + rows / 2;
+      int brightest = -1;
+      int best = -1;
+      for (int x = 0; x < L::Columns; ++x) {
+        const QRgb colour = picture.pixel(L::Left + x, y);
+        if (const int lightness = qRed(colour) + qGreen(colour) + qBlue(colour); lightness > best) {
+          best = lightness;
+          brightest = x;
+        }
+      }
+      // 512 columns over bins 0..255: two columns a bin.
+      EXPECT_EQ(brightest / 2, static_cast<int>(peaks[static_cast<std::size_t>(i)]));
+    }
+  }
+
+  // Refused before the first exchange, with nothing made: an existing file
+  // (kept as it was), a folder that is not there, a port that cannot be opened.
+  const std::string before = ReadText(dir_ / "w.png");
+  struct Refusal {
+    std::vector<std::string> Args;
+    std::string Says;
+    std::string Made;
+  };
+  const std::vector<Refusal> refusals = {
+      {{"--waterfall", "w.png"}, "\"w.png\" exists; not replaced", ""},
+      {{"--waterfall", "no-such-folder/w.png"}, "Could not write \"no-such-folder/w.png\": ",
+       "no-such-folder"},
+      {{"--waterfall", "p.png", "--port", "/dev/kalvaro-no-such-port"},
+       "Cannot open /dev/kalvaro-no-such-port", "p.png"},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.Says);
+    std::vector<std::string> args{"--count", "1", "--out", "more"};
+    args.insert(args.end(), r.Args.begin(), r.Args.end());
+    const ProcessEnd refused = Run(args);
+    EXPECT_EQ(refused.ExitCode, 2);
+    EXPECT_NE(refused.Err.find(r.Says), std::string::npos) << refused.Err;
+    EXPECT_EQ(std::count(refused.Err.begin(), refused.Err.end(), '\n'), 1) << refused.Err;
+    EXPECT_FALSE(fs::exists(dir_ / "more"));
+    if (!r.Made.empty()) {
+      EXPECT_FALSE(fs::exists(dir_ / r.Made));
+    }
+  }
+  EXPECT_EQ(ReadText(dir_ / "w.png"), before);
+}
+
+
 // A run whose signal changes midway (the second harmonic from -40 to -30 dBc
 // at the fourth record) has two segments, each with its summary, the second
 // naming the change; a limit that the second segment fails fails the run.
@@ -756,6 +854,44 @@ TEST_F(Capture, ARecordsFilesComeAllOrNoneOnAFillingDisk) {
   for (const auto& e : fs::directory_iterator(disk / "records")) left.push_back(e.path().filename());
   EXPECT_TRUE(left.empty()) << left.front();
   EXPECT_LE(Lines(end.Out).size(), 1u) << "no row for a record without its files:\n" << end.Out;
+}
+
+}  // namespace
+}  // namespace kalvaro::testing
+
+namespace kalvaro::testing {
+namespace {
+
+// A limit is judged on the safe side of what a record proves: a device whose
+// THD is -39.6 dB (harmonics at -40 and -50 dBc under 2 counts of noise)
+// passes "thd_db <= -40" in at most 4 of 40 records (the binomial allowance
+// of a 95 % interval), where a figure's value without its spread passed 5; a
+// clean device (the same tone, its harmonics 20 dB lower) passes in every
+// record.
+TEST_F(Capture, ALimitIsJudgedOnTheSafeSideOfTheInterval) {
+  constexpr int Records = 40;
+  std::ofstream(dir_ / "thd.limits") << "thd_db <= -40\n";
+  const struct {
+    const char* signal;
+    int maxPassing;
+    int minPassing;
+  } devices[] = {{"sine:6579:100,h2=-40,h3=-50,noise=2", 4, 0},
+                 {"sine:6579:100,h2=-60,h3=-70,noise=2", Records, Records}};
+  for (const auto& d : devices) {
+    SCOPED_TRACE(d.signal);
+    StartSim({"--ch1", d.signal, "--timebase", "13"});
+    const ProcessEnd end =
+        Run({"--measure", "--count", std::to_string(Records), "--limits", "thd.limits"});
+    ASSERT_TRUE(end.Finished);
+    int failing = 0;
+    for (const std::string& line : Lines(end.Err))
+      if (line.find("fails thd_db <= -40 (line 1)") != std::string::npos) ++failing;
+    const int passing = Records - failing;
+    EXPECT_LE(passing, d.maxPassing) << end.Err;
+    EXPECT_GE(passing, d.minPassing) << end.Err;
+    EXPECT_EQ(end.ExitCode, passing == Records ? 0 : 1) << end.Err;
+    std::printf("%s: %d of %d records pass thd_db <= -40\n", d.signal, passing, Records);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -102,6 +103,32 @@ TEST(AboveBand, IsNamedInThePicture) {
   for (int x = 0; x < PlotWidth; ++x) {
     ASSERT_EQ(plot.Image1.Image().pixel(x, PlotHeight - 2), grid.pixel(x, PlotHeight - 2))
         << "the bottom line stays, at " << x;
+  }
+}
+
+// A notice long enough to reach the bottom line's level label goes where it
+// meets none of the picture's labels, and stays there when written again.
+TEST(AboveBand, LongNoticeKeepsClearOfTheLevelLabels) {
+  Plot plot{QStringLiteral(".")};
+  DbGitter(plot, 13, 10);
+  const QString text =
+      "above the band: 39.1 kHz -6.0 dBFS, drawn at 10.0 kHz, a notice of some length here";
+  const int h = plot.Image1.TextHeight();
+  const QRect usual(5, PlotHeight - 3 - h, plot.Image1.TextWidth(text), h);
+  ASSERT_TRUE(std::any_of(plot.Texts.begin(), plot.Texts.end(),
+                          [&](const PlotText& t) { return t.Box.intersects(usual); }))
+      << "at its usual place it would meet the bottom line's label";
+  DrawPlotNotice(plot, text);
+  DrawPlotNotice(plot, text);
+  ASSERT_EQ(std::count_if(plot.Texts.begin(), plot.Texts.end(),
+                          [&](const PlotText& t) { return t.Text == text; }),
+            1);
+  for (std::size_t i = 0; i < plot.Texts.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!plot.Texts[i].Box.intersects(QRect(0, 0, PlotWidth, PlotHeight))) continue;
+      EXPECT_FALSE(plot.Texts[i].Box.adjusted(-1, 0, 1, 0).intersects(plot.Texts[j].Box))
+          << plot.Texts[i].Text.toStdString() << " meets " << plot.Texts[j].Text.toStdString();
+    }
   }
 }
 

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cmath>
 
 #include "display/report_page.h"
 #include "pdf_reading.h"
@@ -96,6 +99,104 @@ TEST_F(ReportPageTest, SeveralReportsEachFromANewPageAndLongLinesWrapped) {
   EXPECT_TRUE(PdfText(pdf, 2).contains("last-word-of-the-long-line"));
   EXPECT_TRUE(PdfText(pdf, 3).contains("Kalvaro measurement summary"));
   EXPECT_TRUE(PdfText(pdf, 3).contains("Markers: none"));
+}
+
+}  // namespace
+}  // namespace kalvaro
+
+namespace kalvaro {
+namespace {
+
+// The report's plot has the window's level axis: a peak at -1 dBFS over a
+// floor below the picture lies 1/60 of the plot's height below its top on
+// the automatic axis (0 to -60 dBFS), 11/30 on an axis from +10 dBFS at
+// 5 dB a row (+10 to -20 dBFS).
+TEST_F(ReportPageTest, PlotTakesTheLevelAxisOfTheView) {
+  const auto peakAndFloor = [](const ReportContent& content) {
+    QImage image(1026, 600, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter painter(&image);
+      DrawReportPlot(painter, image.rect(), content);
+    }
+    int peak = image.height();
+    int floor = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (image.pixelColor(x, y) != QColor(0, 128, 0)) continue;
+        peak = std::min(peak, y);
+        floor = std::max(floor, y);
+      }
+    }
+    return std::pair{peak, floor};
+  };
+  ReportContent r = Sample(2);
+  r.Traces.erase(r.Traces.begin());  // the live trace alone
+  const auto [autoPeak, autoFloor] = peakAndFloor(r);
+  r.TopDb = 10;
+  r.DbPerDivision = 5;
+  const auto [peak, floor] = peakAndFloor(r);
+  ASSERT_GT(autoFloor - autoPeak, 100);
+  EXPECT_NEAR(floor, autoFloor, 2);
+  EXPECT_NEAR(double(floor - peak) / (autoFloor - autoPeak), (19.0 / 30) / (59.0 / 60), 0.02);
+  // A linear axis (volts): from 1.2 of full scale at the top down to 0, the
+  // peak at 10^(-1/20) = 0.891 of it, the floor (-80 dBFS) on the bottom line.
+  r.TopMagnitude = 1.2;
+  r.MagnitudePerDivision = 0.2;
+  const auto [linearPeak, linearFloor] = peakAndFloor(r);
+  EXPECT_NEAR(linearFloor, autoFloor, 2);
+  EXPECT_NEAR(double(linearFloor - linearPeak) / (autoFloor - autoPeak),
+              (std::pow(10.0, -1.0 / 20) / 1.2) / (59.0 / 60), 0.02);
+}
+
+// The report's plot with both markers and H2..H10 crowded at the low end of a
+// full span: each label, found by its own colour away from its line, keeps
+// clear of every other (the labels were written over each other before).
+TEST(ReportPlot, CrowdedMarkerLabelsStandApart) {
+  ReportContent r;
+  r.BinWidth = 97.65625;
+  r.Db = true;
+  ReportTrace t;
+  t.Colour = Qt::black;
+  t.Name = "Channel 1";
+  for (int k = 0; k < 1025; ++k) t.Values.push_back(-90 + 88 * std::exp(-(k - 31) * (k - 31) / 4.0));
+  r.Traces.push_back(t);
+  r.Markers = {{QColor::fromHsv(0, 255, 200), 31, "3 kHz"},
+               {QColor::fromHsv(30, 255, 200), 62, "6.05 kHz"}};
+  for (int h = 2; h <= 10; ++h) {
+    r.Markers.push_back({QColor::fromHsv(30 * h, 255, 200), 30.72 * h, QString("H%1").arg(h)});
+  }
+  QImage image(1400, 800, QImage::Format_RGB32);
+  QPainter painter(&image);
+  DrawReportPlot(painter, image.rect(), r);
+  painter.end();
+  // Where each marker's colour shows off its line's own columns.
+  const double unit = image.width() / 700.0;
+  std::vector<QRect> found(r.Markers.size());
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      for (std::size_t i = 0; i < r.Markers.size(); ++i) {
+        const QColor m = r.Markers[i].Colour;
+        if (std::abs(c.red() - m.red()) + std::abs(c.green() - m.green()) +
+                std::abs(c.blue() - m.blue()) > 30) {
+          continue;
+        }
+        const double plotLeft = 4 * unit;
+        const double plotWidth = image.width() - 8 * unit;
+        const double px = plotLeft + r.Markers[i].Bin / 1024 * plotWidth;
+        if (std::abs(x - px) <= 2 * unit) continue;
+        found[i] = found[i].united(QRect(x, y, 1, 1));
+      }
+    }
+  }
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    ASSERT_TRUE(found[i].isValid()) << r.Markers[i].Label.toStdString() << " not written";
+    for (std::size_t j = 0; j < i; ++j) {
+      EXPECT_FALSE(found[i].adjusted(-2, -2, 2, 2).intersects(found[j]))
+          << r.Markers[i].Label.toStdString() << " meets " << r.Markers[j].Label.toStdString();
+    }
+  }
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "display/grid.h"
 #include "display/plot.h"
 #include "display/view_span.h"
+#include "dsp/volts.h"
 
 namespace kalvaro {
 namespace {
@@ -127,6 +130,144 @@ TEST(ViewState, ActiveMarkerStepsWithinTheSpan) {
   EXPECT_TRUE(state.SetSpan(10, 10));
   EXPECT_EQ(state.StopBin - state.StartBin, NarrowestSpanBins);
   EXPECT_FALSE(state.SetSpan(8, 12)) << "the same span";
+}
+
+}  // namespace
+}  // namespace kalvaro
+
+namespace kalvaro {
+namespace {
+
+// The level axis' steps: the wheel keeps the level under the pointer where it
+// is and takes the next step of dB a row; a drag moves the top in tenths of a
+// row; both stay within their bounds; the linear view has no level axis.
+TEST(ViewState, LevelAxisZoomsAroundThePointerAndMovesInTenthsOfARow) {
+  struct Zoom {
+    std::optional<LevelRange> from;
+    double steps, pivot;
+    bool changed;
+    LevelRange to;
+  } zooms[] = {
+      {std::nullopt, 1, -30.4, true, {-15, 5}},  // -30.4 + 30.4 / 2, on 0.5 dB
+      {std::nullopt, -1, -30, true, {30, 20}},   // -30 + 30 * 2
+      {std::nullopt, 2, 0, true, {0, 2}},        // two notches: 10 -> 5 -> 2
+      {LevelRange{-3, 1}, 1, -4, false, {-3, 1}},  // the finest step already
+      {LevelRange{0, 50}, -1, 0, false, {0, 50}},  // the coarsest
+      {LevelRange{50, 10}, -1, -10, true, {60, 20}},  // 110 kept at the highest top
+  };
+  for (const Zoom& z : zooms) {
+    SCOPED_TRACE(testing::Message() << z.steps << " at " << z.pivot);
+    ViewState state;
+    state.Db = true;
+    state.Level = z.from;
+    EXPECT_EQ(state.ZoomLevel(z.steps, z.pivot, 10), z.changed);
+    EXPECT_EQ(state.LevelOf(10), z.to);
+    const ViewSpan span = state.SpanOf(Bin, 513, 300, 10);
+    EXPECT_EQ(span.TopDb, z.to.TopDb);
+    EXPECT_EQ(span.BottomDb, z.to.TopDb - 6 * z.to.DbPerDivision);
+  }
+
+  ViewState state;
+  state.Db = true;
+  EXPECT_EQ(state.LevelOf(20), (LevelRange{0, 20})) << "auto: the menu's scale";
+  EXPECT_TRUE(state.MoveLevel({0, 10}, 50, 300));  // a row of 50 pixels
+  EXPECT_EQ(state.Level->TopDb, 10);
+  EXPECT_TRUE(state.MoveLevel({0, 10}, 7, 300));  // 0.14 row: a tenth
+  EXPECT_EQ(state.Level->TopDb, 1);
+  EXPECT_TRUE(state.MoveLevel({0, 10}, -3000, 300));
+  EXPECT_EQ(state.Level->TopDb, LowestTopDb);
+  EXPECT_FALSE(state.SetLevel({0, 3})) << "3 dB a row is no step";
+  EXPECT_FALSE(state.SetLevel({NAN, 10}));
+  state.Db = false;
+  const ViewSpan linear = state.SpanOf(Bin, 513, 300, 10);
+  EXPECT_EQ(linear.TopDb, 0);
+  EXPECT_EQ(linear.BottomDb, -60);
+}
+
+// The grid and trace follow the level axis: each label names its line's
+// level, and a bin's level is drawn on the row its level has on that axis.
+TEST(ViewState, GridAndTraceFollowTheLevelAxis) {
+  ViewState state;
+  state.Db = true;
+  ASSERT_TRUE(state.SetLevel({5, 5}));
+  Plot plot(".");
+  const ViewSpan span = state.SpanOf(Bin, 513, 300, 10);
+  SpanDbGitter(plot, 0x10, span, 10);
+  EXPECT_EQ(plot.LevelLabels, (std::vector<QString>{"-25 dBFS", "-20 dBFS", "-15 dBFS",
+                                                    "-10 dBFS", "-5 dBFS", "0 dBFS"}));
+  std::vector<double> levels(SoundBins, -200.0);
+  levels[40] = 2.0;  // above 0 dBFS: inside this axis, 3 dB below its top
+  SpanDbGrafik(plot, plot.Span, levels, Channel1Color);
+  // 3 dB of the 30 the picture's 300 rows stand for, less the two rows the
+  // grid's top edge lies above row 0.
+  EXPECT_EQ(plot.Image1.Pixel(plot.Span.ColumnOf(40 * plot.BinWidth), 28), Channel1Color);
+  EXPECT_NE(plot.Image1.Pixel(plot.Span.ColumnOf(40 * plot.BinWidth), 0), Channel1Color);
+}
+
+}  // namespace
+}  // namespace kalvaro
+
+namespace kalvaro {
+namespace {
+
+// In V the level axis is linear: rows of 1, 2 or 5 times a power of ten
+// volts, the top on a whole row, the bottom line never below zero volts;
+// each line's label names its volts.
+TEST(ViewState, LevelAxisInVoltsIsLinear) {
+  const double k = 127.5 / 25 / std::sqrt(2.0);  // Vrms of full scale at 1 V/div
+  const auto volts = [&](const LevelRange& r) {
+    return std::pair{r.TopMagnitude * k, r.MagnitudePerDivision * k};
+  };
+  const auto dbfsOf = [&](double v) { return 20 * std::log10(v / k); };
+  ViewState state;
+  state.Db = true;
+  state.VoltsAtFullScale = k;
+  // The automatic axis (3.61 V at the top) made linear: 1 V a row, 6 rows.
+  EXPECT_NEAR(volts(state.HandLevelOf(10)).first, 6, 1e-9);
+  EXPECT_NEAR(volts(state.HandLevelOf(10)).second, 1, 1e-9);
+  struct Zoom {
+    double steps, pivotVolts, top, row;
+  } zooms[] = {{1, 3, 4.5, 0.5},    // 3 + 3 / 2, on a whole row of 0.5 V
+               {1, 0.1, 3, 0.5},    // 0.1 + 5.9 / 2 = 3.05 -> 3.0
+               {-1, 1, 12, 2},      // 1 + 5 * 2 = 11, half way: to the even row
+               {3, 6, 6, 0.1},      // three notches to 100 mV a row, around its top
+               {3, 0, 0.6, 0.1}};   // around 0 V: the top kept 6 rows above it
+  for (const Zoom& z : zooms) {
+    SCOPED_TRACE(testing::Message() << z.steps << " at " << z.pivotVolts << " V");
+    state.Level.reset();
+    EXPECT_TRUE(state.ZoomLevel(z.steps, dbfsOf(z.pivotVolts), 10));
+    ASSERT_TRUE(state.Level && state.Level->Linear());
+    EXPECT_NEAR(volts(*state.Level).first, z.top, 1e-9);
+    EXPECT_NEAR(volts(*state.Level).second, z.row, 1e-9);
+  }
+  // A drag: a tenth of a row at a time, the bottom line kept at zero.
+  const LevelRange six{0, 10, 6 / k, 1 / k};
+  EXPECT_TRUE(state.MoveLevel(six, 50, 300));
+  EXPECT_NEAR(volts(*state.Level).first, 7, 1e-9);
+  EXPECT_TRUE(state.MoveLevel(six, 13, 300));
+  EXPECT_NEAR(volts(*state.Level).first, 6.3, 1e-9);
+  EXPECT_TRUE(state.MoveLevel(six, -3000, 300));
+  EXPECT_NEAR(volts(*state.Level).first, 6, 1e-9);
+
+  // The picture: 1 V a row from 6 V down to 0 V; 3 V three rows down.
+  ASSERT_TRUE(state.SetLevel({0, 10, 6 / k, 1 / k}) || state.Level == six);
+  const ViewSpan span = state.SpanOf(Bin, 513, 300, 10);
+  ASSERT_TRUE(span.Linear);
+  EXPECT_EQ(span.RowOf(dbfsOf(3)), -2 + 150);
+  EXPECT_EQ(span.RowOf(dbfsOf(7)), 0) << "above the top: on row 0";
+  EXPECT_NEAR(span.LevelAt(148), dbfsOf(3), 1e-9);
+  Plot plot(".");
+  plot.LevelText = [&](double dbfs) {
+    return QString::fromStdString(FormatVolts(k * std::pow(10.0, dbfs / 20)));
+  };
+  SpanDbGitter(plot, 0x10, span, 10);
+  EXPECT_EQ(plot.LevelLabels, (std::vector<QString>{"0.00 V", "1.00 V", "2.00 V", "3.00 V",
+                                                    "4.00 V", "5.00 V"}));
+
+  // Another unit: the wheel works on the logarithmic axis again.
+  state.VoltsAtFullScale = 0;
+  EXPECT_FALSE(state.HandLevelOf(10).Linear());
+  EXPECT_FALSE(state.SetLevel({0, 10, 1 / k, 1 / k})) << "a top under 6 rows";
 }
 
 }  // namespace

@@ -326,12 +326,22 @@ TEST(Measurements, TruthTable) {
     if (t.sfdr) exact(FigureId::Sfdr, *t.sfdr, "sfdr_db");
     if (t.snr) exact(FigureId::Snr, *t.snr, "snr_db");
     if (t.enobEight) {
-      // Exact, or a bound at what 8 bits resolve (7.99 bits).
-      EXPECT_NE(m.EnobBits.Is, Figure::Kind::None);
-      EXPECT_GE(m.EnobBits.Value, 7.9);
-      EXPECT_LT(m.EnobBits.Value, 8.05);
+      // The definition gives 7.9 to 8.0 bits. The FFT's reading from one
+      // record is an estimate within a tenth of a bit of it whose 95 %
+      // interval holds it, or a bound at what 8 bits resolve (7.99 bits)
+      // where the whole interval lies beyond that.
       EXPECT_GE(fit("enob_fit_bits"), 7.9);
       EXPECT_LT(fit("enob_fit_bits"), 8.05);
+      ASSERT_NE(m.EnobBits.Is, Figure::Kind::None);
+      if (m.EnobBits.Is == Figure::Kind::Exact) {
+        EXPECT_NEAR(m.EnobBits.Value, fit("enob_fit_bits"), 0.1);
+        EXPECT_LE(m.EnobBits.Low, fit("enob_fit_bits"));
+        EXPECT_GE(m.EnobBits.High, fit("enob_fit_bits"));
+      } else {
+        EXPECT_EQ(m.EnobBits.Is, Figure::Kind::Above);
+        EXPECT_GE(m.EnobBits.Value, 7.9);
+        EXPECT_LT(m.EnobBits.Value, 8.0);
+      }
     }
     if (t.aliasedBin >= 0) {
       const auto aliased = std::find_if(m.Peaks.begin(), m.Peaks.begin() + m.PeakCount,
@@ -797,9 +807,11 @@ TEST(Measurements, TwoTonesAndTheirProducts) {
       EXPECT_NEAR(m.Products[p].Bin, at[p], 0.01);
       EXPECT_EQ(m.Products[p].Order, p < 2 ? 2 : 3);
       if (std::isnan(truth[p])) {
-        // Absent: a bound at the noise of its bins, or a reading as low.
+        // Absent: a bound at the upper end of the 95 % interval the noise of
+        // its bins gives (about -58 dBc of noise in them here, and up to 6 dB
+        // more of their spread), or a reading as low.
         EXPECT_NE(m.Products[p].Dbc.Is, Figure::Kind::None);
-        EXPECT_LT(m.Products[p].Dbc.Value, -55);
+        EXPECT_LT(m.Products[p].Dbc.Value, -50);
         continue;
       }
       EXPECT_EQ(m.Products[p].Dbc.Is, Figure::Kind::Exact);
@@ -1107,6 +1119,110 @@ TEST(Measurements, AMissingThdIsExplained) {
   EXPECT_NE(MeasurementsReport("Channel 1", m, FigureHistory())
                 .find("\nTHD - (harmonic h3 folds onto the fundamental)\n"),
             std::string::npos);
+}
+
+}  // namespace
+}  // namespace kalvaro
+
+namespace kalvaro {
+namespace {
+
+// Over a fixed list of 40 seeds, a figure printed as a value with its 95 %
+// interval, or as a bound, misses the constructed value at most 4 times (the
+// binomial allowance of 95 %: 5 or more misses in 40 happen to a 95 % rule in
+// fewer than 5 runs of 100). Harmonics near the noise (the simulator's
+// "sine:6579:100,h2=-40,h3=-50,noise=2" at 1 ms/div: THD -39.59 dB from its
+// construction, SNR, THD+N and SINAD from its 2 counts of noise and the
+// rounding's 1/12), where "<" bounds used to exclude the truth, under flat
+// top and Blackman-Harris; and -20 dBFS tones on the bin grid without added
+// noise under Hann, at phases drawn from the seed, whose truth is numpy's
+// sine fit with harmonics 2..10 of each record (rounding alone makes them).
+TEST(Measurements, BoundsAndIntervalsHoldTheTruthOverFortySeeds) {
+  constexpr int Seeds = 40, Allowance = 4;
+  const double bin13 = 200.0 / sim::TimePerDivision(13) / SoundPoints;
+  const double p1 = 100.0 * 100.0 / 2;
+  const double harmonics = p1 * (1e-4 + 1e-5);
+  const double noise = 2.0 * 2.0 + 1.0 / 12;
+  const auto db = [](double ratio) { return 10 * std::log10(ratio); };
+  struct Truth {
+    FigureId id;
+    double value;
+  };
+  const std::vector<Truth> noisyTruths = {{FigureId::Thd, db(harmonics / p1)},
+                                          {FigureId::Thdn, db((harmonics + noise) / p1)},
+                                          {FigureId::Snr, db(p1 / noise)},
+                                          {FigureId::Sinad, db(p1 / (harmonics + noise))}};
+  const auto spec = sim::ParseSignal("sine:6579:100,h2=-40,h3=-50,noise=2");
+  ASSERT_TRUE(spec);
+
+  // The on-bin tones, and numpy's THD of each.
+  const double onBins[] = {64, 101};
+  std::vector<SampleBlock> clean;
+  numpy::Arrays inputs;
+  for (const double bin : onBins) {
+    for (int seed = 1; seed <= Seeds; ++seed) {
+      clean.push_back(Synth({{bin, FullScaleAmplitude / 10, 0.157 * seed}}, 127.5));
+      inputs["r" + std::to_string(clean.size() - 1)] = Values(clean.back());
+    }
+  }
+  const auto numpy = numpy::Run(numpy::Script("measurements_numpy.py"), inputs);
+
+  auto analyser = std::make_unique<SoundAnalyser>();
+  SoundSpectrum spectrum;
+  Measurements m;
+  // Whether the figure as given holds the truth; a figure must be given.
+  const auto holds = [](const Figure& f, double truth) {
+    EXPECT_TRUE(f.Is == Figure::Kind::Exact || f.Is == Figure::Kind::Below ||
+                f.Is == Figure::Kind::Above);
+    switch (f.Is) {
+      case Figure::Kind::Exact:
+        return f.HasInterval() && f.Low <= truth && truth <= f.High;
+      case Figure::Kind::Below:
+        return truth <= f.Value;
+      case Figure::Kind::Above:
+        return truth >= f.Value;
+      default:
+        return false;
+    }
+  };
+  for (const WindowKind w : {WindowKind::FlatTop, WindowKind::BlackmanHarris}) {
+    std::array<int, 6> misses{};
+    int bounds = 0;
+    for (int seed = 1; seed <= Seeds; ++seed) {
+      const sim::SampleRecord r = sim::GenerateSamples(*spec, 13, seed);
+      SampleBlock block{};
+      std::copy(r.begin(), r.end(), block.begin());
+      analyser->Analyse(block, w, spectrum);
+      Measure(spectrum, bin13, false, m);
+      ASSERT_TRUE(m.Valid);
+      for (const Truth& t : noisyTruths) {
+        const Figure& f = FigureOf(m, t.id);
+        if (!holds(f, t.value)) ++misses[static_cast<int>(t.id)];
+      }
+      if (m.ThdDb.Is == Figure::Kind::Below) ++bounds;
+    }
+    for (const Truth& t : noisyTruths)
+      EXPECT_LE(misses[static_cast<int>(t.id)], Allowance)
+          << InfoOf(w).Name << " " << FigureName(t.id);
+    std::printf("%s, noisy harmonics: THD misses %d of %d (%d bounds), SNR %d\n", InfoOf(w).Name,
+                misses[0], Seeds, bounds, misses[2]);
+  }
+  for (std::size_t b = 0; b < std::size(onBins); ++b) {
+    int misses = 0;
+    for (int seed = 0; seed < Seeds; ++seed) {
+      const std::size_t i = b * Seeds + seed;
+      analyser->Analyse(clean[i], WindowKind::Hann, spectrum);
+      Measure(spectrum, BinHz(), false, m);
+      ASSERT_TRUE(m.Valid);
+      const double truth = numpy.at("r" + std::to_string(i) + ".thd_db")[0];
+      if (!holds(m.ThdDb, truth)) {
+        ++misses;
+        std::printf("bin %g seed %d: %s against %.2f dB\n", onBins[b], seed,
+                    FigureText(m, FigureId::Thd).c_str(), truth);
+      }
+    }
+    EXPECT_LE(misses, Allowance) << "on bin " << onBins[b];
+  }
 }
 
 }  // namespace

@@ -130,6 +130,25 @@ TEST_F(SoundSpectrumTest, EveryBinAgreesWithNumpy) {
       for (int k = 0; k < SoundBins; ++k)
         worst = std::max(worst, std::fabs(spectrum.Magnitude[k] - expected[k]));
       EXPECT_LT(worst, 1e-12);
+
+      // Two windows from one transform (the view's and the figures' own):
+      // this one and each other, both as numpy has them.
+      for (WindowKind other : AllWindows) {
+        if (other == kind) continue;
+        SCOPED_TRACE(std::string("with ") + InfoOf(other).Name);
+        SoundSpectrum first, second;
+        analyser->Analyse(records[r], kind, first, other, second);
+        for (const SoundSpectrum* s : {&first, &second}) {
+          const auto& bins = NumpyBins(numpy, r, s->Window);
+          double off = 0;
+          for (int k = 0; k < SoundBins; ++k)
+            off = std::max(off, std::fabs(s->Magnitude[k] - bins[k]));
+          EXPECT_LT(off, 1e-12) << InfoOf(s->Window).Name;
+          EXPECT_NEAR(s->Mean, numpy.at("r" + std::to_string(r) + ".mean")[0], 1e-12);
+        }
+        EXPECT_EQ(first.Window, kind);
+        EXPECT_EQ(second.Window, other);
+      }
     }
   }
 }

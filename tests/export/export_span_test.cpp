@@ -3,13 +3,16 @@
 // samples.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "display/grid.h"
 #include "display/view_span.h"
 #include "dsp/sound_csv_reader.h"
 #include "export_fixture.h"
 #include "numpy_oracle.h"
+#include "pdf_reading.h"
 
 namespace kalvaro::testing {
 namespace {
@@ -96,6 +99,62 @@ TEST_F(ExportSpan, WithoutSpanTheOutputsStayAndBadSpansAreRefused) {
     const RunResult r = Run(args);
     EXPECT_EQ(r.ExitCode, 2) << args[args.size() - 2];
     EXPECT_NE(r.Err.find("--span"), std::string::npos) << r.Err;
+  }
+}
+
+}  // namespace
+}  // namespace kalvaro::testing
+
+namespace kalvaro::testing {
+namespace {
+
+// --level: the picture's level axis as the window's is zoomed and moved; the
+// tone's peak on the row its numpy level has on that axis.
+TEST_F(ExportSpan, LevelAxisPutsTheToneOnItsRow) {
+  WriteWaveform("tone.hmg", "sine:3125:100", 13);  // bin 32
+  const Bytes file = ReadBytes(At("tone.hmg"));
+  const std::vector<double> samples(file.begin() + 1, file.end());
+  const numpy::Arrays n = numpy::Run(numpy::Script("sound_spectrum_numpy.py"),
+                                     {{"rec", samples}}, {"spectrum", "hann"});
+  const double level = 20 * std::log10(n.at("rec.hann")[32]);  // -2.1 dBFS
+  const double bw = BinWidthForCode(13);
+  for (const auto& [arg, top, perRow] : {std::tuple{"10:5", 10.0, 5}, std::tuple{"-1:1", -1.0, 1},
+                                        std::tuple{"0:10", 0.0, 10}}) {
+    SCOPED_TRACE(arg);
+    const RunResult r = Run({"--db", "--png", "--force", "--level", arg, "tone.hmg"});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    const QImage png = ReadPng(At("tone.png"));
+    ViewSpan span = ViewSpan::OfBins(0, StandardStopBin, bw, PlotWidth, PlotHeight);
+    span.TopDb = top;
+    span.BottomDb = top - 6 * perRow;
+    const int x = span.ColumnOf(32 * bw);
+    // From the axis' definition: 300 rows for 6 grid rows, the top edge two
+    // rows above row 0, kept within the picture.
+    const int y = std::clamp(static_cast<int>(std::nearbyint(-2 + (top - level) / (6.0 * perRow) * 300)),
+                             0, PlotHeight - 2);
+    EXPECT_EQ(span.RowOf(level), y);
+    EXPECT_EQ(png.pixel(x, y) & 0xFFFFFF, 0x008000u) << x << "," << y;
+  }
+  // The report names the axis it draws.
+  ASSERT_EQ(Run({"--db", "--level", "10:5", "--report", At("tone.pdf").string(), "tone.hmg"}).ExitCode,
+            0);
+  const QString report = PdfText(QString::fromStdString(At("tone.pdf").string()));
+  EXPECT_TRUE(report.contains("View: dB, 5 dB/div from 10 dBFS at the top")) << report.toStdString();
+
+  ASSERT_EQ(Run({"--db", "--png", "--force", "tone.hmg"}).ExitCode, 0);
+  const Bytes automatic = ReadBytes(At("tone.png"));
+  ASSERT_EQ(Run({"--db", "--png", "--force", "--level", "0:10", "tone.hmg"}).ExitCode, 0);
+  EXPECT_NE(ReadBytes(At("tone.png")), automatic) << "a level axis labels its top";
+
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"--png", "--level", "0:10", "tone.hmg"},
+           {"--db", "--png", "--level", "0:3", "tone.hmg"},
+           {"--db", "--png", "--level", "61:10", "tone.hmg"},
+           {"--db", "--png", "--level", "nan:10", "tone.hmg"},
+           {"--db", "--png", "--level", "10", "tone.hmg"}}) {
+    const RunResult r = Run(args);
+    EXPECT_EQ(r.ExitCode, 2) << args[args.size() - 2];
+    EXPECT_NE(r.Err.find("--level"), std::string::npos) << r.Err;
   }
 }
 

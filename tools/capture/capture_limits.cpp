@@ -30,9 +30,23 @@ bool IsNameChar(char c) {
 
 // Columns that hold words or are given only on summary rows.
 bool HoldsNumbers(std::string_view column) {
-  static constexpr std::string_view Words[] = {"file", "channel", "window", "warnings"};
+  static constexpr std::string_view Words[] = {"file", "channel", "window", "warnings",
+                                               "intervals"};
   if (std::find(std::begin(Words), std::end(Words), column) != std::end(Words)) return false;
   return !column.ends_with("_ci95");
+}
+
+// The 95 % interval of `figure` in a row's "intervals" cell
+// ("thd_db -41.304..-37.612;snr_db 44.1..44.9"), as its text "LOW..HIGH".
+std::string_view IntervalText(std::string_view cell, std::string_view figure) {
+  while (!cell.empty()) {
+    const std::size_t end = cell.find(';');
+    std::string_view entry = cell.substr(0, end);
+    cell.remove_prefix(end == std::string_view::npos ? cell.size() : end + 1);
+    if (entry.size() > figure.size() && entry.starts_with(figure) && entry[figure.size()] == ' ')
+      return Trim(entry.substr(figure.size() + 1));
+  }
+  return {};
 }
 
 }  // namespace
@@ -111,22 +125,35 @@ std::vector<std::string> FailedRules(const std::vector<LimitRule>& rules, const 
     const bool above = digits.starts_with('>');
     if (below || above) digits.remove_prefix(1);
     const auto value = Number(digits);
+    // A value with a 95 % interval is judged at the interval's end on the
+    // limit's side: the true figure may lie anywhere in it.
+    const int intervals = table.ColumnIndex("intervals");
+    const std::string_view interval =
+        value && !below && !above && intervals >= 0 && intervals < static_cast<int>(row.size())
+            ? IntervalText(row[intervals], rule.Figure)
+            : std::string_view();
+    const std::size_t dots = interval.find("..");
+    const auto low = dots == std::string_view::npos ? value : Number(interval.substr(0, dots));
+    const auto high = dots == std::string_view::npos ? value : Number(interval.substr(dots + 2));
     bool pass = false;
-    if (value) {
+    if (value && low && high) {
       switch (rule.Is) {
         case LimitRule::Op::AtMost:
-          pass = !above && *value <= rule.High;
+          pass = !above && *high <= rule.High;
           break;
         case LimitRule::Op::AtLeast:
-          pass = !below && *value >= rule.Low;
+          pass = !below && *low >= rule.Low;
           break;
         case LimitRule::Op::Within:
-          pass = !below && !above && *value >= rule.Low && *value <= rule.High;
+          pass = !below && !above && *low >= rule.Low && *high <= rule.High;
           break;
       }
     }
     if (pass) continue;
-    const std::string shown = value ? cell : "(no value)";
+    const std::string shown = !value          ? std::string("(no value)")
+                              : dots != std::string_view::npos
+                                  ? cell + " (95 % interval " + std::string(interval) + ")"
+                                  : cell;
     failed.push_back(rule.Figure + " " + shown + " fails " + rule.Text + " (line " +
                      std::to_string(rule.Line) + ")");
   }

@@ -31,7 +31,9 @@ std::optional<std::vector<LimitRule>> ParseLimits(std::string_view text, const M
 
 // The rules that a row of the table fails, each with why: "thd_db -38.100
 // fails thd_db <= -40". A missing or invalid figure fails its rule; a bound
-// ("<x", ">x") passes only when it proves the rule.
+// ("<x", ">x") passes only when it proves the rule; a value with a 95 %
+// interval in the row's "intervals" cell passes only when the whole interval
+// does (judged at its end on the limit's side).
 std::vector<std::string> FailedRules(const std::vector<LimitRule>& rules, const MeasureTable& table,
                                      const std::vector<std::string>& row);
 

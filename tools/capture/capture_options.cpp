@@ -177,6 +177,10 @@ std::optional<CaptureOptions> ParseCaptureArgs(const std::vector<std::string>& a
       const auto v = value();
       if (!v || v->empty()) return fail("--report needs a file name, such as run.pdf");
       o.Report = *v;
+    } else if (name == "--waterfall") {
+      const auto v = value();
+      if (!v || v->empty()) return fail("--waterfall needs a file name, such as run.png");
+      o.Waterfall = *v;
     } else if (name == "--limits") {
       const auto v = value();
       if (!v || v->empty()) return fail("--limits needs a file");
@@ -193,6 +197,9 @@ std::optional<CaptureOptions> ParseCaptureArgs(const std::vector<std::string>& a
 
   if (o.Help) return o;
   if (countGiven && o.Duration) return fail("--count and --duration both end the run: give one");
+  if (!o.Waterfall.empty() && o.Waterfall == o.Report) {
+    return fail("--report and --waterfall name the same file");
+  }
   return o;
 }
 
@@ -271,7 +278,9 @@ The figures:
                    FIGURE is a column of --measure, such as thd_db, snr_db
                    or fundamental_hz. A figure that is missing or invalid
                    fails its rule; a bound passes only when it proves the
-                   rule. Each failing rule is printed on standard error,
+                   rule; a value with a 95 % interval (the intervals
+                   column) only when the whole interval does. Each failing
+                   rule is printed on standard error,
                    after the record's file (with --out) or its number.
   --report FILE    FILE (a PDF, not there yet): a page of the run for its
                    file: the port, the mode, the window, the summary of the
@@ -280,6 +289,14 @@ The figures:
                    the verdict (PASS, FAIL, or FAULT with its reason). Set
                    at 9 points or more, on A4 (Letter where the locale
                    measures in inches); written at the end of the run.
+  --waterfall FILE FILE (a PNG, not there yet): the run's last 1,000 records
+                   as a waterfall, as kalvaro-export --waterfall draws files:
+                   a line a record (the sound spectrum in dBFS of channel 1,
+                   of channel 2 with --mode ch2, of CH1 - 2 with --mode diff,
+                   under --window), the newest at the top, named by its
+                   number and time, over 0 to -60 dBFS; written at the end
+                   of the run, also after a fault or a stop signal, when a
+                   record came in.
 
 Running:
   -h, --help       this text

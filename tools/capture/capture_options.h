@@ -43,6 +43,7 @@ struct CaptureOptions {
   RowFormat Format = RowFormat::Csv;
   std::string LimitsFile;
   std::string Report;  // --report FILE.pdf: the run's summary, limits and verdict
+  std::string Waterfall;  // --waterfall FILE.png: the run's last records as a waterfall
   // --vdiv, --probe, --codes-per-div, --unit: the fundamental in volts as well.
   VerticalArgs Vertical;
   bool Help = false;

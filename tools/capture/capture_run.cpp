@@ -13,7 +13,10 @@
 #include <filesystem>
 #include <optional>
 
+#include <QBuffer>
 #include <QDateTime>
+
+#include "capture_waterfall.h"
 
 #include "display/report_page.h"
 #include "display/summary_page.h"
@@ -191,6 +194,25 @@ std::string MakeOutputFolder(const std::string& dir) {
   return {};
 }
 
+std::string NewFileProblem(const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string name = "\"" + EscapedText(path) + "\"";
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(path, error))) return name + " exists; not replaced";
+  fs::path folder = fs::path(path).parent_path();
+  if (folder.empty()) folder = ".";
+  const int probe = ::open(folder.c_str(), O_WRONLY | O_TMPFILE | O_CLOEXEC, 0600);
+  if (probe >= 0) {
+    ::close(probe);
+    return {};
+  }
+  if ((errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) &&
+      ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) {
+    return {};
+  }
+  return "Could not write " + name + ": " + std::strerror(errno);
+}
+
 namespace {
 
 // --report: the run's page (no plot: its summary, each limit's outcome and the
@@ -235,6 +257,38 @@ bool WriteRunReport(const CaptureOptions& options, const std::string& device, lo
   return true;
 }
 
+// --waterfall: the lines kept, as a PNG saved as any output is; false (with
+// the message) when it could not be written.
+bool WriteRunWaterfall(const std::string& path, const RunWaterfall& waterfall, Messages& messages) {
+  const std::string name = "\"" + EscapedText(path) + "\"";
+  if (waterfall.Lines() == 0) {
+    messages.Line(name + " not written: no record came in");
+    return false;
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !waterfall.Picture().save(&buffer, "PNG") ||
+      png.isEmpty()) {
+    messages.Line("Could not write " + name + ": the PNG could not be encoded");
+    return false;
+  }
+  const SaveOutcome saved = SaveFile(path, png.constData(), static_cast<std::size_t>(png.size()));
+  if (!saved.ok) {
+    messages.Line("Could not write " + name + ": " + saved.reason);
+    return false;
+  }
+  return true;
+}
+
+// A line's name: the record's number and the local time it came in.
+QString LineName(long long sequence, std::chrono::system_clock::time_point time) {
+  const auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+  return QString("record %1, %2")
+      .arg(sequence)
+      .arg(QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss.zzz")));
+}
+
 }  // namespace
 
 int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rules, SerialLink& port,
@@ -247,6 +301,18 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
   if (!options.Report.empty() && std::filesystem::exists(std::filesystem::symlink_status(options.Report))) {
     messages.Line("\"" + EscapedText(options.Report) + "\"" + " exists; not replaced");
     return ExitFault;
+  }
+  // The waterfall's own analysis: each record's sound spectrum alone, of the
+  // first channel with rows.
+  std::optional<RunWaterfall> waterfall;
+  std::optional<AnalysisPipeline> sound;
+  if (!options.Waterfall.empty()) {
+    if (const std::string why = NewFileProblem(options.Waterfall); !why.empty()) {
+      messages.Line(why);
+      return ExitFault;
+    }
+    waterfall.emplace();
+    sound.emplace(AnalysisSettings{options.Window, AverageMode::Off});
   }
   std::vector<int> ruleFailures(rules.size(), 0);
   int measurements = 0;
@@ -357,6 +423,11 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     }
     if (fault) break;
 
+    if (waterfall) {
+      sound->Analyse(record, {.Mode = options.Mode, .Needs = {.Sound = true}});
+      waterfall->Add(sound->Channel(rowChannels.front()).Record(), record.BinWidth(),
+                     LineName(taken, now));
+    }
     if (!analysis) continue;
     if (!analysis->Add(record)) continue;
     // A failed rule names the record's file where one was written, else the
@@ -397,16 +468,19 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
     for (const auto& summary : table.SummaryRows()) print(summary);
   }
   const int outcome = fault ? ExitFault : failed ? ExitLimitFailed : ExitPassed;
+  bool written = true;
   if (!options.Report.empty()) {
     const std::string verdict = outcome == ExitPassed        ? "PASS"
                                 : outcome == ExitLimitFailed ? "FAIL"
                                                              : "FAULT: " + messages.Last();
-    if (!WriteRunReport(options, device, baud, table, rules, ruleFailures, measurements, verdict,
-                        messages)) {
-      return ExitFault;
-    }
+    written = WriteRunReport(options, device, baud, table, rules, ruleFailures, measurements,
+                             verdict, messages);
   }
-  return outcome;
+  // A fault before the first record has said why there is no waterfall.
+  if (waterfall && (waterfall->Lines() > 0 || !fault)) {
+    written = WriteRunWaterfall(options.Waterfall, *waterfall, messages) && written;
+  }
+  return written ? outcome : ExitFault;
 }
 
 }  // namespace kalvaro

@@ -35,6 +35,11 @@ std::string RecordFileName(long long sequence, int channel,
 // does, or the reason, and then the folders it made are gone again.
 std::string MakeOutputFolder(const std::string& dir);
 
+// Why a new output file (--waterfall) could not be made at `path`: it is
+// there already (never replaced), or its folder takes no file; "" when it
+// can be made. Tried without leaving a file behind.
+std::string NewFileProblem(const std::string& path);
+
 // Runs the exchanges on `port` (open, with the line `device` names, at `baud`
 // bits per second, both named in the messages of a silent oscilloscope) until the
 // count or duration is reached, a fault ends the run, or `stop` is set (the

@@ -83,10 +83,10 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char name[] = "kalvaro-capture";
   char* qtArgv[] = {name, nullptr};
-  // The report's text needs the font database, hence a GUI application; the
-  // offscreen platform needs no display.
+  // The report's and the waterfall's text need the font database, hence a GUI
+  // application; the offscreen platform needs no display.
   std::unique_ptr<QCoreApplication> app;
-  if (options->Report.empty()) {
+  if (options->Report.empty() && options->Waterfall.empty()) {
     app = std::make_unique<QCoreApplication>(qtArgc, qtArgv);
   } else {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -131,7 +131,13 @@ int main(int argc, char** argv) {
   } catch (const EComPort& e) {
     return Fault(SerialErrorText(e));
   }
-  // And the output folder is known to take files before the first record.
+  // And the outputs are known to take files before the first record.
+  if (!options->Waterfall.empty()) {
+    if (const std::string why = NewFileProblem(options->Waterfall); !why.empty()) {
+      port.ClosePort();
+      return Fault(why);
+    }
+  }
   if (!options->OutDir.empty()) {
     if (const std::string why = MakeOutputFolder(options->OutDir); !why.empty()) {
       port.ClosePort();

@@ -29,6 +29,15 @@ bool ParseHz(std::string_view text, double& out) {
   return !text.empty() && r.ec == std::errc() && r.ptr == end && std::isfinite(out) && out >= 0;
 }
 
+// A level in dB: a plain finite number, of any sign.
+std::optional<double> ParseNumber(std::string_view text) {
+  double out = 0;
+  const char* end = text.data() + text.size();
+  const auto r = std::from_chars(text.data(), end, out);
+  if (text.empty() || r.ec != std::errc() || r.ptr != end || !std::isfinite(out)) return std::nullopt;
+  return out;
+}
+
 }  // namespace
 
 std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& args,
@@ -125,6 +134,20 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
         return fail(name + " needs one of: rectangular, hann, flattop, blackman-harris");
       }
       o.Settings.Window = *kind;
+    } else if (name == "--level") {
+      // TOP:DB, as the window keeps its level axis.
+      const auto v = value();
+      const std::size_t colon = v ? v->find(':') : std::string::npos;
+      const auto top = colon != std::string::npos ? ParseNumber(v->substr(0, colon)) : std::nullopt;
+      const auto db = colon != std::string::npos ? ParseInt(v->substr(colon + 1), 1, 50)
+                                                 : std::nullopt;
+      ViewState state;
+      if (!top || !db || *top < LowestTopDb || *top > HighestTopDb ||
+          !state.SetLevel({*top, *db})) {
+        return fail(name + " needs TOP:DB, the top level in dBFS (-150 to 60) and the dB a grid "
+                           "row (1, 2, 5, 10, 20 or 50), such as 10:5");
+      }
+      o.Settings.Level = state.Level;
     } else if (IsVerticalOption(name)) {
       std::string message;
       if (!ParseVerticalOption(name, value(), vertical, message)) return fail(message);
@@ -171,6 +194,9 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
   }
   if (o.Summary && !o.Measure) return fail("--summary needs --measure");
   if (o.Settings.SpanHz && !o.Settings.Db) return fail("--span needs --db: it is the dB view's span");
+  if (o.Settings.Level && !o.Settings.Db) {
+    return fail("--level needs --db: it is the dB view's level axis");
+  }
   if (!o.Png && !o.Csv && !o.Measure && o.Report.empty() && o.Waterfall.empty() && o.Time.empty())
     return fail(
         "nothing to write: give --png, --csv, --measure, --report, --waterfall, --time or several");
@@ -252,6 +278,11 @@ magnitudes; 0 dBFS is a sine from 0 to 255):
                    1024) or START:STOP in Hz (e.g. 20000:60000): the rows are
                    the bins whose frequency lies within it; without --span,
                    bins 0..255 as the window's own span
+  --level TOP:DB   with --db: the PNG's and the report's level axis, as the
+                   window's is zoomed and moved: TOP the level at the top
+                   edge in dBFS (-150 to 60), DB the dB a grid row (1, 2, 5,
+                   10, 20 or 50), e.g. 10:5; without it 0 dBFS at the top and
+                   10 dB a row
   --window NAME    the window of the sound analysis: rectangular, hann
                    (default), flattop or blackman-harris
   With --db or --window the CSV is that of "Export spectrum...": "#" comment
@@ -282,9 +313,12 @@ Measurements (those of the window's measurements panel, from the same code):
                    figures are those of the sound analysis under --window
                    (default hann): fundamental, THD, THD+N, SNR, SINAD, SFDR,
                    ENOB, for two tones the stronger intermodulation product
-                   of each order (imd2_dbc, imd3_dbc), the 5 highest peaks
-                   and the warnings; "<" or ">" marks a figure beyond what
-                   8 bits resolve, an empty cell one that is missing, not
+                   of each order (imd2_dbc, imd3_dbc), the 95 % intervals
+                   of the figures given as values (intervals), the 5 highest
+                   peaks and the warnings; "<" or ">" marks a figure proven
+                   to lie below or above the value (harmonics not clear of
+                   the noise, or beyond what 8 bits resolve), an empty cell
+                   one that is missing, not
                    applicable or invalid (valid = 0: the record touches 0 or
                    255, or its tone lies too close to DC).
                    docs/measurements.md defines them.

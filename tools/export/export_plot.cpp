@@ -33,26 +33,32 @@ void ExportPlot::Draw(const SampleRecord& record, const AnalysisPipeline& analys
   trackBar_.SetPosition(settings_.Position);
   const std::uint8_t code = record.TimebaseCode;
   const double bw = record.BinWidth();
-  const ViewSpan span = [&] {
+  ViewSpan span = [&] {
     if (!settings_.SpanHz) return ViewSpan::OfBins(0, StandardStopBin, bw, PlotWidth, PlotHeight);
     const double start = std::clamp(settings_.SpanHz->first / bw, 0.0, NyquistBin);
     const double stop = std::clamp(settings_.SpanHz->second / bw, start, NyquistBin);
     return ViewSpan::OfBins(start, std::max(stop, start + 1e-9), bw, PlotWidth, PlotHeight);
   }();
+  if (settings_.Level) {
+    // The level axis as the window's view state puts it into its span.
+    span.TopDb = settings_.Level->TopDb;
+    span.BottomDb = settings_.Level->TopDb - DbGridRows * settings_.Level->DbPerDivision;
+  }
   const SoundSpectrum& sound = analysis.Channel(AnalysedChannel::Ch1).Record();
-  if (settings_.Db && settings_.SpanHz) {
+  if (settings_.Db && (settings_.SpanHz || settings_.Level)) {
     SpanDbGitter(*plot_, code, span, FineDbPerDivision);
     std::array<double, SoundBins> levels;
     for (int k = 0; k < SoundBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
     SpanDbGrafik(*plot_, span, levels, Channel1Color);
     DrawPlotNotice(*plot_, AboveSpanNotice(sound, span, bw, plot_->DecimalSeparator));
-    DrawLevelLabelsOnTop(*plot_, span);
+    FinishDbLabels(*plot_, settings_.Level.has_value());
   } else if (settings_.Db) {
     DbGitter(*plot_, code, FineDbPerDivision);
     std::array<double, TraceBins> levels;
     for (int k = 0; k < TraceBins; ++k) levels[k] = Dbfs(sound.Magnitude[k]);
     DbGrafik(*plot_, levels, Channel1Color, FineDbPerDivision);
     DrawPlotNotice(*plot_, AboveBandNotice(sound, bw, plot_->DecimalSeparator));
+    FinishDbLabels(*plot_);
   } else {
     Gitter(*plot_, code);
     Grafik(*plot_, 1, analysis.Linear(AnalysedChannel::Ch1), analysis.Linear(AnalysedChannel::Ch2),

@@ -8,6 +8,7 @@
 #include <optional>
 #include <utility>
 
+#include "display/view_state.h"
 #include "display/plot.h"
 #include "display/track_bar.h"
 #include "dsp/analyse.h"
@@ -32,6 +33,9 @@ struct ExportSettings {
   // --span (with Db): the span in Hz the PNG shows and the CSV rows cover;
   // "full" is 0 to infinity, cut at Nyquist. None: the plot's own span.
   std::optional<std::pair<double, double>> SpanHz;
+  // --level (with Db): the level axis, as the window's is zoomed and moved.
+  // None: 0 dBFS at the top, 10 dB a row.
+  std::optional<LevelRange> Level;
   // Levels in volts were asked for: the CSV holds the sound analysis' columns
   // with their dBV (and unit) columns, the measurements the fundamental in volts.
   bool Volts = false;

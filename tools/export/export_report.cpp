@@ -9,7 +9,6 @@
 #include "dsp/measurements.h"
 #include "dsp/sound_spectrum.h"
 #include "dsp/window_function.h"
-#include "display/waterfall.h"
 
 namespace kalvaro {
 namespace {
@@ -51,13 +50,19 @@ ReportContent FileReport(const std::string& input, const SampleRecord& record,
   trace.Colour = ColourOf(Channel1Color);
   trace.Name = "Channel 1";
   if (settings.Db) {
+    if (settings.Level) {
+      r.TopDb = settings.Level->TopDb;
+      r.DbPerDivision = settings.Level->DbPerDivision;
+    }
     const auto [first, last] = settings.SpanBins(r.BinWidth);
     r.FirstBin = first;
     for (int k = first; k <= last && k < SoundBins; ++k) {
       trace.Values.push_back(Dbfs(channel.Record().Magnitude[k]));
     }
-    r.Settings << QString("View: dB, %1 dB/div; span %2 to %3 (bins %4 to %5)")
+    r.Settings << QString("View: dB, %1 dB/div%2; span %3 to %4 (bins %5 to %6)")
                       .arg(r.DbPerDivision)
+                      .arg(settings.Level ? QString(" from %1 dBFS at the top").arg(r.TopDb)
+                                          : QString())
                       .arg(FrequencyLabel(first * r.BinWidth, 5, separator).ToQString(),
                            FrequencyLabel(last * r.BinWidth, 5, separator).ToQString())
                       .arg(first)
@@ -97,20 +102,6 @@ WaterfallLine WaterfallLineOf(const std::string& input, const SampleRecord& reco
   const SoundSpectrum& sound = pipeline.Channel(AnalysedChannel::Ch1).Record();
   for (int k = first; k <= last && k < SoundBins; ++k) line.Levels.push_back(Dbfs(sound.Magnitude[k]));
   return line;
-}
-
-QImage WaterfallImage(const std::vector<WaterfallLine>& lines) {
-  Waterfall waterfall(WaterfallPngLayout::Columns, static_cast<int>(lines.size()));
-  const WaterfallRange range{0, -60};
-  // The axis is the last file's: a file of another timebase is drawn by its
-  // bins all the same, and its label says so.
-  const WaterfallLine& axis = lines.back();
-  for (const WaterfallLine& line : lines) {
-    const bool sameAxis = line.FirstHz == axis.FirstHz && line.LastHz == axis.LastHz;
-    waterfall.AddLine(line.Levels, line.FirstBin, line.LastBin, range,
-                      sameAxis ? line.Name : line.Name + " (other timebase)");
-  }
-  return WaterfallPicture(waterfall, axis.FirstHz, axis.LastHz, range, QStringLiteral("dBFS"));
 }
 
 }  // namespace kalvaro

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "display/report_page.h"
+#include "display/waterfall_lines.h"
 #include "dsp/analysis_pipeline.h"
 #include "dsp/measurement_summary.h"
 #include "export_plot.h"
@@ -24,19 +25,7 @@ ReportContent SummaryReport(const MeasureTable& table, int files, const ExportSe
 
 // --waterfall: a file's line, the dBFS of its sound spectrum over the span
 // (the plot's own 0..255 bins, or --span), named by the file.
-struct WaterfallLine {
-  QString Name;
-  double FirstBin = 0;
-  double LastBin = 0;
-  double FirstHz = 0;
-  double LastHz = 0;
-  std::vector<double> Levels;  // dBFS, a bin each from FirstBin
-};
 WaterfallLine WaterfallLineOf(const std::string& input, const SampleRecord& record,
                               const AnalysisPipeline& pipeline, const ExportSettings& settings);
-
-// The lines as one waterfall picture: the first line given at the bottom, the
-// last at the top, over 0 to -60 dBFS (the dB view's axis).
-QImage WaterfallImage(const std::vector<WaterfallLine>& lines);
 
 }  // namespace kalvaro

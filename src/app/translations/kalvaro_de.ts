@@ -381,6 +381,17 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::LevelAxisControl</name>
+    <message>
+        <source>Level</source>
+        <translation>Pegel</translation>
+    </message>
+    <message>
+        <source>Auto level</source>
+        <translation>Pegel automatisch</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::MarkerTools</name>
     <message>
         <source>Marker to peak</source>
@@ -530,6 +541,53 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::WaterfallDock</name>
+    <message>
+        <source>Waterfall</source>
+        <translation>Wasserfall</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Pause the waterfall while the spectrum runs on</source>
+        <translation>Hält den Wasserfall an, während das Spektrum weiterläuft</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Aktuell</translation>
+    </message>
+    <message>
+        <source>Back to the live records (Escape)</source>
+        <translation>Zurück zu den aktuellen Aufzeichnungen (Esc)</translation>
+    </message>
+    <message>
+        <source>Range by hand</source>
+        <translation>Bereich von Hand</translation>
+    </message>
+    <message>
+        <source>The colours&apos; range from the two levels beside it; otherwise the level axis&apos;s</source>
+        <translation>Der Farbbereich aus den beiden Pegeln daneben; sonst der der Pegelachse</translation>
+    </message>
+    <message>
+        <source>Click a line to bring back its record; a right click puts the left marker there</source>
+        <translation>Ein Klick auf eine Zeile holt ihre Aufzeichnung zurück; ein Rechtsklick setzt die linke Marke dorthin</translation>
+    </message>
+    <message>
+        <source>Past record %1 of %2: that record alone</source>
+        <translation>Frühere Aufzeichnung %1 von %2: diese Aufzeichnung allein</translation>
+    </message>
+    <message>
+        <source>Past record %1 of %2: that record alone, no average, no interval</source>
+        <translation>Frühere Aufzeichnung %1 von %2: diese Aufzeichnung allein, ohne Mittelung, ohne Intervall</translation>
+    </message>
+    <message>
+        <source>Past record %1</source>
+        <translation>Frühere Aufzeichnung %1</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::Messages</name>
     <message>
         <source>Oszilloskop reagiert nicht</source>
@@ -641,6 +699,57 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::PlotHand</name>
+    <message>
+        <source>Channel 1</source>
+        <translation>Kanal 1</translation>
+    </message>
+    <message>
+        <source>Channel 2</source>
+        <translation>Kanal 2</translation>
+    </message>
+    <message>
+        <source>Channel 1 - 2</source>
+        <translation>Kanal 1 - 2</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Kanal</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>Kennwert</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>Mittel</translation>
+    </message>
+    <message>
+        <source>95 % interval</source>
+        <translation>95-%-Intervall</translation>
+    </message>
+    <message>
+        <source>fundamental</source>
+        <translation>Grundton</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Copy tables</source>
+        <translation>Tabellen kopieren</translation>
+    </message>
+    <message>
+        <source>Copy plot</source>
+        <translation>Bild kopieren</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::ReferenceMenu</name>
     <message>
         <source>There is no reference to save.</source>
@@ -732,6 +841,14 @@
     <message>
         <source>%1 (continued)</source>
         <translation>%1 (Fortsetzung)</translation>
+    </message>
+    <message>
+        <source>Time view</source>
+        <translation>Zeitansicht</translation>
+    </message>
+    <message>
+        <source>%1: waterfall</source>
+        <translation>%1: Wasserfall</translation>
     </message>
 </context>
 <context>
@@ -1228,6 +1345,41 @@
     <message>
         <source>CH%1 at %2</source>
         <translation>CH%1 um %2</translation>
+    </message>
+    <message>
+        <source>levels in V, %1 a row from %2 at the top</source>
+        <translation>Pegel in V, %1/Div ab %2 oben</translation>
+    </message>
+    <message>
+        <source>dB, %1 dB/div from %2 dBFS at the top</source>
+        <translation>dB, %1 dB/Div ab %2 dBFS oben</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::TimeViewDock</name>
+    <message>
+        <source>A click places marker A, a right click marker B.</source>
+        <translation>Ein Klick setzt Marke A, ein Rechtsklick Marke B.</translation>
+    </message>
+    <message>
+        <source>No record shown yet.</source>
+        <translation>Noch keine Aufzeichnung gezeigt.</translation>
+    </message>
+    <message>
+        <source>Time view</source>
+        <translation>Zeitansicht</translation>
+    </message>
+    <message>
+        <source>Window function in the time view</source>
+        <translation>Fensterfunktion in der Zeitansicht</translation>
+    </message>
+    <message>
+        <source>codes</source>
+        <translation>Codes</translation>
+    </message>
+    <message>
+        <source>Δt %1, 1/Δt %2</source>
+        <translation>Δt %1, 1/Δt %2</translation>
     </message>
 </context>
 <context>

@@ -381,6 +381,17 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::LevelAxisControl</name>
+    <message>
+        <source>Level</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>Auto level</source>
+        <translation>Auto level</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::MarkerTools</name>
     <message>
         <source>Marker to peak</source>
@@ -530,6 +541,53 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::WaterfallDock</name>
+    <message>
+        <source>Waterfall</source>
+        <translation>Waterfall</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>Freeze</translation>
+    </message>
+    <message>
+        <source>Pause the waterfall while the spectrum runs on</source>
+        <translation>Pause the waterfall while the spectrum runs on</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>Back to the live records (Escape)</source>
+        <translation>Back to the live records (Escape)</translation>
+    </message>
+    <message>
+        <source>Range by hand</source>
+        <translation>Range by hand</translation>
+    </message>
+    <message>
+        <source>The colours&apos; range from the two levels beside it; otherwise the level axis&apos;s</source>
+        <translation>The colours&apos; range from the two levels beside it; otherwise the level axis&apos;s</translation>
+    </message>
+    <message>
+        <source>Click a line to bring back its record; a right click puts the left marker there</source>
+        <translation>Click a line to bring back its record; a right click puts the left marker there</translation>
+    </message>
+    <message>
+        <source>Past record %1 of %2: that record alone</source>
+        <translation>Past record %1 of %2: that record alone</translation>
+    </message>
+    <message>
+        <source>Past record %1 of %2: that record alone, no average, no interval</source>
+        <translation>Past record %1 of %2: that record alone, no average, no interval</translation>
+    </message>
+    <message>
+        <source>Past record %1</source>
+        <translation>Past record %1</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::Messages</name>
     <message>
         <source>Oszilloskop reagiert nicht</source>
@@ -641,6 +699,57 @@
     </message>
 </context>
 <context>
+    <name>kalvaro::PlotHand</name>
+    <message>
+        <source>Channel 1</source>
+        <translation>Channel 1</translation>
+    </message>
+    <message>
+        <source>Channel 2</source>
+        <translation>Channel 2</translation>
+    </message>
+    <message>
+        <source>Channel 1 - 2</source>
+        <translation>Channel 1 - 2</translation>
+    </message>
+    <message>
+        <source>Channel</source>
+        <translation>Channel</translation>
+    </message>
+    <message>
+        <source>Figure</source>
+        <translation>Figure</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Mean</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>95 % interval</source>
+        <translation>95 % interval</translation>
+    </message>
+    <message>
+        <source>fundamental</source>
+        <translation>fundamental</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Copy tables</source>
+        <translation>Copy tables</translation>
+    </message>
+    <message>
+        <source>Copy plot</source>
+        <translation>Copy plot</translation>
+    </message>
+</context>
+<context>
     <name>kalvaro::ReferenceMenu</name>
     <message>
         <source>There is no reference to save.</source>
@@ -732,6 +841,14 @@
     <message>
         <source>%1 (continued)</source>
         <translation>%1 (continued)</translation>
+    </message>
+    <message>
+        <source>Time view</source>
+        <translation>Time view</translation>
+    </message>
+    <message>
+        <source>%1: waterfall</source>
+        <translation>%1: waterfall</translation>
     </message>
 </context>
 <context>
@@ -1228,6 +1345,41 @@
     <message>
         <source>CH%1 at %2</source>
         <translation>CH%1 at %2</translation>
+    </message>
+    <message>
+        <source>levels in V, %1 a row from %2 at the top</source>
+        <translation>levels in V, %1 a row from %2 at the top</translation>
+    </message>
+    <message>
+        <source>dB, %1 dB/div from %2 dBFS at the top</source>
+        <translation>dB, %1 dB/div from %2 dBFS at the top</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::TimeViewDock</name>
+    <message>
+        <source>A click places marker A, a right click marker B.</source>
+        <translation>A click places marker A, a right click marker B.</translation>
+    </message>
+    <message>
+        <source>No record shown yet.</source>
+        <translation>No record shown yet.</translation>
+    </message>
+    <message>
+        <source>Time view</source>
+        <translation>Time view</translation>
+    </message>
+    <message>
+        <source>Window function in the time view</source>
+        <translation>Window function in the time view</translation>
+    </message>
+    <message>
+        <source>codes</source>
+        <translation>codes</translation>
+    </message>
+    <message>
+        <source>Δt %1, 1/Δt %2</source>
+        <translation>Δt %1, 1/Δt %2</translation>
     </message>
 </context>
 <context>

@@ -1,0 +1,19 @@
+#include "display/waterfall_lines.h"
+
+#include "display/waterfall.h"
+
+namespace kalvaro {
+
+QImage WaterfallImage(const std::vector<WaterfallLine>& lines) {
+  Waterfall waterfall(WaterfallPngLayout::Columns, static_cast<int>(lines.size()));
+  const WaterfallRange range{0, -60};
+  const WaterfallLine& axis = lines.back();
+  for (const WaterfallLine& line : lines) {
+    const bool sameAxis = line.FirstHz == axis.FirstHz && line.LastHz == axis.LastHz;
+    waterfall.AddLine(line.Levels, line.FirstBin, line.LastBin, range,
+                      sameAxis ? line.Name : line.Name + " (other timebase)");
+  }
+  return WaterfallPicture(waterfall, axis.FirstHz, axis.LastHz, range, QStringLiteral("dBFS"));
+}
+
+}  // namespace kalvaro
