@@ -117,7 +117,8 @@ void TSpec::BuildMenus() {
   // Side by side, each with the client area's height.
   splitDockWidget(measurementsPanel_, Markers1->TablePanel, Qt::Horizontal);
   connect(Analysis1, &AnalysisMenu::MeasurementsToggled, this, &TSpec::MeasurementsToggle);
-  TimeView1 = AddTimeView(*this);
+  TimeView1 = AddTimeView(*this, *this, Session);
+  connect(this, &TSpec::RecordShown, TimeView1, &TimeViewDock::Show);
   connect(Analysis1, &AnalysisMenu::AverageChanged, this, &TSpec::AverageChange);
   connect(Analysis1, &AnalysisMenu::ClearAverageChosen, this, [this] {
     // The averages restart from the newest records, shown at once.
