@@ -29,6 +29,7 @@
 #include "app/time_view_dock.h"
 #include "app/view_keys.h"
 #include "app/view_settings.h"
+#include "app/waterfall_dock.h"
 #include "display/view_span.h"
 #include "scope/port_device.h"
 #include "scope/protocol.h"
@@ -43,7 +44,7 @@ TSpec::TSpec(DialogHost& dialogs, QWidget* parent, AcquisitionWorker::LinkFactor
   // The view as the last run left it.
   viewSettings_ = std::make_unique<ViewSettings>(ViewSettings::DefaultPath());
   AddViewKeys(*viewSettings_, *this, *this, Session.Vertical, [this](int item) { ChooseTexts(item); },
-              [this] { PlaceAtStart(*this); }, [this](ViewSettings& v) { AddWaterfallViewKeys(v); });
+              [this] { PlaceAtStart(*this); }, [this](ViewSettings& v) { WaterfallDock1->AddKeys(v); });
   const ViewSettings::Note note = viewSettings_->Load();
   Status->Set(StatusSection::Note, note.text, note.tip);
   // The references kept are drawn (and named) at once, in the view kept.

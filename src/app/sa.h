@@ -210,15 +210,9 @@ class TSpec : public QMainWindow, public MainWidgets {
   void ShowPastState();
   std::string PastRecordHeading() const;
   void FollowInWaterfall();
-  void PlacePastLabel();
   // The waterfall as the report shows it; null while hidden or empty.
   QImage WaterfallPictureShown() const;
-  void AddWaterfallViewKeys(ViewSettings& v);
-  void PlaceCursorFromWaterfall(int column);
-  QShortcut* pastEscape_ = nullptr;
-  QLabel* pastLabel_ = nullptr;  // over the plot while a past record is shown
-  int waterfallHeight_ = 200;  // the dock's height when shown
-  int waterfallHandle_ = 0;
+  QShortcut* pastEscape_ = nullptr;  // Escape while a past record is shown
 };
 
 }  // namespace kalvaro

@@ -6,7 +6,9 @@
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/view_settings.h"
 #include "display/frequency_label.h"
 #include "display/record_memory.h"
 
@@ -308,6 +311,97 @@ void WaterfallDock::Paint(QWidget& canvas) {
     painter.drawText(QRect(scaleLeft + 15, y - textHeight / 2, 59, textHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, levelText_(level));
   }
+}
+
+void WaterfallDock::SetShown(QMainWindow& window, bool shown) {
+  if (shown == !isHidden()) return;
+  // The window grows by the waterfall's height, so the plot keeps its size.
+  if (!shown) height_ = height() + handle_;
+  QWidget* central = window.centralWidget();
+  const int before = central->height();
+  if (shown) window.resize(window.width(), window.height() + height_);
+  setVisible(shown);
+  if (shown) {
+    window.resizeDocks({this}, {height_}, Qt::Vertical);
+    window.layout()->activate();
+    // What the layout gives the handle above the dock, kept apart from its height.
+    handle_ = height_ - height();
+  }
+  window.layout()->activate();
+  const int now = central->height();
+  if (now != before) window.resize(window.width(), window.height() + before - now);
+}
+
+void WaterfallDock::AddKeys(ViewSettings& v) {
+  // The height and the range first: showing the dock uses them.
+  v.Add({"WaterfallHeight", [this] { return !isHidden() ? height() + handle_ : height_; },
+         [this](const QVariant& value) {
+           bool ok = false;
+           const int height = value.toInt(&ok);
+           if (!ok || height < 60 || height > 4000) return false;
+           height_ = height;
+           return true;
+         },
+         [this] { height_ = 200; }});
+  // "axis": the level axis's range; "TOP:BOTTOM" in dBFS: set by hand.
+  v.Add({"WaterfallRange",
+         [this] {
+           return HandRange1->isChecked()
+                      ? QString("%1:%2").arg(RangeTop1->value()).arg(RangeBottom1->value())
+                      : QString("axis");
+         },
+         [this](const QVariant& value) {
+           const QString text = value.toString();
+           if (text == "axis") {
+             HandRange1->setChecked(false);
+             return true;
+           }
+           const QStringList parts = text.split(':');
+           bool ok[2] = {};
+           const int top = parts.value(0).toInt(&ok[0]);
+           const int bottom = parts.value(1).toInt(&ok[1]);
+           if (parts.size() != 2 || !ok[0] || !ok[1] || top <= bottom ||
+               top > RangeTop1->maximum() || bottom < RangeBottom1->minimum()) {
+             return false;
+           }
+           RangeTop1->setValue(top);
+           RangeBottom1->setValue(bottom);
+           HandRange1->setChecked(true);
+           return true;
+         },
+         [this] {
+           HandRange1->setChecked(false);
+           RangeTop1->setValue(0);
+           RangeBottom1->setValue(-80);
+         }});
+  v.Add({"Waterfall", [this] { return toggle_->isChecked(); },
+         [this](const QVariant& value) {
+           const QString text = value.toString();
+           if (text != "true" && text != "false") return false;
+           toggle_->setChecked(text == "true");
+           return true;
+         },
+         [this] { toggle_->setChecked(false); }});
+}
+
+void WaterfallDock::ShowPastLabel(QWidget* plot, const QString& text) {
+  if (pastLabel_ == nullptr) {
+    pastLabel_ = new QLabel(plot);
+    pastLabel_->setObjectName("PastRecordLabel");
+    pastLabel_->setStyleSheet(
+        "QLabel { background: rgba(255, 255, 224, 230); border: 1px solid #808080; padding: 1px 4px; }");
+    pastLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  pastLabel_->setText(text);
+  pastLabel_->adjustSize();
+  pastLabel_->setVisible(!text.isEmpty());
+  PlacePastLabel();
+}
+
+void WaterfallDock::PlacePastLabel() {
+  if (pastLabel_ == nullptr || !pastLabel_->isVisible()) return;
+  const QWidget* plot = pastLabel_->parentWidget();
+  pastLabel_->move(std::max(0, (plot->width() - pastLabel_->width()) / 2), 32);
 }
 
 }  // namespace kalvaro

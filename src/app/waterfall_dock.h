@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QLabel;
+class QMainWindow;
 class QPushButton;
 class QScrollBar;
 class QSpinBox;
@@ -22,6 +23,7 @@ class QSpinBox;
 namespace kalvaro {
 
 class RecordMemory;
+class ViewSettings;
 
 class WaterfallDock : public QDockWidget {
   Q_OBJECT
@@ -61,6 +63,16 @@ class WaterfallDock : public QDockWidget {
   // The lines' area: where line 0 is drawn, in the dock's coordinates.
   QRect LinesRect() const;
   void Retranslate();
+  // Shown or hidden under the plot of `window`, which grows by the dock's
+  // height so that the plot keeps its size.
+  void SetShown(QMainWindow& window, bool shown);
+  // The dock's keys in the view settings: its height, its range, shown.
+  void AddKeys(ViewSettings& settings);
+  // The label over `plot` (not in its picture) that names the past record
+  // shown; `text` empty: none shown, hidden.
+  void ShowPastLabel(QWidget* plot, const QString& text);
+  // Centred below the frequency labels, when shown.
+  void PlacePastLabel();
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -87,6 +99,9 @@ class WaterfallDock : public QDockWidget {
   std::function<QString(double)> levelText_;
   std::vector<double> cursors_;
   Canvas* canvas_ = nullptr;
+  QLabel* pastLabel_ = nullptr;
+  int height_ = 200;  // the dock's height when shown
+  int handle_ = 0;    // what the layout gives the handle above the dock
 };
 
 }  // namespace kalvaro

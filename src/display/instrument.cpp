@@ -106,6 +106,31 @@ bool Instrument::ReturnToLive() {
   return true;
 }
 
+std::vector<double> Instrument::FollowInMemory(const std::optional<WaterfallRange>& handRange) {
+  const ViewSpan& span = Plot1.Span;
+  Memory.SetSpan({span.StartHz, span.StopHz, span.Width});
+  Memory.SetRange(handRange.value_or(WaterfallRange{span.TopDb, span.BottomDb}));
+  std::vector<double> cursors;
+  for (const std::optional<double>& bin : View.Markers) {
+    if (bin) cursors.push_back(*bin * Plot1.BinWidth);
+  }
+  return cursors;
+}
+
+bool Instrument::PlaceCursorAtColumn(int x) {
+  const MemorySpan& span = Memory.Span();
+  if (span.Columns < 2 || Plot1.BinWidth <= 0) return false;
+  const double hz = span.StartHz + (span.StopHz - span.StartHz) * x / (span.Columns - 1);
+  View.Place(0, std::clamp(hz / Plot1.BinWidth, 0.0, NyquistBin));
+  return true;
+}
+
+QImage Instrument::MemoryPicture(const QString& title) const {
+  if (Memory.Count() == 0) return {};
+  const MemorySpan& span = Memory.Span();
+  return WaterfallPicture(Memory.Lines(), span.StartHz, span.StopHz, Memory.Range(), title);
+}
+
 bool Instrument::HasPicture(const InstrumentChoices& c) const {
   return gridDrawn_ || (c.Db && c.References != nullptr && ShownReference(*c.References));
 }

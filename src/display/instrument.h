@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QString>
 #include <array>
 #include <optional>
@@ -93,6 +94,16 @@ class Instrument {
   // Back to the live record, with the channels it had drawn; false when no
   // past record was shown.
   bool ReturnToLive();
+  // The memory follows the plot: its span and columns, and the level axis's
+  // range unless `handRange` is set. The markers' frequencies, the cursors
+  // its lines show, come back.
+  std::vector<double> FollowInMemory(const std::optional<WaterfallRange>& handRange);
+  // The left marker, the cursor the plot and the waterfall share, on the
+  // frequency of column `x` of the memory's lines; false when it has none.
+  bool PlaceCursorAtColumn(int x);
+  // The memory's lines as the report shows them, titled `title`; null while
+  // the memory is empty.
+  QImage MemoryPicture(const QString& title) const;
 
   // A record in: the channels it brought replace those held.
   void TakeRecord(const SampleRecord& record);
