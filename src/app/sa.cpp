@@ -397,7 +397,7 @@ void TSpec::PlotChanged() {
   }
   UpdateReadouts();
   UpdateMeasurements();
-  FollowInWaterfall();
+  WaterfallDock1->Follow(Session);
   if (!plotShown_) {
     plotShown_ = true;
     Image1->SetImage(&Plot1.Image1.Image());

@@ -19,7 +19,6 @@
 
 class QLabel;
 class QPrinter;
-class QShortcut;
 
 namespace kalvaro {
 
@@ -203,16 +202,10 @@ class TSpec : public QMainWindow, public MainWidgets {
 
   // The waterfall's hooks in the cycle (window_waterfall.cpp).
   void BuildWaterfall();
-  bool WaterfallShown() const;
   void RecordReached(ChannelMode mode);
   bool KeepBehindPastRecord(const AcquisitionResult& exchange, ChannelMode mode);
   void LeavePastRecord();
   void ShowPastState();
-  std::string PastRecordHeading() const;
-  void FollowInWaterfall();
-  // The waterfall as the report shows it; null while hidden or empty.
-  QImage WaterfallPictureShown() const;
-  QShortcut* pastEscape_ = nullptr;  // Escape while a past record is shown
 };
 
 }  // namespace kalvaro

@@ -13,14 +13,22 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QButtonGroup>
+#include <QMenu>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
+#include "app/analysis_menu.h"
+#include "app/main_widgets.h"
+#include "app/plot_view.h"
 #include "app/view_settings.h"
 #include "display/frequency_label.h"
+#include "display/instrument.h"
+#include "display/number_text.h"
 #include "display/record_memory.h"
 
 namespace kalvaro {
@@ -384,21 +392,71 @@ void WaterfallDock::AddKeys(ViewSettings& v) {
          [this] { toggle_->setChecked(false); }});
 }
 
-void WaterfallDock::ShowPastLabel(QWidget* plot, const QString& text) {
+void WaterfallDock::ShowPast(QWidget* plot) {
   if (pastLabel_ == nullptr) {
+    // Escape returns from a past record; otherwise it cancels, as ever.
+    pastEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), parentWidget());
+    connect(pastEscape_, &QShortcut::activated, this, &WaterfallDock::LiveClicked);
     pastLabel_ = new QLabel(plot);
     pastLabel_->setObjectName("PastRecordLabel");
     pastLabel_->setStyleSheet(
         "QLabel { background: rgba(255, 255, 224, 230); border: 1px solid #808080; padding: 1px 4px; }");
     pastLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  pastLabel_->setText(text);
+  const KeptRecord* past = memory_.Recalled();
+  pastEscape_->setEnabled(past != nullptr);
+  pastLabel_->setText(past ? PastText(past->Number, past->Time) : QString());
   pastLabel_->adjustSize();
-  pastLabel_->setVisible(!text.isEmpty());
+  pastLabel_->setVisible(past != nullptr);
   PlacePastLabel();
+  ShowState();
+}
+
+std::string WaterfallDock::PastRecordHeading() const {
+  const KeptRecord* past = memory_.Recalled();
+  if (past == nullptr) return {};
+  return PastHeading(past->Number, past->Time).toStdString() + "\n\n";
+}
+
+void WaterfallDock::Follow(Instrument& instrument) {
+  PlacePastLabel();
+  if (isHidden()) return;
+  // The plot's span and columns, and the level axis's range unless set by hand.
+  SetCursors(instrument.FollowInMemory(HandRange1->isChecked() ? std::optional(HandRange())
+                                                               : std::nullopt));
+  Changed();
+}
+
+QImage WaterfallDock::ReportPicture(const Instrument& instrument) const {
+  return isHidden() ? QImage() : instrument.MemoryPicture(tr("Waterfall"));
+}
+
+WaterfallDock* AddWaterfall(QMainWindow& window, MainWidgets& widgets, Instrument& instrument) {
+  AnalysisMenu& analysis = *widgets.Analysis1;
+  QAction* toggle = widgets.Waterfall1 = new QAction("Waterfall", &window);
+  toggle->setObjectName("Waterfall1");
+  toggle->setCheckable(true);
+  const QList<QAction*> items = analysis.Menu->actions();
+  analysis.Menu->insertAction(items.value(items.indexOf(analysis.Measurements1) + 1), toggle);
+  PlotView* plot = widgets.Image1;
+  auto* dock = widgets.WaterfallDock1 = new WaterfallDock(
+      &window, toggle, instrument.Memory, [&window, plot] { return plot->mapTo(&window, QPoint(0, 0)).x(); },
+      [&widgets, &analysis, &instrument](double dbfs) {
+        // In the unit chosen, for the channel the lines show.
+        const LevelFormat format = instrument.ReadingFormat(
+            analysis.Unit(), FirstChannel(static_cast<ChannelMode>(widgets.ModeButtons->checkedId())));
+        return format.Level ? format.Level(dbfs)
+                            : NumberText(dbfs, 0, "dBFS", instrument.Plot1.DecimalSeparator);
+      });
+  window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+  QObject::connect(dock, &WaterfallDock::FreezeToggled, dock,
+                   [&instrument](bool frozen) { instrument.Memory.SetFrozen(frozen); });
+  dock->ShowPast(plot);
+  return dock;
 }
 
 void WaterfallDock::PlacePastLabel() {
+  // Centred below the frequency labels.
   if (pastLabel_ == nullptr || !pastLabel_->isVisible()) return;
   const QWidget* plot = pastLabel_->parentWidget();
   pastLabel_->move(std::max(0, (plot->width() - pastLabel_->width()) / 2), 32);

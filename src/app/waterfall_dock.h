@@ -9,6 +9,7 @@
 
 #include <QDockWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "display/waterfall.h"
@@ -18,10 +19,13 @@ class QLabel;
 class QMainWindow;
 class QPushButton;
 class QScrollBar;
+class QShortcut;
 class QSpinBox;
 
 namespace kalvaro {
 
+class Instrument;
+class MainWidgets;
 class RecordMemory;
 class ViewSettings;
 
@@ -68,11 +72,16 @@ class WaterfallDock : public QDockWidget {
   void SetShown(QMainWindow& window, bool shown);
   // The dock's keys in the view settings: its height, its range, shown.
   void AddKeys(ViewSettings& settings);
-  // The label over `plot` (not in its picture) that names the past record
-  // shown; `text` empty: none shown, hidden.
-  void ShowPastLabel(QWidget* plot, const QString& text);
-  // Centred below the frequency labels, when shown.
-  void PlacePastLabel();
+  // Which record is shown: "Live" or the past one, in the dock, over the
+  // plot (not in its picture) and by Escape, which returns from it (LiveClicked).
+  void ShowPast(QWidget* plot);
+  // The past record's heading of the measurements panel; empty while live.
+  std::string PastRecordHeading() const;
+  // The lines follow the plot of `instrument` (span, columns, level range,
+  // the markers as the cursors) while shown.
+  void Follow(Instrument& instrument);
+  // The waterfall as the report shows it; null while hidden or empty.
+  QImage ReportPicture(const Instrument& instrument) const;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -100,8 +109,15 @@ class WaterfallDock : public QDockWidget {
   std::vector<double> cursors_;
   Canvas* canvas_ = nullptr;
   QLabel* pastLabel_ = nullptr;
+  QShortcut* pastEscape_ = nullptr;
+  void PlacePastLabel();
   int height_ = 200;  // the dock's height when shown
   int handle_ = 0;    // what the layout gives the handle above the dock
 };
+
+// The window's waterfall: "Analysis" > "Waterfall" (widgets.Waterfall1, after
+// "Measurements") and its dock under the plot (widgets.WaterfallDock1) over
+// the instrument's record memory, the lines' levels in the unit chosen.
+WaterfallDock* AddWaterfall(QMainWindow& window, MainWidgets& widgets, Instrument& instrument);
 
 }  // namespace kalvaro
