@@ -15,13 +15,13 @@ namespace {
 constexpr int ToneBin = 50;
 constexpr double Amplitude = 64;  // codes
 
-SampleRecord ToneRecord() {
+SampleRecord ToneRecord(int bin = ToneBin, double amplitude = Amplitude) {
   SampleRecord record;
   record.Has1 = true;
   record.TimebaseCode = 13;
   for (std::size_t n = 0; n < SampleCount; ++n) {
     record.Samples1[n] = static_cast<std::uint8_t>(
-        std::lround(128 + Amplitude * std::sin(2 * M_PI * ToneBin * n / 2048.0)));
+        std::lround(128 + amplitude * std::sin(2 * M_PI * bin * n / 2048.0)));
   }
   return record;
 }
@@ -88,6 +88,70 @@ TEST(InstrumentTest, LiftOntoTheAxisChannelsScale) {
     EXPECT_NEAR(instrument.ReferenceShiftDb(row.now, reference), row.shift, 1e-9)
         << row.channel << " kept in " << UnitSymbol(row.kept) << ", now " << UnitSymbol(row.now);
   }
+}
+
+// Two tones reach the plot while the memory keeps them: the older one
+// brought back is what every view reads (its own level at its own bin, no
+// average) and what a save writes, while live records go on into the
+// pipeline; back to live, their average and the drawn channels return.
+// The waterfall's cursor is the left marker's frequency, and a column of
+// the lines puts the marker back on that frequency.
+TEST(InstrumentTest, APastRecordIsWhatEveryViewReadsUntilLiveReturns) {
+  Instrument instrument;
+  TrackBarModel trackBar;
+  InstrumentChoices c;
+  c.Db = true;
+  c.Average = AverageMode::Linear4;
+  const struct {
+    int bin;
+    double amplitude;
+  } tones[] = {{ToneBin, Amplitude}, {80, 32}};
+  for (const auto& tone : tones) {
+    instrument.TakeRecord(ToneRecord(tone.bin, tone.amplitude));
+    instrument.Analyse(c, ChannelMode::Ch1);
+    instrument.Gitter(c, PlotWidth, PlotHeight);
+    instrument.Grafik(c, AnalysedChannel::Ch1, trackBar);
+    ASSERT_TRUE(instrument.KeepInMemory(ChannelMode::Ch1));
+  }
+  const auto levelAt = [&](int bin) {
+    instrument.View.Place(0, bin);
+    const MarkerTexts texts = instrument.Readouts(c);
+    return texts.Reading[0] ? texts.Reading[0]->Level : NAN;
+  };
+  const double older = 20 * std::log10(Amplitude / 127.5);
+  ASSERT_FALSE(instrument.RecallRecord(2, c.Window, c.Options));
+  EXPECT_EQ(instrument.RecallRecord(1, c.Window, c.Options), ChannelMode::Ch1);
+  ASSERT_TRUE(instrument.PastRecordShown());
+  instrument.Gitter(c, PlotWidth, PlotHeight);
+  instrument.Grafik(c, AnalysedChannel::Ch1, trackBar);
+  EXPECT_NEAR(levelAt(ToneBin), older, 0.01);
+  EXPECT_LT(levelAt(80), -60);
+  EXPECT_EQ(instrument.ShownRecord().Samples1, ToneRecord().Samples1);
+  EXPECT_EQ(instrument.RecordToSave().Samples1, ToneRecord().Samples1);
+  EXPECT_TRUE(instrument.AverageText(c).isEmpty());
+  // The cursor: the marker's frequency; column 0 of the lines, the span's start.
+  instrument.View.Place(0, ToneBin);
+  const std::vector<double> cursors = instrument.FollowInMemory(std::nullopt);
+  ASSERT_EQ(cursors.size(), 1U);
+  EXPECT_DOUBLE_EQ(cursors[0], ToneBin * instrument.Plot1.BinWidth);
+  ASSERT_TRUE(instrument.PlaceCursorAtColumn(0));
+  EXPECT_DOUBLE_EQ(*instrument.View.Markers[0], instrument.Plot1.Span.StartHz / instrument.Plot1.BinWidth);
+  EXPECT_FALSE(instrument.MemoryPicture("Waterfall").isNull());
+
+  // A live record behind the past one goes into the pipeline's average.
+  instrument.TakeRecord(ToneRecord(80, 32));
+  instrument.Analyse(c, ChannelMode::Ch1);
+  EXPECT_TRUE(instrument.ReturnToLive());
+  EXPECT_FALSE(instrument.ReturnToLive());
+  EXPECT_EQ(instrument.Drawn(), std::vector<AnalysedChannel>{AnalysedChannel::Ch1});
+  instrument.Gitter(c, PlotWidth, PlotHeight);
+  instrument.Grafik(c, AnalysedChannel::Ch1, trackBar);
+  // The live average of the three records, no longer the past one alone.
+  EXPECT_NEAR(levelAt(80),
+              Dbfs(instrument.Pipeline.Channel(AnalysedChannel::Ch1).Shown().Magnitude[80]), 1e-6);
+  EXPECT_GT(levelAt(80), -20);
+  EXPECT_EQ(instrument.RecordToSave().Samples1, ToneRecord(80, 32).Samples1);
+  EXPECT_EQ(instrument.AverageText(c).toStdString(), "Linear 4: 3 records");
 }
 
 }  // namespace
