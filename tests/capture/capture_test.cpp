@@ -563,6 +563,12 @@ TEST_F(Capture, ReportHoldsTheSummaryEachLimitAndTheVerdict) {
   EXPECT_EQ(again.ExitCode, 2);
   EXPECT_NE(again.Err.find("exists; not replaced"), std::string::npos) << again.Err;
   EXPECT_EQ(ToolOutput("cat '" + pdf + "'"), before);
+
+  // In the output folder the run makes, beside the records.
+  const ProcessEnd inside = Run({"--count", "1", "--out", "run/", "--report", "run/run.pdf"});
+  EXPECT_EQ(inside.ExitCode, 0) << inside.Err;
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "run" / "run.pdf"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "run"), fs::directory_iterator()), 2);
 }
 
 

@@ -214,8 +214,21 @@ std::string NewFileProblem(const std::string& path) {
 }
 
 std::string OutputFilesProblem(const CaptureOptions& options) {
+  namespace fs = std::filesystem;
+  // A folder as written, without a trailing "/" or "./" steps.
+  const auto folderOf = [](const fs::path& p) {
+    const fs::path normal = p.lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+  };
+  std::error_code error;
+  const bool madeByTheRun = !options.OutDir.empty() && !fs::exists(options.OutDir, error);
   for (const std::string* path : {&options.Report, &options.Waterfall}) {
     if (path->empty()) continue;
+    // A file in the output folder that is yet to be made: MakeOutputFolder
+    // tries that folder, and a new folder holds no file.
+    if (madeByTheRun && folderOf(fs::path(*path).parent_path()) == folderOf(options.OutDir)) {
+      continue;
+    }
     if (std::string why = NewFileProblem(*path); !why.empty()) return why;
   }
   return {};

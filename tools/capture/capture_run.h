@@ -42,7 +42,8 @@ std::string NewFileProblem(const std::string& path);
 
 // The first of the new output files the options name (--report, then
 // --waterfall) that could not be made, as NewFileProblem says why; "" when
-// each can be.
+// each can be. A file in the --out folder that is not there yet is left to
+// MakeOutputFolder's try of that folder.
 std::string OutputFilesProblem(const CaptureOptions& options);
 
 // Runs the exchanges on `port` (open, with the line `device` names, at `baud`
