@@ -58,43 +58,6 @@ std::array<QRect, 2> PlaceMarkerLabels(const std::array<int, 2>& column,
   return box;
 }
 
-std::vector<QRect> PlaceLabels(const std::vector<int>& anchor, const std::vector<QSize>& size,
-                               std::vector<QRect> obstacles, const QRect& area) {
-  std::vector<QRect> placed(anchor.size());
-  auto fits = [&](const QRect& r) {
-    if (!area.contains(r)) return false;
-    for (const QRect& o : obstacles) {
-      if (o.isValid() && o.intersects(r)) return false;
-    }
-    return true;
-  };
-  for (std::size_t i = 0; i < anchor.size(); ++i) {
-    const QSize s = size[i];
-    if (s.isEmpty() || s.width() > area.width() || s.height() > area.height()) continue;
-    const int x = anchor[i];
-    const int clampedRight = std::clamp(x, area.left(), area.right() + 1 - s.width());
-    const int clampedLeft = std::clamp(x - s.width(), area.left(), area.right() + 1 - s.width());
-    std::vector<QRect> candidates = {QRect(QPoint(clampedRight, area.top()), s),
-                                     QRect(QPoint(clampedLeft, area.top()), s)};
-    for (int y = area.top() + s.height() + 2; y + s.height() <= area.bottom() + 1;
-         y += s.height() / 2 + 1) {
-      // Below the top rows the box keeps clear of the marker's own line.
-      candidates.emplace_back(
-          QPoint(std::clamp(x + 3, area.left(), area.right() + 1 - s.width()), y), s);
-      candidates.emplace_back(
-          QPoint(std::clamp(x - 2 - s.width(), area.left(), area.right() + 1 - s.width()), y), s);
-    }
-    for (const QRect& c : candidates) {
-      if (fits(c)) {
-        placed[i] = c;
-        obstacles.push_back(c);
-        break;
-      }
-    }
-  }
-  return placed;
-}
-
 namespace {
 
 // Trace pixels: anything but the background, the grid, the labels' black and

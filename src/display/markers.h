@@ -6,7 +6,6 @@
 
 #include <QRect>
 #include <array>
-#include <vector>
 
 #include "display/colors.h"
 #include "display/plot.h"
@@ -39,12 +38,5 @@ void FrequenzMarke(Plot& plot, int x, TColor colour);
 // an empty size stands for no marker.
 std::array<QRect, 2> PlaceMarkerLabels(const std::array<int, 2>& column,
                                        const std::array<QSize, 2>& size, int width, int height);
-
-// Places label boxes inside `area`, each near its anchor column, clear of
-// `obstacles` and of the boxes placed before it: first at the top edge right
-// of the column, then left of it, then row by row further down, right and
-// left of the column. A label that finds no free place gets an empty box.
-std::vector<QRect> PlaceLabels(const std::vector<int>& anchor, const std::vector<QSize>& size,
-                               std::vector<QRect> obstacles, const QRect& area);
 
 }  // namespace kalvaro

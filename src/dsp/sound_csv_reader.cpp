@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 #include "dsp/volts.h"
@@ -147,6 +148,24 @@ std::string ParseColumnLine(std::string_view text, std::string& name, SoundCsvCo
   return {};
 }
 
+// Where a channel's columns lie in a row: its magnitude and dBFS level, and
+// with the vertical settings of an export its level in dBV and, for the unit
+// dBu, dBm or V, that unit's column beside it.
+struct ChannelColumns {
+  std::size_t Magnitude = 0;
+  std::size_t Dbv = 0;   // 0: none
+  std::size_t Unit = 0;  // 0: none
+  LevelUnit UnitKind = LevelUnit::Dbv;
+};
+
+// The unit of a column beside NAME_dbv ("dbu", "dbm", "vrms"), or none.
+std::optional<LevelUnit> UnitOfColumn(std::string_view suffix) {
+  if (suffix == "dbu") return LevelUnit::Dbu;
+  if (suffix == "dbm") return LevelUnit::Dbm50;
+  if (suffix == "vrms") return LevelUnit::Volts;
+  return std::nullopt;
+}
+
 }  // namespace
 
 SoundCsvReading ReadSoundCsv(std::string_view text) {
@@ -162,6 +181,8 @@ SoundCsvReading ReadSoundCsv(std::string_view text) {
   std::string tableWindow;
   int tableCode = -1;
   std::vector<std::pair<std::string, SoundCsvColumnInfo>> columns;
+  std::vector<ChannelColumns> layout;
+  std::vector<std::optional<double>> dbvOverDbfs;  // a channel's, from its first row
   bool header = false;
   int previousBin = -1;
   std::size_t lineNo = 0;
@@ -199,19 +220,18 @@ SoundCsvReading ReadSoundCsv(std::string_view text) {
         continue;
       }
       const std::vector<std::string_view> fields = Split(line);
-      if (fields.size() < 4 || fields[0] != "bin" || fields[1] != "frequency_hz" ||
-          fields.size() % 2 != 0) {
+      if (fields.size() < 4 || fields[0] != "bin" || fields[1] != "frequency_hz") {
         return Fail(lineNo,
                     "the header must be bin,frequency_hz and a NAME_magnitude,NAME_dbfs pair for "
                     "each channel; found " +
                         Quoted(line));
       }
-      if (static_cast<int>((fields.size() - 2) / 2) > MaxSoundCsvChannels) {
-        return Fail(lineNo, "more than " + std::to_string(MaxSoundCsvChannels) + " channels");
-      }
-      for (std::size_t i = 2; i < fields.size(); i += 2) {
+      for (std::size_t i = 2; i < fields.size();) {
+        if (table.Channels.size() == static_cast<std::size_t>(MaxSoundCsvChannels)) {
+          return Fail(lineNo, "more than " + std::to_string(MaxSoundCsvChannels) + " channels");
+        }
         const std::string_view m = fields[i];
-        const std::string_view d = fields[i + 1];
+        const std::string_view d = i + 1 < fields.size() ? fields[i + 1] : std::string_view();
         if (!EndsWith(m, "_magnitude") || !EndsWith(d, "_dbfs")) {
           return Fail(lineNo, "column " + std::to_string(i + 1) + " and " +
                                   std::to_string(i + 2) +
@@ -223,13 +243,33 @@ SoundCsvReading ReadSoundCsv(std::string_view text) {
           return Fail(lineNo, "the channel names of " + Quoted(m) + " and " + Quoted(d) +
                                   " do not match or are not plain names");
         }
+        ChannelColumns at;
+        at.Magnitude = i;
+        i += 2;
+        // The levels in volts of an export with vertical settings: NAME_dbv,
+        // then maybe NAME_dbu, NAME_dbm or NAME_vrms.
+        const std::string prefix = std::string(name) + "_";
+        if (i < fields.size() && fields[i] == prefix + "dbv") {
+          at.Dbv = i++;
+          if (i < fields.size() && StartsWith(fields[i], prefix)) {
+            if (const auto unit = UnitOfColumn(fields[i].substr(prefix.size()))) {
+              at.Unit = i++;
+              at.UnitKind = *unit;
+            }
+          }
+        }
         SoundCsvColumnInfo info;
         info.Window = tableWindow;
         info.TimebaseCode = tableCode;
         for (const auto& [column, given] : columns) {
           if (column == name) info = given;
         }
+        // The unit its columns name, unless its column line says.
+        if (info.Unit.empty() && at.Dbv != 0) {
+          info.Unit = UnitName(at.Unit != 0 ? at.UnitKind : LevelUnit::Dbv);
+        }
         table.Channels.push_back({std::string(name), {}, std::move(info)});
+        layout.push_back(at);
       }
       for (const auto& [column, given] : columns) {
         bool found = false;
@@ -240,6 +280,7 @@ SoundCsvReading ReadSoundCsv(std::string_view text) {
         }
       }
       fieldCount = fields.size();
+      dbvOverDbfs.resize(layout.size());
       header = true;
       continue;
     }
@@ -278,20 +319,47 @@ SoundCsvReading ReadSoundCsv(std::string_view text) {
       }
     }
     for (std::size_t c = 0; c < table.Channels.size(); ++c) {
+      const ChannelColumns& at = layout[c];
+      const std::string_view m = fields[at.Magnitude];
+      const std::string_view d = fields[at.Magnitude + 1];
       double magnitude = 0;
       double dbfs = 0;
-      if (!ParseDouble(fields[2 + 2 * c], magnitude) || magnitude < 0) {
-        return Fail(lineNo, "the magnitude " + Quoted(fields[2 + 2 * c]) +
-                                " is no number of 0 or more");
+      if (!ParseDouble(m, magnitude) || magnitude < 0) {
+        return Fail(lineNo, "the magnitude " + Quoted(m) + " is no number of 0 or more");
       }
-      if (!ParseDouble(fields[3 + 2 * c], dbfs)) {
-        return Fail(lineNo, "the level " + Quoted(fields[3 + 2 * c]) + " is no number");
-      }
+      if (!ParseDouble(d, dbfs)) return Fail(lineNo, "the level " + Quoted(d) + " is no number");
       const double expected = magnitude > 0 ? std::max(20 * std::log10(magnitude), -200.0) : -200.0;
       if (std::fabs(dbfs - expected) > 0.01) {
-        return Fail(lineNo, "the level " + Quoted(fields[3 + 2 * c]) +
-                                " dBFS does not belong to the magnitude " +
-                                Quoted(fields[2 + 2 * c]));
+        return Fail(lineNo, "the level " + Quoted(d) + " dBFS does not belong to the magnitude " +
+                                Quoted(m));
+      }
+      if (at.Dbv != 0) {
+        // The same settings for every row: dBV lies at one offset from dBFS,
+        // and the unit's column follows from dBV.
+        const std::string_view v = fields[at.Dbv];
+        double dbv = 0;
+        if (!ParseDouble(v, dbv)) return Fail(lineNo, "the level " + Quoted(v) + " is no number");
+        if (!dbvOverDbfs[c]) dbvOverDbfs[c] = dbv - dbfs;
+        if (std::fabs(dbv - dbfs - *dbvOverDbfs[c]) > 0.01) {
+          return Fail(lineNo, "the level " + Quoted(v) +
+                                  " dBV does not lie at the offset from dBFS of the rows above");
+        }
+        if (at.Unit != 0) {
+          const std::string_view u = fields[at.Unit];
+          double level = 0;
+          bool fits = ParseDouble(u, level);
+          if (fits && at.UnitKind == LevelUnit::Volts) {
+            // Volts are not floored as the dB levels are.
+            fits = level >= 0 && (dbfs <= -190 || std::fabs(20 * std::log10(level) - dbv) <= 0.01);
+          } else if (fits) {
+            const double over = at.UnitKind == LevelUnit::Dbu ? DbuOverDbv() : Dbm50OverDbv();
+            fits = std::fabs(level - dbv - over) <= 0.01;
+          }
+          if (!fits) {
+            return Fail(lineNo, "the level " + Quoted(u) + " " + UnitSymbol(at.UnitKind) +
+                                    " does not belong to the level " + Quoted(v) + " dBV");
+          }
+        }
       }
       table.Channels[c].Magnitude.push_back(magnitude);
     }

@@ -1,9 +1,12 @@
 // Reads back a spectrum table as "Export spectrum...", "Save references..."
 // and kalvaro-export write it: comment lines ("# ...", of which the window,
 // timebase and column lines are read), the header "bin,frequency_hz" followed by
-// "NAME_magnitude,NAME_dbfs" for each channel, then one row per bin. Anything
-// else is refused with a message that names the line and what is wrong, so a
-// damaged or foreign file never becomes a trace. Qt-free; no exceptions.
+// "NAME_magnitude,NAME_dbfs" for each channel (with the export's levels in volts
+// beside them: NAME_dbv, then NAME_dbu, NAME_dbm or NAME_vrms for those units,
+// whose unit the column then records; the magnitudes alone make the trace), then
+// one row per bin. Anything else is refused with a message that names the line
+// and what is wrong, so a damaged or foreign file never becomes a trace.
+// Qt-free; no exceptions.
 #pragma once
 
 #include <string>

@@ -144,7 +144,7 @@ double MagnitudeOf(LevelUnit unit, double level, const VerticalSettings& v) {
   return std::pow(10.0, (level - DbOffset(unit, v)) / 20);
 }
 
-std::string FormatVolts(double volts, int digits) {
+std::string FormatVolts(double volts, int digits, std::string_view separator) {
   static constexpr const char* Symbols[] = {"nV", "µV", "mV", "V", "kV"};
   char buffer[64];
   // The decade after rounding to the digits shown: 999.96 mV reads 1.00 V.
@@ -153,27 +153,28 @@ std::string FormatVolts(double volts, int digits) {
   const int group = std::clamp(decade >= 0 ? decade / 3 : -((2 - decade) / 3), -3, 1);
   const int whole = decade - 3 * group + 1;  // digits before the point; under 1 only below 1 nV
   return FixedText(volts / std::pow(1000.0, group), std::max(0, digits - whole), Symbols[group + 3],
-                   CsvSeparator);
+                   separator);
 }
 
-std::string LevelText(LevelUnit unit, double magnitude, const VerticalSettings& v) {
+std::string LevelText(LevelUnit unit, double magnitude, const VerticalSettings& v,
+                      std::string_view separator) {
   std::string text = unit == LevelUnit::Volts
-                         ? FormatVolts(Vrms(magnitude, v))
-                         : FixedText(LevelOf(unit, magnitude, v), 2, UnitSymbol(unit), CsvSeparator);
+                         ? FormatVolts(Vrms(magnitude, v), 3, separator)
+                         : FixedText(LevelOf(unit, magnitude, v), 2, UnitSymbol(unit), separator);
   if (Uncalibrated(unit, v)) text += std::string(" ") + UncalMark;
   return text;
 }
 
 std::string DeltaText(LevelUnit unit, double fromMagnitude, double toMagnitude,
-                      const VerticalSettings& v) {
+                      const VerticalSettings& v, std::string_view separator) {
   if (unit == LevelUnit::Volts) {
     const double delta = Vrms(toMagnitude, v) - Vrms(fromMagnitude, v);
-    std::string text = (delta >= 0 ? "+" : "") + FormatVolts(delta);
+    std::string text = (delta >= 0 ? "+" : "") + FormatVolts(delta, 3, separator);
     if (Uncalibrated(unit, v)) text += std::string(" ") + UncalMark;
     return text;
   }
   // A difference of dB levels is the same in every dB unit.
-  return FixedText(Dbfs(toMagnitude) - Dbfs(fromMagnitude), 2, "dB", CsvSeparator);
+  return FixedText(Dbfs(toMagnitude) - Dbfs(fromMagnitude), 2, "dB", separator);
 }
 
 double BinNoiseDensity(double magnitude, WindowKind window, double binHz) {
@@ -188,8 +189,8 @@ double DensityVolts(double density, const VerticalSettings& v) {
   return density * FullScaleAmplitude * v.VoltsPerCode();
 }
 
-std::string DensityText(double density, const VerticalSettings& v) {
-  std::string text = FormatVolts(DensityVolts(density, v)) + "/√Hz";
+std::string DensityText(double density, const VerticalSettings& v, std::string_view separator) {
+  std::string text = FormatVolts(DensityVolts(density, v), 3, separator) + "/√Hz";
   if (!v.Calibrated()) text += std::string(" ") + UncalMark;
   return text;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "dsp/number_format.h"
 #include "dsp/window_function.h"
 #include "kalvaro/types.h"
 
@@ -103,15 +104,20 @@ inline bool Uncalibrated(LevelUnit unit, const VerticalSettings& v) {
 }
 inline constexpr const char* UncalMark = "uncal.";
 
+// The texts of volts and levels below take the decimal separator they are
+// given: "." (the default) in files and machine outputs, the plot's
+// (DecimalSeparator, the locale's) on screen.
 // "70.7 mV", "2.00 µV", "-3.16 V": volts with an SI prefix and `digits`
 // significant digits.
-std::string FormatVolts(double volts, int digits = 3);
+std::string FormatVolts(double volts, int digits = 3,
+                        std::string_view separator = CsvSeparator);
 // A level in the unit: "-23.01 dBV" (dB to two decimals), "70.7 mV" (V);
 // with " uncal." after it when the settings are default and the unit is not dBFS.
-std::string LevelText(LevelUnit unit, double magnitude, const VerticalSettings& v);
+std::string LevelText(LevelUnit unit, double magnitude, const VerticalSettings& v,
+                      std::string_view separator = CsvSeparator);
 // A difference of two levels: "12.50 dB" for the dB units, "+3.54 mV" for V.
 std::string DeltaText(LevelUnit unit, double fromMagnitude, double toMagnitude,
-                      const VerticalSettings& v);
+                      const VerticalSettings& v, std::string_view separator = CsvSeparator);
 
 // Noise density in magnitude units per sqrt(Hz) of one bin of the sound analysis:
 // its power (magnitude^2 / 2 over the window's noise bandwidth) over the bin's
@@ -122,7 +128,8 @@ double BinNoiseDensity(double magnitude, WindowKind window, double binHz);
 double BandNoiseDensity(double bandPower, double binHz);
 // A density in V/sqrt(Hz) at the probe tip; "2.00 µV/√Hz" as text.
 double DensityVolts(double density, const VerticalSettings& v);
-std::string DensityText(double density, const VerticalSettings& v);
+std::string DensityText(double density, const VerticalSettings& v,
+                        std::string_view separator = CsvSeparator);
 
 // Calibration from a record of a known signal: the user states its
 // peak-to-peak or RMS value at the probe tip; the record gives its size in

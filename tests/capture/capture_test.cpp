@@ -382,7 +382,8 @@ bool Matches(const std::string& text, const std::string& pattern) {
 // control bytes and newlines of names and lines are escaped, so that none
 // forges a line; a failed rule without --out names the record, not a file
 // never written; nothing is made before the port is open, and an output
-// folder that takes no file is found before the first record.
+// folder that takes no file is found before the first record, as is a report
+// that is there already or whose folder takes no file, before the folder is made.
 TEST_F(Capture, FileCasesGiveTheirReasonAndMakeNothingUnasked) {
   struct Case {
     const char* name;
@@ -449,6 +450,21 @@ TEST_F(Capture, FileCasesGiveTheirReasonAndMakeNothingUnasked) {
        false, 2,
        "could not use the output folder \"notes.txt\": not a folder\n",
        "", -1},
+      {"an existing report",
+       {"--out", "made", "--report", "notes.txt"},
+       false, 2,
+       "\"notes.txt\" exists; not replaced\n",
+       "made", -1},
+      {"a report in a folder that is not there",
+       {"--out", "made", "--report", "no-such-folder/run.pdf"},
+       false, 2,
+       "Could not write \"no-such-folder/run.pdf\": No such file or directory\n",
+       "made", -1},
+      {"a report in a read-only folder",
+       {"--out", "read-only/new", "--report", "read-only/run.pdf"},
+       true, 2,
+       "Could not write \"read-only/run.pdf\": Permission denied\n",
+       "read-only/new", -1},
   };
   fs::create_directory(dir_ / "folder.limits");
   const std::string zero("# a zero byte\nsnr_db >=\0 40\n", 28);
@@ -547,6 +563,12 @@ TEST_F(Capture, ReportHoldsTheSummaryEachLimitAndTheVerdict) {
   EXPECT_EQ(again.ExitCode, 2);
   EXPECT_NE(again.Err.find("exists; not replaced"), std::string::npos) << again.Err;
   EXPECT_EQ(ToolOutput("cat '" + pdf + "'"), before);
+
+  // In the output folder the run makes, beside the records.
+  const ProcessEnd inside = Run({"--count", "1", "--out", "run/", "--report", "run/run.pdf"});
+  EXPECT_EQ(inside.ExitCode, 0) << inside.Err;
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "run" / "run.pdf"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "run"), fs::directory_iterator()), 2);
 }
 
 

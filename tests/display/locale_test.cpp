@@ -1,9 +1,14 @@
 // Runs with LC_ALL=de_DE.UTF-8: labels take the German decimal comma.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "display/frequency_label.h"
 #include "display/grid.h"
 #include "display/plot.h"
+#include "dsp/sound_spectrum.h"
+#include "dsp/volts.h"
 #include "pixels.h"
 
 namespace kalvaro {
@@ -15,6 +20,41 @@ TEST(GermanLocale, LabelsUseTheDecimalComma) {
   EXPECT_EQ(plot.DecimalSeparator.toStdString(), ",");
   Gitter(plot, 5);  // the grid of 2 us per division: 2,5 MHz at x = 102
   EXPECT_TRUE(testing::CellShows(plot.Image1, 107, 15, u"2,5 MHz", LabelColor, BackgroundColor));
+}
+
+// Volts and levels on screen take the plot's separator as its frequencies
+// do; in files (the default) they keep ".".
+TEST(GermanLocale, VoltTextsTakeThePlotsSeparator) {
+  const std::string comma = Plot().DecimalSeparator.toStdString();
+  ASSERT_EQ(comma, ",");
+  VerticalSettings v;  // 50 mV/div, x1, 25 codes/div measured
+  v.Step = 5;
+  v.StepCodesPerDiv[5] = 25;
+  VerticalSettings uncalibrated;
+  uncalibrated.Step = 5;
+  const double magnitude = 50 / FullScaleAmplitude;  // 70.71 mVrms
+  struct Case {
+    std::string screen, file;
+  };
+  const Case cases[] = {
+      {FormatVolts(0.0707107, 3, comma), "70.7 mV"},
+      {FormatVolts(-3.16228, 3, comma), "-3.16 V"},
+      {LevelText(LevelUnit::Volts, magnitude, uncalibrated, comma), "70.7 mV uncal."},
+      {LevelText(LevelUnit::Dbv, magnitude, v, comma), "-23.01 dBV"},
+      {LevelText(LevelUnit::Dbu, magnitude, uncalibrated, comma), "-20.79 dBu uncal."},
+      {DeltaText(LevelUnit::Volts, magnitude / 10, magnitude, v, comma), "+63.6 mV"},
+      {DeltaText(LevelUnit::Dbv, magnitude, magnitude / 10, v, comma), "-20.00 dB"},
+      {DensityText(1e-6 / (FullScaleAmplitude * v.VoltsPerCode()), v, comma), "1.00 µV/√Hz"},
+  };
+  for (const Case& c : cases) {
+    std::string want = c.file;
+    std::replace(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(want.find(' ')), '.', ',');
+    EXPECT_EQ(c.screen, want);
+  }
+  EXPECT_EQ(FormatVolts(0.0707107), "70.7 mV");
+  EXPECT_EQ(LevelText(LevelUnit::Volts, magnitude, uncalibrated), "70.7 mV uncal.");
+  EXPECT_EQ(DeltaText(LevelUnit::Dbv, magnitude, magnitude / 10, v), "-20.00 dB");
+  EXPECT_EQ(DensityText(1e-6 / (FullScaleAmplitude * v.VoltsPerCode()), v), "1.00 µV/√Hz");
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include "display/db_grid.h"
 #include "display/frequency_label.h"
 #include "display/grid.h"
-#include "display/markers.h"
 #include "display/plot.h"
 #include "pixels.h"
 
@@ -178,34 +177,6 @@ TEST(SpanDbGrafik, DashedTraceLeavesGaps) {
     EXPECT_GT(painted, PlotWidth / 3) << stop;
     EXPECT_LT(painted, 2 * PlotWidth / 3) << stop;
   }
-}
-
-// Labels placed near their columns, inside the area, clear of the obstacles
-// and of each other; one that cannot find room gets none.
-TEST(PlaceLabels, KeepClearOfObstaclesAndEachOther) {
-  const QRect area(0, 0, PlotWidth, PlotHeight);
-  const std::vector<QRect> grid = {{5, 15, 30, 13}, {107, 15, 40, 13}, {460, 35, 49, 13}};
-  struct Case {
-    std::vector<int> anchor;
-  };
-  const Case cases[] = {{{0, 2}}, {{100, 104, 108}}, {{505, 510}}, {{250}}, {{0, 40, 80, 120}}};
-  for (const Case& c : cases) {
-    std::vector<QSize> size(c.anchor.size(), QSize(70, 26));
-    const std::vector<QRect> placed = PlaceLabels(c.anchor, size, grid, area);
-    ASSERT_EQ(placed.size(), c.anchor.size());
-    for (std::size_t i = 0; i < placed.size(); ++i) {
-      ASSERT_TRUE(placed[i].isValid());
-      EXPECT_TRUE(area.contains(placed[i]));
-      for (const QRect& g : grid) EXPECT_FALSE(placed[i].intersects(g));
-      for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(placed[i].intersects(placed[j]));
-      // Near its column: touching it or within a label's width.
-      EXPECT_LE(std::abs(placed[i].center().x() - c.anchor[i]), 80);
-    }
-  }
-  // No room at all.
-  const std::vector<QRect> none =
-      PlaceLabels({10}, {QSize(70, 26)}, {QRect(0, 0, 513, 300)}, area);
-  EXPECT_FALSE(none[0].isValid());
 }
 
 // Strong content above a zoomed span is named; a span reaching Nyquist has

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dsp/sound_csv.h"
+#include "dsp/volts.h"
 
 namespace kalvaro {
 namespace {
@@ -138,9 +139,60 @@ TEST(SoundCsvReader, TablesWithoutColumnLinesStillRead) {
   }
 }
 
+// A table with the channels' levels in volts (the export's with vertical
+// settings) reads its magnitudes exactly, whatever the unit, and each column
+// keeps the unit its columns name; a column without them names none.
+TEST(SoundCsvReader, TablesWithLevelsInVoltsKeepTheirMagnitudesAndUnit) {
+  SoundSpectrum a;
+  SoundSpectrum b;
+  for (int k = 0; k < SoundBins; ++k) {
+    a.Magnitude[k] = k == 7 ? 0.0 : 1e-4 * (1.5 + std::sin(k * 0.37));  // a zero: -200 dBFS
+    b.Magnitude[k] = 2e-3 * (k + 1);
+  }
+  VerticalSettings v;
+  v.Step = 4;  // 20 mV/div
+  v.Probe = 10;
+  struct Case {
+    LevelUnit unit;
+    const char* header;  // after ch1_dbfs
+    const char* name;    // the unit the column keeps
+  };
+  const Case cases[] = {{LevelUnit::Dbfs, ",ch1_dbv,", "dbv"},
+                        {LevelUnit::Dbv, ",ch1_dbv,", "dbv"},
+                        {LevelUnit::Dbu, ",ch1_dbv,ch1_dbu,", "dbu"},
+                        {LevelUnit::Dbm50, ",ch1_dbv,ch1_dbm,", "dbm"},
+                        {LevelUnit::Volts, ",ch1_dbv,ch1_vrms,", "v"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SoundCsvSetup setup;
+    setup.TimebaseCode = 13;
+    setup.BinWidth = 97.65625;
+    setup.View = "dB, 10 dB/div";
+    setup.Unit = c.unit;
+    setup.Channels = {{"ch1", &a, &v}, {"ch2", &b}};
+    const std::string csv = FormatSoundCsv(setup);
+    ASSERT_NE(csv.find(std::string("ch1_dbfs") + c.header + "ch2_magnitude,ch2_dbfs\n"),
+              std::string::npos);
+    const SoundCsvReading r = ReadSoundCsv(csv);
+    ASSERT_TRUE(r.Ok) << r.Error;
+    ASSERT_EQ(r.Table.Channels.size(), 2u);
+    EXPECT_EQ(r.Table.Channels[0].Info.Unit, c.name);
+    EXPECT_EQ(r.Table.Channels[1].Info.Unit, "");
+    for (int k = 0; k < PlotBins; ++k) {
+      ASSERT_EQ(r.Table.Channels[0].Magnitude[k], a.Magnitude[k]) << k;
+      ASSERT_EQ(r.Table.Channels[1].Magnitude[k], b.Magnitude[k]) << k;
+    }
+  }
+}
+
 TEST(SoundCsvReader, RefusesDamagedTablesWithTheLineAndTheReason) {
   const std::string head = "# window: hann\nbin,frequency_hz,ch1_magnitude,ch1_dbfs\n";
   const std::string good = head + "0,0,1,0\n1,97.5,0.1,-20\n2,195,0.01,-40\n";
+  const std::string volts = "bin,frequency_hz,ch1_magnitude,ch1_dbfs,ch1_dbv\n";
+  const std::string dbu = "bin,frequency_hz,ch1_magnitude,ch1_dbfs,ch1_dbv,ch1_dbu\n";
+  const std::string vrms = "bin,frequency_hz,ch1_magnitude,ch1_dbfs,ch1_dbv,ch1_vrms\n";
+  ASSERT_TRUE(ReadSoundCsv(dbu + "0,0,1,0,10,12.2185\n1,97.5,0.1,-20,-10,-7.7815\n").Ok);
+  ASSERT_TRUE(ReadSoundCsv(vrms + "0,0,1,0,20,10\n1,97.5,0,-200,-180,0\n").Ok);
   ASSERT_TRUE(ReadSoundCsv(good).Ok) << ReadSoundCsv(good).Error;
   ASSERT_TRUE(ReadSoundCsv(head + "5,487.5,1,0\r\n6,585,0.1,-20\r\n").Ok);
   struct Case {
@@ -188,6 +240,16 @@ TEST(SoundCsvReader, RefusesDamagedTablesWithTheLineAndTheReason) {
       {"# column ch1: reference \"open\n" + head.substr(15), "line 1: the column line's value"},
       {"# column ch1: channel ch1 source x\n" + head.substr(15), "line 1: the column line's value"},
       {"# column ch1 reference \"x\"\n" + head.substr(15), "line 1: a column line must name"},
+      // Levels in volts that the magnitudes do not give, or out of place.
+      {volts + "0,0,1,0,x\n", "line 2: the level \"x\" is no number"},
+      {volts + "0,0,1,0,10\n1,97.5,0.1,-20,-9\n",
+       "line 3: the level \"-9\" dBV does not lie at the offset"},
+      {dbu + "0,0,1,0,10,12\n", "line 2: the level \"12\" dBu does not belong to the level \"10\""},
+      {vrms + "0,0,1,0,20,3\n", "line 2: the level \"3\" V does not belong"},
+      {vrms + "0,0,1,0,20,-10\n", "the level \"-10\" V does not belong"},
+      {"bin,frequency_hz,ch1_magnitude,ch1_dbfs,ch1_dbu\n", "column 5 and 6 must be NAME_magnitude"},
+      {"bin,frequency_hz,ch1_magnitude,ch1_dbfs,ch2_dbv\n", "column 5 and 6 must be NAME_magnitude"},
+      {"bin,frequency_hz,ch1_magnitude,ch1_dbfs,ch1_dbv,ch1_dbv\n", "column 6 and 7 must be"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.substr(0, 120));

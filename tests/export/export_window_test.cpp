@@ -4,11 +4,15 @@
 #include <QCheckBox>
 #include <QSlider>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <deque>
 
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
+#include "app/reference_menu.h"
 #include "app/sa.h"
+#include "display/reference_traces.h"
+#include "dsp/volts.h"
 #include "export_fixture.h"
 
 namespace kalvaro::testing {
@@ -177,6 +181,38 @@ TEST_F(ExportWindow, TheWindowsExportIsTheToolsOutput) {
     EXPECT_EQ(csv.rfind("# window: ", 0), 0u);
     EXPECT_EQ(ReadText(fs::path(mine.string() + ".csv")), csv);
     EXPECT_EQ(ReadBytes(fs::path(mine.string() + ".png")), ReadBytes(out / "two-tones.png"));
+  }
+}
+
+// A table kalvaro-export writes with the levels in volts loads as a reference:
+// the sine's magnitude at its bin, the unit its columns name.
+TEST_F(ExportWindow, AVoltsTableLoadsAsAReferenceInItsUnit) {
+  // 50 codes on bin 50 (code 9): 0.1 V peak at the tip at 5 mV/div, x10.
+  WriteWaveform("sine.hmg", "sine:97656.25:50", 9);
+  for (const char* unit : {"dbv", "dbu", "dbm", "v"}) {
+    SCOPED_TRACE(unit);
+    const fs::path out = At(std::string("volts-") + unit);
+    const RunResult r = Run({"--csv", "--vdiv", "1=0.005", "--probe", "1=10", "--unit", unit,
+                             "--out", out.string(), At("sine.hmg").string()});
+    ASSERT_EQ(r.ExitCode, 0) << r.Err;
+    ASSERT_NE(ReadText(out / "sine.csv").find(",ch1_dbv"), std::string::npos);
+
+    FirstStart first;
+    AnsweringDialogs dialogs;
+    TSpec window(dialogs);
+    const int boxesBefore = dialogs.boxes;
+    dialogs.files = {QString::fromStdString((out / "sine.csv").string())};
+    window.References1->Load1->trigger();
+    ASSERT_EQ(dialogs.boxes, boxesBefore) << dialogs.lastBox.toStdString();
+    ASSERT_EQ(window.References1->References().size(), 1u);
+    const ReferenceTrace& ref = window.References1->References()[0];
+    EXPECT_EQ(ref.Unit, UnitByName(unit).value());
+    EXPECT_EQ(ref.Channel, "ch1");
+    EXPECT_EQ(ref.TimebaseCode, std::optional<std::uint8_t>(9));
+    ASSERT_EQ(ref.Magnitude.size(), 256u);
+    const auto peak = std::max_element(ref.Magnitude.begin(), ref.Magnitude.end());
+    EXPECT_EQ(peak - ref.Magnitude.begin(), 50);
+    EXPECT_NEAR(*peak, 50 / FullScaleAmplitude, 1e-3);
   }
 }
 

@@ -415,8 +415,19 @@ manual)
     MANWIDTH=200 man -E ascii -l "$page" 2>/dev/null | col -b >"$work/page.txt"
     grep -A1 -x 'NAME' "$work/page.txt" | grep -q -E "^ +$program - " ||
       fail "the manual page of $program does not name it under NAME"
-    # The window program takes no options and has no --help to ask.
-    [ "$program" = kalvaro ] && continue
+    if [ "$program" = kalvaro ]; then
+      # Every file the window keeps between runs, as the files page lists
+      # them, has its entry under FILES.
+      sed -n '/^FILES$/,/^[A-Z][A-Z ]*$/p' "$work/page.txt" >"$work/files.txt"
+      kept=$(grep -oE '^- `[a-z]+\.ini`' "$source_dir/docs/files.md" | tr -d '`-')
+      [ -n "$kept" ] || fail "docs/files.md lists no settings file"
+      for file in $kept; do
+        grep -qF -- "/kalvaro/$file" "$work/files.txt" ||
+          fail "the manual page of kalvaro does not name $file under FILES"
+      done
+      # The window program takes no options and has no --help to ask.
+      continue
+    fi
     if ! "$prefix/bin/$program" --help >"$work/help.txt" 2>&1; then
       fail "$program --help failed"
       continue

@@ -213,6 +213,27 @@ std::string NewFileProblem(const std::string& path) {
   return "Could not write " + name + ": " + std::strerror(errno);
 }
 
+std::string OutputFilesProblem(const CaptureOptions& options) {
+  namespace fs = std::filesystem;
+  // A folder as written, without a trailing "/" or "./" steps.
+  const auto folderOf = [](const fs::path& p) {
+    const fs::path normal = p.lexically_normal();
+    return normal.has_filename() ? normal : normal.parent_path();
+  };
+  std::error_code error;
+  const bool madeByTheRun = !options.OutDir.empty() && !fs::exists(options.OutDir, error);
+  for (const std::string* path : {&options.Report, &options.Waterfall}) {
+    if (path->empty()) continue;
+    // A file in the output folder that is yet to be made: MakeOutputFolder
+    // tries that folder, and a new folder holds no file.
+    if (madeByTheRun && folderOf(fs::path(*path).parent_path()) == folderOf(options.OutDir)) {
+      continue;
+    }
+    if (std::string why = NewFileProblem(*path); !why.empty()) return why;
+  }
+  return {};
+}
+
 namespace {
 
 // --report: the run's page (no plot: its summary, each limit's outcome and the
@@ -298,8 +319,8 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
   const int channels = FetchedChannels(options.Mode);
   const std::vector<AnalysedChannel> rowChannels = RowChannels(options.Mode);
   const bool measuring = options.Measure || !rules.empty() || !options.Report.empty();
-  if (!options.Report.empty() && std::filesystem::exists(std::filesystem::symlink_status(options.Report))) {
-    messages.Line("\"" + EscapedText(options.Report) + "\"" + " exists; not replaced");
+  if (const std::string why = OutputFilesProblem(options); !why.empty()) {
+    messages.Line(why);
     return ExitFault;
   }
   // The waterfall's own analysis: each record's sound spectrum alone, of the
@@ -307,10 +328,6 @@ int RunCapture(const CaptureOptions& options, const std::vector<LimitRule>& rule
   std::optional<RunWaterfall> waterfall;
   std::optional<AnalysisPipeline> sound;
   if (!options.Waterfall.empty()) {
-    if (const std::string why = NewFileProblem(options.Waterfall); !why.empty()) {
-      messages.Line(why);
-      return ExitFault;
-    }
     waterfall.emplace();
     sound.emplace(AnalysisSettings{options.Window, AverageMode::Off});
   }

@@ -35,10 +35,16 @@ std::string RecordFileName(long long sequence, int channel,
 // does, or the reason, and then the folders it made are gone again.
 std::string MakeOutputFolder(const std::string& dir);
 
-// Why a new output file (--waterfall) could not be made at `path`: it is
-// there already (never replaced), or its folder takes no file; "" when it
-// can be made. Tried without leaving a file behind.
+// Why a new output file (--report, --waterfall) could not be made at `path`:
+// it is there already (never replaced), or its folder takes no file; "" when
+// it can be made. Tried without leaving a file behind.
 std::string NewFileProblem(const std::string& path);
+
+// The first of the new output files the options name (--report, then
+// --waterfall) that could not be made, as NewFileProblem says why; "" when
+// each can be. A file in the --out folder that is not there yet is left to
+// MakeOutputFolder's try of that folder.
+std::string OutputFilesProblem(const CaptureOptions& options);
 
 // Runs the exchanges on `port` (open, with the line `device` names, at `baud`
 // bits per second, both named in the messages of a silent oscilloscope) until the

@@ -132,11 +132,9 @@ int main(int argc, char** argv) {
     return Fault(SerialErrorText(e));
   }
   // And the outputs are known to take files before the first record.
-  if (!options->Waterfall.empty()) {
-    if (const std::string why = NewFileProblem(options->Waterfall); !why.empty()) {
-      port.ClosePort();
-      return Fault(why);
-    }
+  if (const std::string why = OutputFilesProblem(*options); !why.empty()) {
+    port.ClosePort();
+    return Fault(why);
   }
   if (!options->OutDir.empty()) {
     if (const std::string why = MakeOutputFolder(options->OutDir); !why.empty()) {
