@@ -18,8 +18,6 @@
 #include <utility>
 
 #include "app/analysis_menu.h"
-#include "app/level_axis.h"
-#include "app/plot_hand.h"
 #include "app/marker_tools.h"
 #include "app/plot_layout.h"
 #include "app/plot_view.h"
@@ -246,8 +244,6 @@ void MainWidgets::RetranslateWidgets() {
   Printer1->setText(tr("Printer"));
   Analysis1->Retranslate();
   Span1->Retranslate();
-  Level1->Retranslate();
-  Hand1->Retranslate();
   Markers1->Retranslate();
   References1->Retranslate();
   FoldedNotice1->setText(tr("Name folded content"));

@@ -134,13 +134,7 @@ void TSpec::BuildMenus() {
   for (int i = 0; i < 3; ++i) {
     connect(TextItems[static_cast<std::size_t>(i)], &QAction::triggered, this, [this, i] { ChooseTexts(i); });
   }
-  Hand1 = new PlotHand(*this, Image1, *Status, View, *Markers1, Pipeline,
-                       {[this]() -> std::optional<ReadingSource> {
-                          if (Session.Drawn().empty()) return std::nullopt;
-                          return Session.ReadingOf(Session.Drawn().front(), Analysis1->DbView());
-                        },
-                        [this] { return Session.Drawn(); }, [this] { return PlotImage(); },
-                        [this] { return Plot1.DecimalSeparator; }});
+  AddPlotHand(*this, *this, Session, [this] { return PlotImage(); });
   BuildWaterfall();
   keys_ = new WindowKeys(
       *this, *this, [this](int bins) { return MoveActiveMarker(bins); },

@@ -126,8 +126,7 @@ class TSpec : public QMainWindow, public MainWidgets {
   // The printer that "Printer" sets up and "Print" prints on, kept for the run.
   QPrinter& Printer();
 
-  // The waterfall under the plot and going back in it (window_waterfall.cpp).
-  void WaterfallToggle(bool shown);
+  // Going back in the waterfall under the plot (window_waterfall.cpp).
   // Brings back the record of waterfall line `age` (0: the newest).
   void RecallLine(int age);
   // Back to the live record ("Live", Escape, Start).

@@ -427,6 +427,10 @@ void WaterfallDock::Follow(Instrument& instrument) {
   Changed();
 }
 
+void WaterfallDock::Keep(Instrument& instrument, ChannelMode mode) {
+  if (!isHidden() && instrument.KeepInMemory(mode)) Follow(instrument);
+}
+
 QImage WaterfallDock::ReportPicture(const Instrument& instrument) const {
   return isHidden() ? QImage() : instrument.MemoryPicture(tr("Waterfall"));
 }
@@ -451,6 +455,16 @@ WaterfallDock* AddWaterfall(QMainWindow& window, MainWidgets& widgets, Instrumen
   window.addDockWidget(Qt::BottomDockWidgetArea, dock);
   QObject::connect(dock, &WaterfallDock::FreezeToggled, dock,
                    [&instrument](bool frozen) { instrument.Memory.SetFrozen(frozen); });
+  QObject::connect(dock, &WaterfallDock::RangeChanged, dock, [dock, &instrument] { dock->Follow(instrument); });
+  QObject::connect(toggle, &QAction::toggled, dock, [&window, dock, &instrument](bool shown) {
+    if (shown == !dock->isHidden()) return;
+    dock->SetShown(window, shown);
+    if (shown) {
+      dock->Follow(instrument);
+    } else {
+      emit dock->Hidden();
+    }
+  });
   dock->ShowPast(plot);
   return dock;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "display/waterfall.h"
+#include "kalvaro/record.h"
 
 class QCheckBox;
 class QLabel;
@@ -80,6 +81,9 @@ class WaterfallDock : public QDockWidget {
   // The lines follow the plot of `instrument` (span, columns, level range,
   // the markers as the cursors) while shown.
   void Follow(Instrument& instrument);
+  // A record reached the plot in `mode`: kept in the instrument's memory
+  // while the waterfall is shown, with a line.
+  void Keep(Instrument& instrument, ChannelMode mode);
   // The waterfall as the report shows it; null while hidden or empty.
   QImage ReportPicture(const Instrument& instrument) const;
 
@@ -93,6 +97,8 @@ class WaterfallDock : public QDockWidget {
   void CursorPlaced(int column);
   void FreezeToggled(bool frozen);
   void RangeChanged();
+  // Hidden by its menu item: it keeps nothing.
+  void Hidden();
 
  private:
   class Canvas;
@@ -117,7 +123,8 @@ class WaterfallDock : public QDockWidget {
 
 // The window's waterfall: "Analysis" > "Waterfall" (widgets.Waterfall1, after
 // "Measurements") and its dock under the plot (widgets.WaterfallDock1) over
-// the instrument's record memory, the lines' levels in the unit chosen.
+// the instrument's record memory, the lines' levels in the unit chosen; the
+// item shows and hides it, the lines follow the plot.
 WaterfallDock* AddWaterfall(QMainWindow& window, MainWidgets& widgets, Instrument& instrument);
 
 }  // namespace kalvaro

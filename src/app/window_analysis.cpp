@@ -20,6 +20,7 @@
 #include "app/plot_layout.h"
 #include "app/span_control.h"
 #include "app/status_sections.h"
+#include "app/level_axis.h"
 #include "app/texts.h"
 #include "app/time_view_dock.h"
 #include "app/plot_hand.h"
@@ -197,6 +198,8 @@ void TSpec::changeEvent(QEvent* event) {
 void TSpec::RetranslateUi() {
   if (Texts1 == nullptr) return;  // not built yet
   RetranslateWidgets();
+  Level1->Retranslate();
+  Hand1->Retranslate();
   measurement_->Retranslate();
   measurementsPanel_->Retranslate();
   TimeView1->Retranslate();

@@ -3,8 +3,6 @@
 // shown is kept in the instrument's record memory (src/display/record_memory.h)
 // and adds a line; a click on a line brings that record back into the plot
 // and the panel, analysed alone, until "Live", Start, Load or Escape returns.
-#include <QAction>
-
 #include "app/analysis_menu.h"
 #include "app/measurement_control.h"
 #include "app/plot_view.h"
@@ -16,29 +14,20 @@ namespace kalvaro {
 
 void TSpec::BuildWaterfall() {
   AddWaterfall(*this, *this, Session);
-  connect(Waterfall1, &QAction::toggled, this, &TSpec::WaterfallToggle);
   connect(WaterfallDock1, &WaterfallDock::LineClicked, this, &TSpec::RecallLine);
   connect(WaterfallDock1, &WaterfallDock::CursorPlaced, this, [this](int x) {
     if (Session.PlaceCursorAtColumn(x)) PlotChanged();
   });
   connect(WaterfallDock1, &WaterfallDock::LiveClicked, this, &TSpec::ShowLive);
-  connect(WaterfallDock1, &WaterfallDock::RangeChanged, this, [this] { WaterfallDock1->Follow(Session); });
-}
-
-void TSpec::WaterfallToggle(bool shown) {
-  if (shown == !WaterfallDock1->isHidden()) return;
-  WaterfallDock1->SetShown(*this, shown);
-  if (shown) {
-    WaterfallDock1->Follow(Session);
-  } else {
+  connect(WaterfallDock1, &WaterfallDock::Hidden, this, [this] {
     // Hidden, it keeps nothing: its memory goes, and with it a past record.
     ShowLive();
     Memory.Clear();
-  }
+  });
 }
 
 void TSpec::RecordReached(ChannelMode mode) {
-  if (!WaterfallDock1->isHidden() && Session.KeepInMemory(mode)) WaterfallDock1->Follow(Session);
+  WaterfallDock1->Keep(Session, mode);
   if (!PastRecordShown()) emit RecordShown(Record);
 }
 
