@@ -88,7 +88,6 @@ void TSpec::AnalysisViewChange() {
 void TSpec::AnalysisWindowChange() {
   // The channels analysed so far, analysed again alone with the new window.
   if (Session.AnalyseWindowAgain(Choices())) UpdateAverageText();
-  Memory.Reanalyse(Analysis1->Window(), SetupOptions());
   Redraw();
 }
 

@@ -69,6 +69,7 @@ bool Instrument::AnalyseWindowAgain(const InstrumentChoices& c) {
                                                             : ChannelMode::Ch1;
   UpdateSettings(c);
   if (ch1 || ch2) Pipeline.Analyse(Record, {.Mode = mode, .Needs = {.Figures = true}});
+  Memory.Reanalyse(c.Window, c.Options);
   return ch1 || ch2;
 }
 

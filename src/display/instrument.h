@@ -113,8 +113,8 @@ class Instrument {
   // starts the analysis afresh.
   void Analyse(const InstrumentChoices& c, ChannelMode mode);
   // The channels analysed so far, analysed again alone with the window
-  // chosen now (the linear spectra do not depend on it).
-  // False when nothing had been analysed.
+  // chosen now (the linear spectra do not depend on it), and so the past
+  // record shown. False when nothing had been analysed.
   bool AnalyseWindowAgain(const InstrumentChoices& c);
 
   // The grid of a w x h picture in the view chosen, with the references
