@@ -158,19 +158,7 @@ std::vector<HarmonicMark> MarkerTools::Harmonics() const {
   return HarmonicMarksOf(*s->Figures);
 }
 
-void MarkerTools::DrawInto(Plot& plot) {
-  // The marks of an earlier call on the same picture give way to these.
-  for (const QRect& box : drawnBoxes_) {
-    const auto it = std::find(plot.LabelBoxes.begin(), plot.LabelBoxes.end(), box);
-    if (it != plot.LabelBoxes.end()) plot.LabelBoxes.erase(it);
-  }
-  drawnBoxes_.clear();
-  const std::vector<HarmonicMark> marks = Harmonics();
-  const std::size_t before = plot.LabelBoxes.size();
-  DrawHarmonicMarks(plot, marks);
-  drawnBoxes_.assign(plot.LabelBoxes.begin() + static_cast<std::ptrdiff_t>(before),
-                     plot.LabelBoxes.end());
-}
+void MarkerTools::DrawInto(Plot& plot) { DrawHarmonicMarks(plot, Harmonics()); }
 
 void MarkerTools::UpdateTable(const std::optional<MarkerReading>& left,
                               const std::optional<MarkerReading>& right,

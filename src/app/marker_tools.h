@@ -81,7 +81,6 @@ class MarkerTools : public QObject {
   SourceFn source_;
   PlaceFn placeLeft_;
   QTableWidget* table_ = nullptr;
-  std::vector<QRect> drawnBoxes_;
 };
 
 }  // namespace kalvaro
