@@ -220,19 +220,12 @@ QString MarkerTools::TableRowsText() const {
     const QTableWidgetItem* item = table_->horizontalHeaderItem(c);
     header << (item != nullptr ? item->text() : QString());
   }
-  QStringList lines{header.join('\t')};
-  for (int r = 0; r < table_->rowCount(); ++r) {
-    QStringList cells;
-    for (int c = 0; c < table_->columnCount(); ++c) {
-      cells << (table_->item(r, c) != nullptr ? table_->item(r, c)->text() : QString());
-    }
-    lines << cells.join('\t');
-  }
-  return lines.join('\n');
+  if (table_->rowCount() == 0) return header.join('\t');
+  return header.join('\t') + '\n' + TableText(true);
 }
 
-QString MarkerTools::TableText() const {
-  if (!TablePanel->isVisible()) return {};
+QString MarkerTools::TableText(bool hidden) const {
+  if (!hidden && !TablePanel->isVisible()) return {};
   QStringList lines;
   for (int r = 0; r < table_->rowCount(); ++r) {
     QStringList cells;
