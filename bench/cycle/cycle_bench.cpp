@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "../event_loop_stall.h"
 #include "app/dialog_host.h"
 #include "app/sa.h"
 #include "app/time_view_dock.h"
@@ -154,22 +155,10 @@ class Window {
   // The same, with a timer on the window's thread due every millisecond: the
   // longest gap between two of its turns, in ms.
   double Stall() {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
-    clock.start();
-    tick.start();
+    EventLoopStall stall;
+    stall.Start();
     Cycle();
-    tick.stop();
-    return longest / 1e6;
+    return stall.Stop();
   }
 
   // The window at 1920 x 1080 with the time view shown under the plot.
@@ -185,21 +174,8 @@ class Window {
   // millisecond on the window's thread over the whole run, in ms.
   std::vector<Clock::time_point> Run(int count, double* stall = nullptr) {
     std::vector<Clock::time_point> drawn;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
-    if (stall != nullptr) {
-      clock.start();
-      tick.start();
-    }
+    EventLoopStall loopStall;
+    if (stall != nullptr) loopStall.Start();
     QEventLoop loop;
     const auto connection = QObject::connect(spec_.get(), &TSpec::CycleEnded, [&] {
       if (spec_->Measuring()) drawn.push_back(Clock::now());
@@ -207,8 +183,8 @@ class Window {
     });
     spec_->RunButton->click();
     loop.exec();
-    tick.stop();
-    if (stall != nullptr) *stall = longest / 1e6;
+    const double longest = loopStall.Stop();
+    if (stall != nullptr) *stall = longest;
     QObject::disconnect(connection);
     spec_->RunButton->click();
     WaitUntilIdle();

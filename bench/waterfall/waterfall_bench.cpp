@@ -42,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "../event_loop_stall.h"
 #include "app/analysis_menu.h"
 #include "app/dialog_host.h"
 #include "app/sa.h"
@@ -202,52 +203,29 @@ class Window {
     while (spec_->Measuring()) QApplication::processEvents(QEventLoop::AllEvents, 5);
   }
   double Stall() {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
-    clock.start();
-    tick.start();
+    EventLoopStall stall;
+    stall.Start();
     spec_->FFTButtonClick();
     WaitUntilIdle();
     QApplication::processEvents();
-    tick.stop();
+    const double longest = stall.Stop();
     if (!dialogs_.messages.empty()) Fail("cycle: " + dialogs_.messages.front().toStdString());
-    return longest / 1e6;
+    return longest;
   }
   // Measurements a second of "Run"; `stall`: the longest the event loop went
   // without turning meanwhile, in ms.
   double RunRate(int count, double& stall) {
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-      const qint64 now = clock.nsecsElapsed();
-      longest = std::max(longest, now - last);
-      last = now;
-    });
+    EventLoopStall loopStall;
     std::vector<Clock::time_point> drawn;
     QEventLoop loop;
     const auto connection = QObject::connect(spec_.get(), &TSpec::CycleEnded, [&] {
       if (spec_->Measuring()) drawn.push_back(Clock::now());
       if (static_cast<int>(drawn.size()) == count) loop.quit();
     });
-    clock.start();
-    tick.start();
+    loopStall.Start();
     spec_->RunButton->click();
     loop.exec();
-    tick.stop();
-    stall = longest / 1e6;
+    stall = loopStall.Stop();
     QObject::disconnect(connection);
     spec_->RunButton->click();
     WaitUntilIdle();

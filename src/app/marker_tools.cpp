@@ -158,19 +158,7 @@ std::vector<HarmonicMark> MarkerTools::Harmonics() const {
   return HarmonicMarksOf(*s->Figures);
 }
 
-void MarkerTools::DrawInto(Plot& plot) {
-  // The marks of an earlier call on the same picture give way to these.
-  for (const QRect& box : drawnBoxes_) {
-    const auto it = std::find(plot.LabelBoxes.begin(), plot.LabelBoxes.end(), box);
-    if (it != plot.LabelBoxes.end()) plot.LabelBoxes.erase(it);
-  }
-  drawnBoxes_.clear();
-  const std::vector<HarmonicMark> marks = Harmonics();
-  const std::size_t before = plot.LabelBoxes.size();
-  DrawHarmonicMarks(plot, marks);
-  drawnBoxes_.assign(plot.LabelBoxes.begin() + static_cast<std::ptrdiff_t>(before),
-                     plot.LabelBoxes.end());
-}
+void MarkerTools::DrawInto(Plot& plot) { DrawHarmonicMarks(plot, Harmonics()); }
 
 void MarkerTools::UpdateTable(const std::optional<MarkerReading>& left,
                               const std::optional<MarkerReading>& right,
@@ -232,19 +220,12 @@ QString MarkerTools::TableRowsText() const {
     const QTableWidgetItem* item = table_->horizontalHeaderItem(c);
     header << (item != nullptr ? item->text() : QString());
   }
-  QStringList lines{header.join('\t')};
-  for (int r = 0; r < table_->rowCount(); ++r) {
-    QStringList cells;
-    for (int c = 0; c < table_->columnCount(); ++c) {
-      cells << (table_->item(r, c) != nullptr ? table_->item(r, c)->text() : QString());
-    }
-    lines << cells.join('\t');
-  }
-  return lines.join('\n');
+  if (table_->rowCount() == 0) return header.join('\t');
+  return header.join('\t') + '\n' + TableText(true);
 }
 
-QString MarkerTools::TableText() const {
-  if (!TablePanel->isVisible()) return {};
+QString MarkerTools::TableText(bool hidden) const {
+  if (!hidden && !TablePanel->isVisible()) return {};
   QStringList lines;
   for (int r = 0; r < table_->rowCount(); ++r) {
     QStringList cells;

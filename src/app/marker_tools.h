@@ -49,8 +49,9 @@ class MarkerTools : public QObject {
                    const std::optional<MarkerReading>& right,
                    const std::vector<ReferenceTrace>& references, const QString& separator,
                    const LevelFormat& format = {});
-  // The table's text, row by row, cells separated by tabs; empty while hidden.
-  QString TableText() const;
+  // The table's text, row by row, cells separated by tabs; empty while hidden
+  // unless `hidden`.
+  QString TableText(bool hidden = false) const;
   // The same after a header row, also while the table is hidden.
   QString TableRowsText() const;
 
@@ -81,7 +82,6 @@ class MarkerTools : public QObject {
   SourceFn source_;
   PlaceFn placeLeft_;
   QTableWidget* table_ = nullptr;
-  std::vector<QRect> drawnBoxes_;
 };
 
 }  // namespace kalvaro

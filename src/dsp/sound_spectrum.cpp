@@ -102,6 +102,19 @@ int Reach(WindowKind window) {
   return reach;
 }
 
+// Bin k of the 2048-point transform of a real record from the 1024-point
+// transform z of its even samples (real parts) and odd ones (imaginary parts),
+// with t = e^(-2 pi j k / 2048).
+inline ComplexValue SplitBin(const ComplexBuffer& z, ComplexValue t, int k) {
+  const ComplexValue a = z[k & (Half - 1)];
+  const ComplexValue b = z[(Half - k) & (Half - 1)];
+  const double evenRe = (a.re + b.re) / 2;
+  const double evenIm = (a.im - b.im) / 2;
+  const double oddRe = (a.im + b.im) / 2;
+  const double oddIm = (b.re - a.re) / 2;
+  return {evenRe + t.re * oddRe - t.im * oddIm, evenIm + t.re * oddIm + t.im * oddRe};
+}
+
 // The magnitudes of the plain transform x (bins -Reach..1024 + Reach around
 // x[0..1024]) convolved with the window's bins g, less `constant` spread by
 // the window at DC, times `scale`.
@@ -135,16 +148,7 @@ void SoundAnalyser::PlainTransform(std::span<const double, SoundPoints> samples,
   // The split: with A = Z[k] and B = conj Z[1024 - k], the even samples'
   // transform is (A + B) / 2, the odd ones' (A - B) / 2j, and
   // X[k] = even + e^(-2 pi j k / 2048) odd.
-  for (int k = 0; k < SoundBins; ++k) {
-    const ComplexValue a = z[k & (Half - 1)];
-    const ComplexValue b = z[(Half - k) & (Half - 1)];
-    const double evenRe = (a.re + b.re) / 2;
-    const double evenIm = (a.im - b.im) / 2;
-    const double oddRe = (a.im + b.im) / 2;
-    const double oddIm = (b.re - a.re) / 2;
-    const ComplexValue t = Split_[k];
-    Plain_[k + MaxReach] = {evenRe + t.re * oddRe - t.im * oddIm, evenIm + t.re * oddIm + t.im * oddRe};
-  }
+  for (int k = 0; k < SoundBins; ++k) Plain_[k + MaxReach] = SplitBin(z, Split_[k], k);
   // A real record's bin -k is bin k conjugated, and so is bin 1024 + k bin 1024 - k.
   for (int d = 1; d <= MaxReach; ++d) {
     const ComplexValue low = Plain_[MaxReach + d];
@@ -229,16 +233,8 @@ void SoundAnalyser::WindowedTransform(std::span<const double, SoundPoints> sampl
   // X[k] = even + e^(-2 pi j k / 2048) odd.
   const double scale = 2.0 / (SoundPoints * InfoOf(window).CoherentGain * FullScaleAmplitude);
   for (int k = 0; k < SoundBins; ++k) {
-    const ComplexValue a = z[k & (Half - 1)];
-    const ComplexValue b = z[(Half - k) & (Half - 1)];
-    const double evenRe = (a.re + b.re) / 2;
-    const double evenIm = (a.im - b.im) / 2;
-    const double oddRe = (a.im + b.im) / 2;
-    const double oddIm = (b.re - a.re) / 2;
-    const ComplexValue t = Split_[k];
-    const double re = evenRe + t.re * oddRe - t.im * oddIm;
-    const double im = evenIm + t.re * oddIm + t.im * oddRe;
-    out.Magnitude[k] = std::sqrt(re * re + im * im) * scale;
+    const ComplexValue x = SplitBin(z, Split_[k], k);
+    out.Magnitude[k] = std::sqrt(x.re * x.re + x.im * x.im) * scale;
   }
   // A constant and the alternating sequence have no mirror image to share with.
   out.Magnitude[0] /= 2;
