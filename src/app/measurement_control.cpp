@@ -2,11 +2,23 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
 #include <QLocale>
 #include <QPushButton>
 #include <QShortcut>
 #include <QWidget>
+#include <chrono>
 #include <utility>
+
+#include "app/dialog_host.h"
+#include "app/termination_signals.h"
+#include "app/texts.h"
+#include "scope/com_port_error.h"
+#include "scope/serial_setup.h"
+#include "scope/settings_file.h"
+#include "scope/port_device.h"
+#include "scope/protocol.h"
 
 namespace kalvaro {
 namespace {
@@ -76,7 +88,7 @@ QString RunText(long measurements, double perSecond) {
 
 MeasurementControl::MeasurementControl(AcquisitionWorker& worker, QWidget* window, QWidget* client,
                                        StatusSections& status, Handler handler)
-    : QObject(window), worker_(worker), status_(status), handler_(std::move(handler)) {
+    : QObject(window), window_(window), worker_(worker), status_(status), handler_(std::move(handler)) {
   // Below the mode group, the free room next to "Start".
   RunButton = new QPushButton("Run", client);
   RunButton->setObjectName("RunButton");
@@ -250,6 +262,87 @@ void MeasurementControl::Retranslate() {
   RunButton->setToolTip(tr("misst fortlaufend, bis Stop gedrückt wird"));
   CancelButton->setText(tr("Cancel"));
   CancelButton->setToolTip(tr("bricht die laufende Messung ab (Esc)"));
+}
+
+QString ExchangeFailureText(const AcquisitionResult& outcome, const PortSettings& settings) {
+  if (!outcome.error.empty()) return SerialErrorMessage(outcome.error, outcome.failure);
+  if (outcome.result == HamegResult::Ok) return {};
+  return outcome.result == HamegResult::NoAnswer
+             ? NoAnswerMessage(DevicePath(settings.Port), LineSpeed(settings), outcome.wakeUp)
+             : TranslatedMessage(ResultText(outcome.result));
+}
+
+// Its texts are the window's, with the window's translations.
+std::optional<SampleBlock> MeasurementControl::FetchChannel(int channel,
+                                                           const PortSettings& settings,
+                                                           QString* said) {
+  std::optional<AcquisitionResult> got;
+  QEventLoop wait;
+  if (!Fetch(channel, settings, [&](const AcquisitionResult& outcome) {
+        got = outcome;
+        wait.quit();
+      })) {
+    *said = QCoreApplication::translate("kalvaro::TSpec", "an exchange is running; let it end or cancel it first");
+    return std::nullopt;
+  }
+  if (!got) wait.exec();
+  if (got->cancelled) {
+    *said = QCoreApplication::translate("kalvaro::TSpec", "cancelled");
+  } else if (!got->error.empty() || got->result != HamegResult::Ok) {
+    *said = ExchangeFailureText(*got, settings);
+  } else if (!IsDigitalMode(got->Status)) {
+    *said = QCoreApplication::translate("kalvaro::TSpec", "Scope bitte im Digitalmode betreiben");
+  } else {
+    const auto at = std::chrono::system_clock::to_time_t(got->Record.Source.At);
+    *said = QCoreApplication::translate("kalvaro::TSpec", "CH%1 at %2")
+                .arg(channel)
+                .arg(QDateTime::fromSecsSinceEpoch(at).toString("HH:mm:ss"));
+    return got->Record.Samples(channel);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+ShowSetupDialog SetupDialog(QWidget* window, DialogHost& dialogs) {
+  return [window, &dialogs](PortSettings& settings) {
+    const bool ok = dialogs.ExecPortSetup(window, settings);
+    // A termination signal ends the dialog's loop: the user confirmed nothing.
+    if (TerminationRequested()) return SetupAnswer::Abandoned;
+    return ok ? SetupAnswer::Ok : SetupAnswer::Cancel;
+  };
+}
+
+void ShowComPortError(QWidget* window, DialogHost& dialogs, const EComPort& error) {
+  dialogs.ShowError(window, SerialErrorMessage(error.what(), error.Failure()));
+}
+
+}  // namespace
+
+void MeasurementControl::OpenPortAtStart(PortSettings& settings, DialogHost& dialogs) {
+  try {
+    SerialStartup(settings, SettingsFilePath(), worker_, SetupDialog(window_, dialogs));
+  } catch (const EComPort& error) {
+    ShowComPortError(window_, dialogs, error);
+  }
+}
+
+void MeasurementControl::SetUpPort(PortSettings& settings, DialogHost& dialogs) {
+  try {
+    kalvaro::Port1Click(settings, SettingsFilePath(), worker_, SetupDialog(window_, dialogs));
+  } catch (const EComPort& error) {
+    ShowComPortError(window_, dialogs, error);
+  }
+}
+
+void MeasurementControl::ClosePort() {
+  try {
+    // A running exchange is cancelled first, so the port closes at once.
+    worker_.Shutdown();
+    SerialShutdown(worker_);
+  } catch (const EComPort&) {
+    // The program is ending; there is no window left to report it in.
+  }
 }
 
 }  // namespace kalvaro

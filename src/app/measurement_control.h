@@ -25,11 +25,17 @@ class QWidget;
 
 namespace kalvaro {
 
+class DialogHost;
+
 // The status bar text of a running exchange, such as
 // "request 2 of 5, channel 1: 1024 of 2059 bytes".
 QString ProgressText(const AcquisitionProgress& progress);
 // "12 measurements, 2.48 per second"
 QString RunText(long measurements, double perSecond);
+// What a failed exchange says: the port's failure, no answer (naming the
+// port and its speed), or the oscilloscope's answer cut short; empty for a
+// complete one.
+QString ExchangeFailureText(const AcquisitionResult& outcome, const PortSettings& settings);
 
 class MeasurementControl : public QObject {
   Q_OBJECT
@@ -53,8 +59,22 @@ class MeasurementControl : public QObject {
   // while busy. The controls wait meanwhile as for "Start".
   bool Fetch(int channels, const PortSettings& settings,
              std::function<void(const AcquisitionResult& outcome)> done);
+  // A record of `channel` (1 or 2) for the vertical settings' calibration,
+  // waited for while the window stays live; none, with the reason in `said`
+  // (or what came in, "CH1 at 14:03:12").
+  std::optional<SampleBlock> FetchChannel(int channel, const PortSettings& settings,
+                                          QString* said);
   // Ends the exchange or the run; its outcome is not used.
   void Cancel();
+
+  // The port: opened at the window's start from the settings file (the
+  // setup dialog where that asks), set up again by "Setup" > "Port", closed
+  // at the end (a running exchange cancelled first). A failure at the start
+  // or in the setup is shown in the error box and leaves the port closed;
+  // each "Start" tries to open it again.
+  void OpenPortAtStart(PortSettings& settings, DialogHost& dialogs);
+  void SetUpPort(PortSettings& settings, DialogHost& dialogs);
+  void ClosePort();
 
   bool Busy() const { return state_ != State::Idle; }
   bool Running() const { return run_ && Busy(); }
@@ -86,6 +106,7 @@ class MeasurementControl : public QObject {
   QString RunSummary() const;
 
   std::function<void(const AcquisitionResult&)> fetched_;  // Fetch in hand
+  QWidget* window_;
   AcquisitionWorker& worker_;
   StatusSections& status_;
   Handler handler_;

@@ -12,10 +12,13 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/analysis_menu.h"
+#include "app/main_widgets.h"
 #include "app/marker_tools.h"
 #include "app/plot_view.h"
 #include "app/status_sections.h"
 #include "app/texts.h"
+#include "display/instrument.h"
 #include "display/view_state.h"
 #include "dsp/analysis_pipeline.h"
 #include "dsp/measurements.h"
@@ -160,6 +163,20 @@ void PlotHand::CopyTables() {
 void PlotHand::CopyPlot() {
   const QImage picture = sources_.Picture();
   if (!picture.isNull()) QApplication::clipboard()->setImage(picture);
+}
+
+PlotHand* AddPlotHand(QMainWindow& window, MainWidgets& widgets, const Instrument& instrument,
+                      std::function<QImage()> picture) {
+  const AnalysisMenu* analysis = widgets.Analysis1;
+  return widgets.Hand1 = new PlotHand(
+             window, widgets.Image1, *widgets.Status, instrument.View, *widgets.Markers1,
+             instrument.Pipeline,
+             {[&instrument, analysis]() -> std::optional<ReadingSource> {
+                if (instrument.Drawn().empty()) return std::nullopt;
+                return instrument.ReadingOf(instrument.Drawn().front(), analysis->DbView());
+              },
+              [&instrument] { return instrument.Drawn(); }, std::move(picture),
+              [&instrument] { return instrument.Plot1.DecimalSeparator; }});
 }
 
 }  // namespace kalvaro

@@ -23,6 +23,8 @@ class QMenu;
 
 namespace kalvaro {
 
+class Instrument;
+class MainWidgets;
 class MarkerTools;
 class PlotView;
 class StatusSections;
@@ -87,5 +89,10 @@ class PlotHand : public QObject {
   Sources sources_;
   int pointerX_ = -1;
 };
+
+// The window's hand (widgets.Hand1) over the instrument's plot and the first
+// channel drawn; `picture` is the plot's picture as the window shows it.
+PlotHand* AddPlotHand(QMainWindow& window, MainWidgets& widgets, const Instrument& instrument,
+                      std::function<QImage()> picture);
 
 }  // namespace kalvaro

@@ -10,6 +10,7 @@
 
 #include "app/dialog_host.h"
 #include "app/texts.h"
+#include "display/instrument.h"
 #include "dsp/sound_csv.h"
 #include "dsp/sound_csv_reader.h"
 #include "files/bounded_read.h"
@@ -338,6 +339,18 @@ void ReferenceMenu::RebuildItems() {
   }
   Save1->setEnabled(!references_.empty());
   Clear1->setEnabled(!references_.empty());
+}
+
+std::vector<ReferenceMenu::Live> ReferenceMenu::LiveOf(const Instrument& instrument,
+                                                      LevelUnit unit) {
+  std::vector<Live> live;
+  for (const AnalysedChannel channel : instrument.Drawn()) {
+    live.push_back({ChannelName(channel),
+                    channel == AnalysedChannel::Ch2 ? Channel2Color : Channel1Color,
+                    &instrument.SoundOf(channel), unit, instrument.ShownRecord().TimebaseCode,
+                    instrument.ShownRecord().Source});
+  }
+  return live;
 }
 
 }  // namespace kalvaro

@@ -27,6 +27,8 @@ class QWidget;
 
 namespace kalvaro {
 
+class Instrument;
+
 class DialogHost;
 
 class ReferenceMenu : public QObject {
@@ -45,6 +47,8 @@ class ReferenceMenu : public QObject {
     RecordSource Source;
   };
   using LiveFn = std::function<std::vector<Live>()>;
+  // The channels an instrument draws now, named in `unit`.
+  static std::vector<Live> LiveOf(const Instrument& instrument, LevelUnit unit);
 
   ReferenceMenu(QMenu* menu, QAction* before, DialogHost& dialogs, QWidget* window, LiveFn live);
 

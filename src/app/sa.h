@@ -1,65 +1,34 @@
-// TSpec, the main window: it owns the controls and the measurement state for
-// the whole run and drives the scope link, the analysis, the plot and the
-// waveform file in the order of the measurement cycle.
+// TSpec, the main window: it wires its controls and menus (MainWidgets) to the
+// instrument (display/instrument.h), which holds the records, their analysis,
+// the view state and the plot, and drives the scope link, the instrument and
+// the files in the order of the measurement cycle.
 #pragma once
 
 #include <QImage>
 #include <QMainWindow>
-#include <array>
 #include <memory>
-#include <optional>
-#include <utility>
-#include <vector>
 
-#include "app/marker_tools.h"
+#include "app/file_commands.h"
+#include "app/main_widgets.h"
 #include "app/slider_track_bar.h"
 #include "app/status_sections.h"
-#include "display/markers.h"
-#include "display/plot.h"
-#include "display/record_memory.h"
-#include "display/view_state.h"
-#include "dsp/analysis_pipeline.h"
-#include "dsp/sound_spectrum.h"
-#include "dsp/volts.h"
-#include "kalvaro/record.h"
-#include "kalvaro/types.h"
+#include "display/instrument.h"
 #include "scope/acquisition_worker.h"
 #include "scope/port_settings.h"
 #include "scope/serial_setup.h"
 
-class QAction;
-class QButtonGroup;
-class QCheckBox;
-class QGroupBox;
 class QLabel;
-class QMenu;
-class QMenuBar;
 class QPrinter;
-class QPushButton;
-class QScrollArea;
-class QShortcut;
-class QSlider;
-class QStatusBar;
 
 namespace kalvaro {
 
-class AnalysisMenu;
-class LevelAxisControl;
 class MeasurementsPanel;
-class PlotHand;
 class DialogHost;
 class MeasurementControl;
-class PlotView;
 class ViewSettings;
-struct ReportContent;
 class WindowKeys;
-class ReferenceMenu;
-class SpanControl;
-class TimeViewDock;
-class WaterfallDock;
-struct LevelFormat;
 
-class TSpec : public QMainWindow {
+class TSpec : public QMainWindow, public MainWidgets {
   Q_OBJECT
  public:
   // Creating the window runs FormCreate; `dialogs` must outlive the window.
@@ -101,15 +70,17 @@ class TSpec : public QMainWindow {
   // "Reset view": every choice of the view, the window's size and place, the
   // amplitude, the markers and the Setup options as at first start.
   void ResetView();
-  // "Print report..." and "Export report (PDF)..." (window_report.cpp).
+  // "Print report..." and "Export report (PDF)..." (window_analysis.cpp).
   void PrintReportClick();
   void ExportReportClick();
-  // "Vertical settings..." and a new unit of levels (window_volts.cpp).
+  // "Vertical settings..." and a new unit of levels (window_analysis.cpp).
   void VerticalSettingsClick();
   void UnitChange();
-  const std::array<VerticalSettings, 2>& Vertical() const { return vertical_; }
+  const std::array<VerticalSettings, 2>& Vertical() const { return Session.Vertical; }
   // What the report shows of the window now.
   ReportContent Report() const;
+  // A language of the "Texts" menu: 0 original texts, 1 English, 2 Deutsch.
+  void ChooseTexts(int item);
   // The records the averaged spectra hold, as the status bar shows them ("Linear
   // 16: 3 records"); empty while averaging is off.
   QString AverageText() const;
@@ -155,88 +126,29 @@ class TSpec : public QMainWindow {
   // The printer that "Printer" sets up and "Print" prints on, kept for the run.
   QPrinter& Printer();
 
-  // The measurement state, kept for the whole run.
-  // The record in: the newest complete exchange or loaded file, with its
-  // timebase and source. The samples of a channel it did not bring are those
-  // of the last record that did (the linear view redraws their spectrum).
-  SampleRecord Record;
-  // The newest record that brought channel 1 (what Save writes, with its own
-  // timebase code and source), and the newest that brought channel 2 (what
-  // the vertical settings calibrate channel 2 on); empty until one came.
-  SampleRecord Newest1;
-  SampleRecord Newest2;
-  Plot Plot1;        // the picture of Image1, BinWidth, TraceColor, the markers drawn
-  // The view, its span and unit and the markers, which every view is drawn from.
-  ViewState View;
-  PortSettings ComPortSettings;
-  AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
-  // The analysis of the records (channels 1, 2 and 1 - 2), reached by one call
-  // (Analyse): the linear view's spectra, the sound spectra shown in the dB
-  // view, read by the markers and the export, their averages, figures and
-  // history.
-  AnalysisPipeline Pipeline;
-
-  // Controls, in their declaration order.
-  QScrollArea* ScrollBox1 = nullptr;
-  PlotView* Image1 = nullptr;
-  QSlider* TrackBar1 = nullptr;
-  QPushButton* Button2 = nullptr;
-  QCheckBox* AvrCheckBox = nullptr;
-  QMenuBar* MainMenu1 = nullptr;
-  QMenu* File1 = nullptr;
-  QAction* Save1 = nullptr;
-  QAction* Load1 = nullptr;
-  QAction* End1 = nullptr;
-  QMenu* Setup1 = nullptr;
-  QAction* Port1 = nullptr;
-  QAction* InputAVR1 = nullptr;
-  QAction* Highpassfilter1 = nullptr;
-  QAction* Printer1 = nullptr;
-  QAction* Print1 = nullptr;
-  QStatusBar* StatusBar1 = nullptr;
-  QAction* removeDC1 = nullptr;
-  QGroupBox* ModeRadioGroup = nullptr;
-  QPushButton* FFTButton = nullptr;
-  QPushButton* RunButton = nullptr;
-  QPushButton* CancelButton = nullptr;
-  AnalysisMenu* Analysis1 = nullptr;
-  QAction* ResetView1 = nullptr;
-  QAction* PrintReport1 = nullptr;
-  QAction* ExportReport1 = nullptr;
-  // "Texts": original texts, English, Deutsch (window_texts.cpp).
-  QMenu* Texts1 = nullptr;
-  std::array<QAction*, 3> TextItems{};
-
-  // The dB view's span and zoom ("Analysis" > "Span").
-  SpanControl* Span1 = nullptr;
-  // Marker to peak, next peaks, harmonic markers and the marker table.
-  MarkerTools* Markers1 = nullptr;
-  // Stored and loaded reference traces ("Analysis" > "References").
-  ReferenceMenu* References1 = nullptr;
-  // The dB view's level axis ("Analysis" > "Level"), the readout under the
-  // pointer and the copies ("Edit").
-  LevelAxisControl* Level1 = nullptr;
-  PlotHand* Hand1 = nullptr;
-  // "Name folded content": the linear view names strong content above its
-  // band, which its analysis folds into the band as a false peak.
-  QAction* FoldedNotice1 = nullptr;
-  // The waveform of the record shown ("Analysis" > "Time view").
-  TimeViewDock* TimeView1 = nullptr;
-
-  // The waterfall under the plot and going back in it (window_waterfall.cpp):
-  // "Analysis" > "Waterfall", the dock, the records kept.
-  QAction* Waterfall1 = nullptr;
-  WaterfallDock* WaterfallDock1 = nullptr;
-  RecordMemory Memory;
-  void WaterfallToggle(bool shown);
+  // Going back in the waterfall under the plot (window_waterfall.cpp).
   // Brings back the record of waterfall line `age` (0: the newest).
   void RecallLine(int age);
   // Back to the live record ("Live", Escape, Start).
   void ShowLive();
-  bool PastRecordShown() const;
+  bool PastRecordShown() const { return Session.PastRecordShown(); }
+
+  // The measurement state, kept for the whole run: the records, their
+  // analysis, the view state and the plot (display/instrument.h). The names
+  // below are the instrument's own members.
+  Instrument Session;
+  SampleRecord& Record = Session.Record;
+  SampleRecord& Newest1 = Session.Newest1;
+  SampleRecord& Newest2 = Session.Newest2;
+  Plot& Plot1 = Session.Plot1;
+  ViewState& View = Session.View;
+  AnalysisPipeline& Pipeline = Session.Pipeline;
+  RecordMemory& Memory = Session.Memory;
+  PortSettings ComPortSettings;
+  AcquisitionWorker ComPort1;  // the serial port, on a thread of its own
 
  protected:
-  // A new language: every text again (window_texts.cpp).
+  // A new language: every text again (window_analysis.cpp).
   void changeEvent(QEvent* event) override;
 
  signals:
@@ -254,105 +166,45 @@ class TSpec : public QMainWindow {
   void BuildControls();
   void BuildMenus();
   void SetStatusText(const QString& text);
-  // Shows an error of the serial port in the standard error box.
-  void ShowComPortError(const std::exception& error);
-  ShowSetupDialog SetupDialog();
   // Marks the plot as drawn so that it shows from now on.
   void PlotChanged();
   // The status bar's section on the references shown.
   void UpdateReferenceStatus();
+  // What the controls choose now, for the instrument.
+  InstrumentChoices Choices() const;
   // The Setup menu's three options.
   AnalyseOptions SetupOptions() const;
-  // The settings of the Analysis menu, into the pipeline.
-  void UpdateAnalysisSettings();
   // The picture of the last drawing again, in the view chosen now.
   void Redraw();
   // The readouts of the markers, in the plot and beside the status text.
   void UpdateReadouts();
-  void UpdateAboveBand();
   void UpdateMeasurements();
-  const SoundSpectrum& SoundOf(AnalysedChannel channel) const;
-  const ComplexBuffer& LinearOf(AnalysedChannel channel) const;
-  // What the marker tools search: the first channel drawn.
-  std::optional<MarkerTools::Source> MarkerSource() const;
-  // The dB trace of a channel's sound analysis (3: the difference).
-  void DbGrafikOf(AnalysedChannel channel);
   void UpdateAmplitudeControls();
 
   DialogHost& dialogs_;
-  QButtonGroup* modeButtons_ = nullptr;
-  StatusSections* status_ = nullptr;
   QLabel* statusPanel_ = nullptr;  // the first panel
-  std::unique_ptr<QPrinter> printer_;
+  FileCommands files_;  // after Session, which it reads and fills
+  // What a file command leaves in the status bar; a record loaded is drawn.
+  void Show(const FileOutcome& outcome);
   MeasurementControl* measurement_ = nullptr;
   SliderTrackBar trackBar_{TrackBar1};
-  ComplexBuffer workData_{};  // where the linear trace is regulated and drawn
-  QString aboveBand_;
   MeasurementsPanel* measurementsPanel_ = nullptr;
-  std::optional<ChannelMode> measuredMode_;
   void UpdateAverageText();
   bool plotShown_ = false;
-  bool gridDrawn_ = false;
-  // The channels drawn since the last Gitter, in order.
-  std::vector<AnalysedChannel> drawn_;
   bool destroyed_ = false;
   WindowKeys* keys_ = nullptr;
-  // What the markers read of a channel, on the picture's span.
-  ReadingSource ReadingOf(AnalysedChannel channel) const;
   void ClearFileTexts();
-  // The window's size and place at first start.
-  void PlaceAtStart();
-  // The view settings kept between runs (window_view.cpp).
-  void AddViewKeys();
-  // The "Texts" menu, and every text of the window in the language in use
-  // (window_texts.cpp).
-  void BuildTextsMenu();
-  void ChooseTexts(int item);
+  // Every text of the window in the language in use (window_analysis.cpp).
   void RetranslateUi();
+  // The view settings kept between runs (view_keys.cpp).
   std::unique_ptr<ViewSettings> viewSettings_;
-  // The oscilloscope's vertical settings of channel 1 and 2; the unit's axis
-  // belongs to one channel (window_volts.cpp).
-  std::array<VerticalSettings, 2> vertical_{};
-  AnalysedChannel axisChannel_ = AnalysedChannel::Ch1;
-  // The channel Redraw draws first, for its Gitter.
-  std::optional<AnalysedChannel> redrawAxis_;
-  const VerticalSettings& VerticalOf(AnalysedChannel channel) const;
-  // The plot's level labels in the unit chosen, for the axis channel.
-  void ApplyLevelUnit();
-  // What a channel's trace is lifted by to lie on the axis channel's scale.
-  double TraceShiftDb(AnalysedChannel channel) const;
-  LevelFormat ReadingFormat(AnalysedChannel channel) const;
-  // The measurements panel's levels in volts of a channel; empty in dBFS.
-  std::string VoltsLines(AnalysedChannel channel) const;
-  void AddVoltsViewKeys();
-  // Where the data shown came from: "file ..." or "port ..., ... baud".
-  QString dataSource_;
-  // The measurements of the channels shown, as the panel shows them.
-  std::string MeasurementsBody() const;
-  // A record in: the channels it brought replace those held.
-  void TakeRecord(const SampleRecord& record);
+
   // The waterfall's hooks in the cycle (window_waterfall.cpp).
   void BuildWaterfall();
-  bool WaterfallShown() const;
   void RecordReached(ChannelMode mode);
   bool KeepBehindPastRecord(const AcquisitionResult& exchange, ChannelMode mode);
-  const AnalysisPipeline& ShownPipeline() const;
-  const SampleRecord& ShownRecord() const;
-  const SampleRecord& RecordToSave() const;
   void LeavePastRecord();
   void ShowPastState();
-  std::string PastRecordHeading() const;
-  void FollowInWaterfall();
-  void PlacePastLabel();
-  // The waterfall as the report shows it; null while hidden or empty.
-  QImage WaterfallPictureShown() const;
-  void AddWaterfallViewKeys();
-  void PlaceCursorFromWaterfall(int column);
-  std::vector<AnalysedChannel> liveDrawn_;
-  QShortcut* pastEscape_ = nullptr;
-  QLabel* pastLabel_ = nullptr;  // over the plot while a past record is shown
-  int waterfallHeight_ = 200;  // the dock's height when shown
-  int waterfallHandle_ = 0;
 };
 
 }  // namespace kalvaro

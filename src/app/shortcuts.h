@@ -15,17 +15,23 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 class QShortcut;
+class QWidget;
 
 namespace kalvaro {
 
-class TSpec;
+class MainWidgets;
 
 class WindowKeys : public QObject {
   Q_OBJECT
  public:
-  explicit WindowKeys(TSpec& window);
+  // `move` moves the active marker by a number of bins, `moveToEnd` puts it
+  // on the span's first (false) or last bin (true); both false while no
+  // marker is set.
+  WindowKeys(QWidget& window, MainWidgets& widgets, std::function<bool(int)> move,
+             std::function<bool(bool)> moveToEnd);
 
   QShortcut* Start = nullptr;
   QShortcut* Run = nullptr;
@@ -34,7 +40,8 @@ class WindowKeys : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  TSpec& window_;
+  std::function<bool(int)> move_;
+  std::function<bool(bool)> moveToEnd_;
 };
 
 }  // namespace kalvaro

@@ -1,6 +1,7 @@
 #include "app/time_view_dock.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QLabel>
 #include <QLayout>
 #include <QMainWindow>
@@ -12,7 +13,8 @@
 #include <memory>
 
 #include "app/analysis_menu.h"
-#include "app/sa.h"
+#include "app/main_widgets.h"
+#include "display/instrument.h"
 #include "app/view_settings.h"
 
 namespace kalvaro {
@@ -225,20 +227,19 @@ void TimeViewDock::AddKeys(ViewSettings& settings) {
                 [this] { Toggle1->setChecked(false); }});
 }
 
-TimeViewDock* AddTimeView(TSpec& window) {
-  AnalysisMenu* analysis = window.Analysis1;
+TimeViewDock* AddTimeView(QMainWindow& window, MainWidgets& widgets, const Instrument& instrument) {
+  AnalysisMenu* analysis = widgets.Analysis1;
   TimeViewDock::Sources sources{
-      .Mode = [&window] { return window.Mode(); },
-      .Volts = [&window]() -> std::optional<std::array<VerticalSettings, 2>> {
-        if (window.Analysis1->Unit() == LevelUnit::Dbfs) return std::nullopt;
-        return window.Vertical();
+      .Mode = [&widgets] { return static_cast<ChannelMode>(widgets.ModeButtons->checkedId()); },
+      .Volts = [analysis, &instrument]() -> std::optional<std::array<VerticalSettings, 2>> {
+        if (analysis->Unit() == LevelUnit::Dbfs) return std::nullopt;
+        return instrument.Vertical;
       },
-      .Window = [&window] { return window.Analysis1->Window(); },
-      .DecimalSeparator = [&window] { return window.Plot1.DecimalSeparator; }};
+      .Window = [analysis] { return analysis->Window(); },
+      .DecimalSeparator = [&instrument] { return instrument.Plot1.DecimalSeparator; }};
   // Beside "Measurements", the other view that can be shown.
   auto* dock = new TimeViewDock(window, analysis->Menu, analysis->Averaging1->menuAction(),
                                 std::move(sources));
-  QObject::connect(&window, &TSpec::RecordShown, dock, &TimeViewDock::Show);
   for (const auto signal : {&AnalysisMenu::WindowChanged, &AnalysisMenu::UnitChanged,
                             &AnalysisMenu::VerticalChosen}) {
     QObject::connect(analysis, signal, dock, &TimeViewDock::Refresh);

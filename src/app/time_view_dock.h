@@ -23,7 +23,8 @@ class QMenu;
 
 namespace kalvaro {
 
-class TSpec;
+class Instrument;
+class MainWidgets;
 class ViewSettings;
 class TimeViewCanvas;
 
@@ -83,8 +84,8 @@ class TimeViewDock : public QDockWidget {
 };
 
 // The window's time view: its items in the "Analysis" menu, drawn from the
-// window's mode, units, vertical settings and window function, following
-// TSpec::RecordShown and the changes of those choices.
-TimeViewDock* AddTimeView(TSpec& window);
+// window's mode, units, vertical settings and window function, following the
+// changes of those choices (the window feeds it each record shown, Show).
+TimeViewDock* AddTimeView(QMainWindow& window, MainWidgets& widgets, const Instrument& instrument);
 
 }  // namespace kalvaro

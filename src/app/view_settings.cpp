@@ -223,4 +223,12 @@ void ViewSettings::Reset() {
   for (const Key& key : keys_) key.reset();
 }
 
+void ViewSettings::StoreAtExit() const {
+  const QString failed = Store();
+  if (!failed.isEmpty()) {
+    std::fprintf(stderr, "kalvaro: view settings not saved: %s: %s\n",
+                 QFile::encodeName(Path()).constData(), failed.toLocal8Bit().constData());
+  }
+}
+
 }  // namespace kalvaro

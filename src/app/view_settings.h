@@ -45,6 +45,9 @@ class ViewSettings {
   // rights, access control list and extended attributes. Empty when stored,
   // else why not.
   QString Store() const;
+  // Store as the program ends: a failure is said on standard error, the only
+  // place left to say it.
+  void StoreAtExit() const;
   // Every key back to its start state.
   void Reset();
 

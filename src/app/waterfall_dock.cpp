@@ -6,18 +6,29 @@
 #include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLocale>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QButtonGroup>
+#include <QMenu>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
 
+#include "app/analysis_menu.h"
+#include "app/main_widgets.h"
+#include "app/plot_view.h"
+#include "app/view_settings.h"
 #include "display/frequency_label.h"
+#include "display/instrument.h"
+#include "display/number_text.h"
 #include "display/record_memory.h"
 
 namespace kalvaro {
@@ -308,6 +319,161 @@ void WaterfallDock::Paint(QWidget& canvas) {
     painter.drawText(QRect(scaleLeft + 15, y - textHeight / 2, 59, textHeight),
                      Qt::AlignLeft | Qt::AlignVCenter, levelText_(level));
   }
+}
+
+void WaterfallDock::SetShown(QMainWindow& window, bool shown) {
+  if (shown == !isHidden()) return;
+  // The window grows by the waterfall's height, so the plot keeps its size.
+  if (!shown) height_ = height() + handle_;
+  QWidget* central = window.centralWidget();
+  const int before = central->height();
+  if (shown) window.resize(window.width(), window.height() + height_);
+  setVisible(shown);
+  if (shown) {
+    window.resizeDocks({this}, {height_}, Qt::Vertical);
+    window.layout()->activate();
+    // What the layout gives the handle above the dock, kept apart from its height.
+    handle_ = height_ - height();
+  }
+  window.layout()->activate();
+  const int now = central->height();
+  if (now != before) window.resize(window.width(), window.height() + before - now);
+}
+
+void WaterfallDock::AddKeys(ViewSettings& v) {
+  // The height and the range first: showing the dock uses them.
+  v.Add({"WaterfallHeight", [this] { return !isHidden() ? height() + handle_ : height_; },
+         [this](const QVariant& value) {
+           bool ok = false;
+           const int height = value.toInt(&ok);
+           if (!ok || height < 60 || height > 4000) return false;
+           height_ = height;
+           return true;
+         },
+         [this] { height_ = 200; }});
+  // "axis": the level axis's range; "TOP:BOTTOM" in dBFS: set by hand.
+  v.Add({"WaterfallRange",
+         [this] {
+           return HandRange1->isChecked()
+                      ? QString("%1:%2").arg(RangeTop1->value()).arg(RangeBottom1->value())
+                      : QString("axis");
+         },
+         [this](const QVariant& value) {
+           const QString text = value.toString();
+           if (text == "axis") {
+             HandRange1->setChecked(false);
+             return true;
+           }
+           const QStringList parts = text.split(':');
+           bool ok[2] = {};
+           const int top = parts.value(0).toInt(&ok[0]);
+           const int bottom = parts.value(1).toInt(&ok[1]);
+           if (parts.size() != 2 || !ok[0] || !ok[1] || top <= bottom ||
+               top > RangeTop1->maximum() || bottom < RangeBottom1->minimum()) {
+             return false;
+           }
+           RangeTop1->setValue(top);
+           RangeBottom1->setValue(bottom);
+           HandRange1->setChecked(true);
+           return true;
+         },
+         [this] {
+           HandRange1->setChecked(false);
+           RangeTop1->setValue(0);
+           RangeBottom1->setValue(-80);
+         }});
+  v.Add({"Waterfall", [this] { return toggle_->isChecked(); },
+         [this](const QVariant& value) {
+           const QString text = value.toString();
+           if (text != "true" && text != "false") return false;
+           toggle_->setChecked(text == "true");
+           return true;
+         },
+         [this] { toggle_->setChecked(false); }});
+}
+
+void WaterfallDock::ShowPast(QWidget* plot) {
+  if (pastLabel_ == nullptr) {
+    // Escape returns from a past record; otherwise it cancels, as ever.
+    pastEscape_ = new QShortcut(QKeySequence(Qt::Key_Escape), parentWidget());
+    connect(pastEscape_, &QShortcut::activated, this, &WaterfallDock::LiveClicked);
+    pastLabel_ = new QLabel(plot);
+    pastLabel_->setObjectName("PastRecordLabel");
+    pastLabel_->setStyleSheet(
+        "QLabel { background: rgba(255, 255, 224, 230); border: 1px solid #808080; padding: 1px 4px; }");
+    pastLabel_->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  const KeptRecord* past = memory_.Recalled();
+  pastEscape_->setEnabled(past != nullptr);
+  pastLabel_->setText(past ? PastText(past->Number, past->Time) : QString());
+  pastLabel_->adjustSize();
+  pastLabel_->setVisible(past != nullptr);
+  PlacePastLabel();
+  ShowState();
+}
+
+std::string WaterfallDock::PastRecordHeading() const {
+  const KeptRecord* past = memory_.Recalled();
+  if (past == nullptr) return {};
+  return PastHeading(past->Number, past->Time).toStdString() + "\n\n";
+}
+
+void WaterfallDock::Follow(Instrument& instrument) {
+  PlacePastLabel();
+  if (isHidden()) return;
+  // The plot's span and columns, and the level axis's range unless set by hand.
+  SetCursors(instrument.FollowInMemory(HandRange1->isChecked() ? std::optional(HandRange())
+                                                               : std::nullopt));
+  Changed();
+}
+
+void WaterfallDock::Keep(Instrument& instrument, ChannelMode mode) {
+  if (!isHidden() && instrument.KeepInMemory(mode)) Follow(instrument);
+}
+
+QImage WaterfallDock::ReportPicture(const Instrument& instrument) const {
+  return isHidden() ? QImage() : instrument.MemoryPicture(tr("Waterfall"));
+}
+
+WaterfallDock* AddWaterfall(QMainWindow& window, MainWidgets& widgets, Instrument& instrument) {
+  AnalysisMenu& analysis = *widgets.Analysis1;
+  QAction* toggle = widgets.Waterfall1 = new QAction("Waterfall", &window);
+  toggle->setObjectName("Waterfall1");
+  toggle->setCheckable(true);
+  const QList<QAction*> items = analysis.Menu->actions();
+  analysis.Menu->insertAction(items.value(items.indexOf(analysis.Measurements1) + 1), toggle);
+  PlotView* plot = widgets.Image1;
+  auto* dock = widgets.WaterfallDock1 = new WaterfallDock(
+      &window, toggle, instrument.Memory, [&window, plot] { return plot->mapTo(&window, QPoint(0, 0)).x(); },
+      [&widgets, &analysis, &instrument](double dbfs) {
+        // In the unit chosen, for the channel the lines show.
+        const LevelFormat format = instrument.ReadingFormat(
+            analysis.Unit(), FirstChannel(static_cast<ChannelMode>(widgets.ModeButtons->checkedId())));
+        return format.Level ? format.Level(dbfs)
+                            : NumberText(dbfs, 0, "dBFS", instrument.Plot1.DecimalSeparator);
+      });
+  window.addDockWidget(Qt::BottomDockWidgetArea, dock);
+  QObject::connect(dock, &WaterfallDock::FreezeToggled, dock,
+                   [&instrument](bool frozen) { instrument.Memory.SetFrozen(frozen); });
+  QObject::connect(dock, &WaterfallDock::RangeChanged, dock, [dock, &instrument] { dock->Follow(instrument); });
+  QObject::connect(toggle, &QAction::toggled, dock, [&window, dock, &instrument](bool shown) {
+    if (shown == !dock->isHidden()) return;
+    dock->SetShown(window, shown);
+    if (shown) {
+      dock->Follow(instrument);
+    } else {
+      emit dock->Hidden();
+    }
+  });
+  dock->ShowPast(plot);
+  return dock;
+}
+
+void WaterfallDock::PlacePastLabel() {
+  // Centred below the frequency labels.
+  if (pastLabel_ == nullptr || !pastLabel_->isVisible()) return;
+  const QWidget* plot = pastLabel_->parentWidget();
+  pastLabel_->move(std::max(0, (plot->width() - pastLabel_->width()) / 2), 32);
 }
 
 }  // namespace kalvaro

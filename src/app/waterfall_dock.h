@@ -9,19 +9,26 @@
 
 #include <QDockWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "display/waterfall.h"
+#include "kalvaro/record.h"
 
 class QCheckBox;
 class QLabel;
+class QMainWindow;
 class QPushButton;
 class QScrollBar;
+class QShortcut;
 class QSpinBox;
 
 namespace kalvaro {
 
+class Instrument;
+class MainWidgets;
 class RecordMemory;
+class ViewSettings;
 
 class WaterfallDock : public QDockWidget {
   Q_OBJECT
@@ -61,6 +68,24 @@ class WaterfallDock : public QDockWidget {
   // The lines' area: where line 0 is drawn, in the dock's coordinates.
   QRect LinesRect() const;
   void Retranslate();
+  // Shown or hidden under the plot of `window`, which grows by the dock's
+  // height so that the plot keeps its size.
+  void SetShown(QMainWindow& window, bool shown);
+  // The dock's keys in the view settings: its height, its range, shown.
+  void AddKeys(ViewSettings& settings);
+  // Which record is shown: "Live" or the past one, in the dock, over the
+  // plot (not in its picture) and by Escape, which returns from it (LiveClicked).
+  void ShowPast(QWidget* plot);
+  // The past record's heading of the measurements panel; empty while live.
+  std::string PastRecordHeading() const;
+  // The lines follow the plot of `instrument` (span, columns, level range,
+  // the markers as the cursors) while shown.
+  void Follow(Instrument& instrument);
+  // A record reached the plot in `mode`: kept in the instrument's memory
+  // while the waterfall is shown, with a line.
+  void Keep(Instrument& instrument, ChannelMode mode);
+  // The waterfall as the report shows it; null while hidden or empty.
+  QImage ReportPicture(const Instrument& instrument) const;
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -72,6 +97,8 @@ class WaterfallDock : public QDockWidget {
   void CursorPlaced(int column);
   void FreezeToggled(bool frozen);
   void RangeChanged();
+  // Hidden by its menu item: it keeps nothing.
+  void Hidden();
 
  private:
   class Canvas;
@@ -87,6 +114,17 @@ class WaterfallDock : public QDockWidget {
   std::function<QString(double)> levelText_;
   std::vector<double> cursors_;
   Canvas* canvas_ = nullptr;
+  QLabel* pastLabel_ = nullptr;
+  QShortcut* pastEscape_ = nullptr;
+  void PlacePastLabel();
+  int height_ = 200;  // the dock's height when shown
+  int handle_ = 0;    // what the layout gives the handle above the dock
 };
+
+// The window's waterfall: "Analysis" > "Waterfall" (widgets.Waterfall1, after
+// "Measurements") and its dock under the plot (widgets.WaterfallDock1) over
+// the instrument's record memory, the lines' levels in the unit chosen; the
+// item shows and hides it, the lines follow the plot.
+WaterfallDock* AddWaterfall(QMainWindow& window, MainWidgets& widgets, Instrument& instrument);
 
 }  // namespace kalvaro

@@ -13,6 +13,10 @@
 
 namespace kalvaro {
 
+QString LevelAxisText(double dbfs) {
+  return QString::number(dbfs) + " dBFS";
+}
+
 int DbRow(double dbfs, int dbPerDivision, int height) {
   const int bottom = height - 2;
   if (std::isnan(dbfs) || dbPerDivision <= 0) return bottom;

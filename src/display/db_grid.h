@@ -11,10 +11,12 @@
 
 namespace kalvaro {
 
+// The text of a level on the level axis: "-20 dBFS".
+QString LevelAxisText(double dbfs);
+
 // The levels that can be chosen per grid row.
 inline constexpr int FineDbPerDivision = 10;
 inline constexpr int CoarseDbPerDivision = 20;
-inline constexpr int DbGridRows = 6;
 
 // The row of a level in dBFS: 0 dBFS at the top edge of the six grid rows,
 // -6 * dbPerDivision on the bottom line (Height - 2), the nearest row (a tie

@@ -12,7 +12,7 @@
 
 #include "display/canvas.h"
 #include "display/colors.h"
-#include "display/view_span.h"
+#include "display/span_scale.h"
 
 namespace kalvaro {
 

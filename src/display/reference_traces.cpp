@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "display/frequency_label.h"
+#include "display/trace.h"
 #include "display/view_span.h"
 #include "kalvaro/record.h"
 
@@ -89,24 +90,56 @@ ReferenceLevel ReadReference(const ReferenceTrace& reference, const MarkerReadin
   return {Dbfs(reference.Magnitude[static_cast<std::size_t>(i)]), {}};
 }
 
-void DrawReferences(Plot& plot, const std::vector<ReferenceTrace>& references) {
+void DrawReferences(Plot& plot, const std::vector<ReferenceTrace>& references,
+                    const ReferenceShift& shiftDb) {
   std::vector<double> levels;
   for (const ReferenceTrace& r : references) {
     if (!r.Shown || r.Magnitude.empty()) continue;
     levels.resize(r.Magnitude.size());
-    for (std::size_t k = 0; k < r.Magnitude.size(); ++k) levels[k] = Dbfs(r.Magnitude[k]);
+    const double shift = shiftDb ? shiftDb(r) : 0.0;
+    for (std::size_t k = 0; k < r.Magnitude.size(); ++k) levels[k] = Dbfs(r.Magnitude[k]) + shift;
     SpanDbGrafik(plot, plot.Span, levels, r.Colour, true, r.BinWidth, r.FirstBin);
   }
 }
 
+void DrawLinearReferences(Plot& plot, const std::vector<ReferenceTrace>& references,
+                          double scale, const ReferenceShift& shiftDb) {
+  LiftMarkers(plot);
+  Canvas& canvas = plot.Image1;
+  const double heightScale = canvas.Height() / static_cast<double>(PlotHeight);
+  for (const ReferenceTrace& r : references) {
+    if (!r.Shown || r.Magnitude.empty() || !(r.BinWidth > 0)) continue;
+    const double factor = scale * std::pow(10.0, (shiftDb ? shiftDb(r) : 0.0) / 20);
+    canvas.SetPenColor(r.Colour);
+    canvas.SetPenStyle(PenStyle::Dash);
+    bool started = false;
+    for (int i = 0; i < TraceBins; ++i) {
+      const long j = std::lround(i * plot.BinWidth / r.BinWidth) - r.FirstBin;
+      if (j < 0 || j >= static_cast<long>(r.Magnitude.size())) continue;
+      const double v =
+          std::min(std::trunc(r.Magnitude[static_cast<std::size_t>(j)] * factor), 255.0);
+      const int y = static_cast<int>(
+          std::clamp(std::nearbyint(canvas.Height() - 2 - v * heightScale), -1e9, 1e9));
+      const int x = plot.Span.ColumnOf(i * plot.BinWidth);
+      if (started) {
+        canvas.LineTo(x, y);
+      } else {
+        canvas.MoveTo(x, y);
+        started = true;
+      }
+    }
+    canvas.SetPenStyle(PenStyle::Solid);
+  }
+}
+
 ReferenceStatus ReferenceStatusOf(const std::vector<ReferenceTrace>& references, const Plot& plot,
-                                  bool dbView, std::optional<WindowKind> liveWindow) {
+                                  bool drawn, std::optional<WindowKind> liveWindow) {
   QStringList names;
   QStringList tips;
   for (const ReferenceTrace& r : references) {
     if (!r.Shown || r.Magnitude.empty()) continue;
     QString name = r.Name;
-    if (dbView) {
+    if (drawn) {
       QString why = Mismatch(r, plot.BinWidth, liveWindow);
       const double low = r.FirstBin * r.BinWidth;
       const double high = (r.FirstBin + static_cast<double>(r.Magnitude.size()) - 1) * r.BinWidth;
@@ -136,7 +169,7 @@ ReferenceStatus ReferenceStatusOf(const std::vector<ReferenceTrace>& references,
       (names.size() == 1 ? QCoreApplication::translate("kalvaro::Display", "Reference %1")
                          : QCoreApplication::translate("kalvaro::Display", "References %1"))
           .arg(names.join(", "));
-  if (!dbView)
+  if (!drawn)
     text = QCoreApplication::translate("kalvaro::Display", "%1 (drawn in the dB view)").arg(text);
   return {text, tips.join('\n')};
 }

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -64,8 +65,17 @@ ReferenceLevel ReadReference(const ReferenceTrace& reference, const MarkerReadin
                              double binWidth, WindowKind window);
 
 // The shown references over the picture, dashed in their colours at their own
-// frequencies, under whatever is drawn next.
-void DrawReferences(Plot& plot, const std::vector<ReferenceTrace>& references);
+// frequencies, under whatever is drawn next; each lifted by `shiftDb` of it
+// (none: as kept), to lie on another channel's scale.
+using ReferenceShift = std::function<double(const ReferenceTrace&)>;
+void DrawReferences(Plot& plot, const std::vector<ReferenceTrace>& references,
+                    const ReferenceShift& shiftDb = {});
+// The same in the linear view: bin i of the view (its frequency i x the
+// plot's bin width) at the reference's nearest bin, its magnitude times
+// `scale` (the view's height of a magnitude of 1) and the shift, drawn as the
+// linear trace draws its bin values (at most 255).
+void DrawLinearReferences(Plot& plot, const std::vector<ReferenceTrace>& references,
+                          double scale, const ReferenceShift& shiftDb = {});
 
 // What the status bar says of the shown references: a line naming them, each
 // with what keeps it from being read against the live trace ("another
@@ -75,7 +85,9 @@ struct ReferenceStatus {
   QString Text;
   QString Tip;
 };
+// `drawn`: the view shows them (the dB view always, the linear view over a
+// live trace); otherwise the line says they are drawn in the dB view.
 ReferenceStatus ReferenceStatusOf(const std::vector<ReferenceTrace>& references, const Plot& plot,
-                                  bool dbView, std::optional<WindowKind> liveWindow);
+                                  bool drawn, std::optional<WindowKind> liveWindow);
 
 }  // namespace kalvaro

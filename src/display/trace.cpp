@@ -69,8 +69,8 @@ double RegulationPass(const ComplexBuffer& data, TrackBar& trackBar, bool aar, b
 
 }  // namespace
 
-void Grafik(Plot& plot, int channel, const ComplexBuffer& spectrum1, const ComplexBuffer& spectrum2,
-            ComplexBuffer& workData, TrackBar& trackBar, bool aar) {
+double Grafik(Plot& plot, int channel, const ComplexBuffer& spectrum1, const ComplexBuffer& spectrum2,
+              ComplexBuffer& workData, TrackBar& trackBar, bool aar) {
   if (channel == 1) {
     workData = spectrum1;
     plot.TraceColor = Channel1Color;
@@ -78,7 +78,7 @@ void Grafik(Plot& plot, int channel, const ComplexBuffer& spectrum1, const Compl
     workData = spectrum2;
     plot.TraceColor = Channel2Color;
   } else {
-    return;
+    return 0;
   }
   // The trace goes into the picture, under the markers.
   LiftMarkers(plot);
@@ -105,7 +105,7 @@ void Grafik(Plot& plot, int channel, const ComplexBuffer& spectrum1, const Compl
         canvas.LineTo(x, static_cast<int>(y));
       }
     }
-    return;
+    return factor;
   }
   for (int i = 0; i < TraceBins; ++i) {
     const long long v = std::min(BinValue(workData[i].re, factor), 255);
@@ -118,6 +118,7 @@ void Grafik(Plot& plot, int channel, const ComplexBuffer& spectrum1, const Compl
       canvas.LineTo(2 * i, y);
     }
   }
+  return factor;
 }
 
 }  // namespace kalvaro

@@ -21,8 +21,9 @@ std::int32_t BinValue(double re, double factor);
 
 // Copies the channel's spectrum (1: spectrum1, 2: spectrum2) into workData,
 // sets plot.TraceColor, regulates the amplitude when aar is set and draws
-// the trace over the plot. Any other channel draws nothing.
-void Grafik(Plot& plot, int channel, const ComplexBuffer& spectrum1, const ComplexBuffer& spectrum2,
-            ComplexBuffer& workData, TrackBar& trackBar, bool aar);
+// the trace over the plot. Any other channel draws nothing. Returns the
+// factor the bins were drawn with (BinValue), 0 when nothing was drawn.
+double Grafik(Plot& plot, int channel, const ComplexBuffer& spectrum1, const ComplexBuffer& spectrum2,
+              ComplexBuffer& workData, TrackBar& trackBar, bool aar);
 
 }  // namespace kalvaro

@@ -20,29 +20,7 @@ constexpr int LabelGap = 8;
 // Label digits: enough for any multiple of a grid step; trailing zeros go.
 constexpr int GridLabelDigits = 9;
 
-int Nearest(double v) {
-  const double r = std::nearbyint(v);
-  return static_cast<int>(std::clamp(r, -1e9, 1e9));
-}
-
 }  // namespace
-
-ViewSpan ViewSpan::OfBins(double startBin, double stopBin, double binWidth, int w, int h,
-                          int dbPerDivision) {
-  ViewSpan span;
-  span.StartHz = startBin * binWidth;
-  span.StopHz = stopBin * binWidth;
-  span.Width = std::max(w, 2);
-  span.Height = std::max(h, 1);
-  span.TopDb = 0;
-  span.BottomDb = -DbGridRows * static_cast<double>(dbPerDivision);
-  if (!(span.StopHz > span.StartHz)) span.StopHz = span.StartHz + binWidth;
-  return span;
-}
-
-int ViewSpan::ColumnOf(double hz) const {
-  return Nearest(XOf(hz));
-}
 
 BinRange BinsOfColumn(const ViewSpan& span, int column, double binWidth) {
   const double start = span.StartHz / binWidth;
@@ -58,25 +36,6 @@ BinRange BinsOfColumn(const ViewSpan& span, int column, double binWidth) {
   }
   if (r.Last < r.First) r = {static_cast<int>(hi) + 1, static_cast<int>(hi)};
   return r;
-}
-
-int ViewSpan::RowOf(double dbfs) const {
-  const int bottom = Height - 2;
-  const double range = Linear ? TopMagnitude - BottomMagnitude : TopDb - BottomDb;
-  if (std::isnan(dbfs) || !(range > 0)) return bottom;
-  // Grid rows below the top edge.
-  const double rows = Linear ? (TopMagnitude - std::pow(10.0, dbfs / 20)) / (range / DbGridRows)
-                             : (TopDb - dbfs) / (range / DbGridRows);
-  const double y = std::nearbyint(-2.0 + rows * (Height / static_cast<double>(DbGridRows)));
-  return static_cast<int>(std::clamp(y, 0.0, static_cast<double>(bottom)));
-}
-
-double ViewSpan::LevelAt(double y) const {
-  if (Linear) {
-    const double m = TopMagnitude - (y + 2) / Height * (TopMagnitude - BottomMagnitude);
-    return m > 0 ? 20 * std::log10(m) : -std::numeric_limits<double>::infinity();
-  }
-  return TopDb - (y + 2) / Height * (TopDb - BottomDb);
 }
 
 bool IsStandardPicture(const ViewSpan& span, double binWidth) {
@@ -186,10 +145,6 @@ void SpanDbGitter(Plot& plot, std::uint8_t timebaseCode, const ViewSpan& span,
     DrawLevelLabels(plot, span.TopDb, perRow > 0 ? perRow : dbPerDivision);
   }
   plot.Span = span;
-}
-
-QString LevelAxisText(double dbfs) {
-  return QString::number(dbfs) + " dBFS";
 }
 
 void SpanDbGrafik(Plot& plot, const ViewSpan& span, std::span<const double> levels,

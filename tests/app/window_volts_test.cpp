@@ -7,11 +7,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QSlider>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
@@ -19,6 +21,7 @@
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
+#include "app/reference_menu.h"
 #include "app/sa.h"
 #include "cycle_wait.h"
 #include "display/db_grid.h"
@@ -46,13 +49,23 @@ double ShownLevel(const QString& readout, const QString& name, const QString& un
   return m.hasMatch() ? m.captured(1).toDouble() : NAN;
 }
 
+// The topmost row of `colour` in columns x - 2 .. x + 2 of the plot; -1: none.
+int TopRowOf(const Plot& plot, int x, TColor colour) {
+  for (int y = 0; y < plot.Image1.Height(); ++y) {
+    for (int dx = -2; dx <= 2; ++dx) {
+      if (plot.Image1.Pixel(x + dx, y) == colour) return y;
+    }
+  }
+  return -1;
+}
+
 class WindowVoltsTest : public WindowFixture {
  protected:
-  void LoadTone() {
+  void LoadTone(double amplitude = Amplitude) {
     SampleBlock samples{};
     for (std::size_t n = 0; n < SampleCount; ++n) {
       samples[n] = static_cast<std::uint8_t>(
-          std::lround(128 + Offset + Amplitude * std::sin(2 * M_PI * ToneBin * n / 2048.0)));
+          std::lround(128 + Offset + amplitude * std::sin(2 * M_PI * ToneBin * n / 2048.0)));
     }
     const QString path = config.filePath("tone.hmg");
     ASSERT_TRUE(SaveWaveformFile(QFile::encodeName(path).toStdString(), 13, samples).ok());
@@ -222,6 +235,89 @@ TEST_F(WindowVoltsTest, ChannelTwoTraceOnChannelOnesScale) {
   const double lift = 20 * std::log10(0.02 / 0.05);  // a code of channel 2 is 0.4 of channel 1's
   EXPECT_EQ(spec->Plot1.Image1.Pixel(80, DbRow(ch2 + lift, 10, PlotHeight)), Channel2Color);
   EXPECT_NE(DbRow(ch2 + lift, 10, PlotHeight), DbRow(ch2, 10, PlotHeight));
+}
+
+// The linear view draws the references too, on the scale of its first
+// trace: at the tone, a reference of the same tone at half or a quarter of the
+// amplitude reaches half or a quarter of the live trace's height (the linear
+// view's heights are linear in magnitude), whatever the amplitude regulation
+// made of the live trace. The report's linear plot holds it alike.
+TEST_F(WindowVoltsTest, LinearViewDrawsReferencesOnItsTracesScale) {
+  const int x = 2 * ToneBin;  // the linear view's column of the tone
+  const int bottom = PlotHeight - 2;
+  for (const double ratio : {0.5, 0.25}) {
+    spec->References1->SetReferences({});
+    LoadTone(Amplitude * ratio);
+    spec->References1->Store1->trigger();
+    ASSERT_EQ(spec->References1->References().size(), 1u);
+    LoadTone();
+    // Without the automatic amplitude, at a position where the live trace
+    // is not cut at the top.
+    if (spec->AvrCheckBox->isChecked()) spec->AvrCheckBox->click();
+    while (TopRowOf(spec->Plot1, x, Channel1Color) <= bottom - 255 &&
+           spec->TrackBar1->value() < spec->TrackBar1->maximum()) {
+      spec->TrackBar1->setValue(spec->TrackBar1->value() + 1);
+    }
+    const TColor colour = spec->References1->References()[0].Colour;
+    const int live = bottom - TopRowOf(spec->Plot1, x, Channel1Color);
+    const int kept = bottom - TopRowOf(spec->Plot1, x, colour);
+    ASSERT_GT(live, 60) << "the regulated trace stands well up";
+    ASSERT_LT(live, 255) << "and is not cut at the top";
+    // Within a dash's gap (4 pixels) and the bin values' truncation.
+    EXPECT_NEAR(kept, live * ratio, 5) << "ratio " << ratio;
+    // The report's linear plot holds it on the same scale: at the tone,
+    // the ratio of the two tones' amplitudes to the live bin value.
+    const ReportContent report = spec->Report();
+    ASSERT_EQ(report.Traces.size(), 2u);
+    EXPECT_TRUE(report.Traces[0].Dashed);
+    const std::size_t at = static_cast<std::size_t>(ToneBin - report.FirstBin);
+    EXPECT_NEAR(report.Traces[0].Values.at(at) / report.Traces[1].Values.at(at), ratio, 0.01);
+    EXPECT_EQ(spec->StatusSectionText(StatusSection::Reference),
+              "Reference " + spec->References1->References()[0].Name);
+  }
+  spec->Analysis1->Units[static_cast<std::size_t>(LevelUnit::Dbv)]->trigger();
+  EXPECT_GT(TopRowOf(spec->Plot1, x, spec->References1->References()[0].Colour), 0)
+      << "a reference of the axis channel stays where it is in a level of volts";
+}
+
+// A reference kept in a level of volts lies on the axis channel's scale as its
+// own channel's trace would: channel 2's tone, kept in dBV at 20 mV/div, is
+// drawn 20 log10(0.02 / 0.05) dB lower on channel 1's axis at 50 mV/div. One
+// kept in dBFS names no volts and stays as it was kept.
+TEST_F(WindowVoltsTest, ReferenceOfChannelTwoOnChannelOnesAxis) {
+  StartSimulator({"--ch1", "sine:" + std::to_string(20 * 97.65625) + ":50", "--ch2",
+                  "sine:" + std::to_string(40 * 97.65625) + ":50"});
+  Recreate();
+  const auto mode = [this](ChannelMode m) {
+    spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(m)]->click();
+  };
+  spec->Analysis1->DbView1->trigger();
+  dialogs.verticalAnswer = [](VerticalChoice& c) {
+    c.Channels[0].Step = *VoltsPerDivStep(0.05);
+    c.Channels[1].Step = *VoltsPerDivStep(0.02);
+    return true;
+  };
+  spec->Analysis1->Vertical1->trigger();
+  mode(ChannelMode::Ch2);
+  const double lift = 20 * std::log10(0.02 / 0.05);
+  for (const LevelUnit kept : {LevelUnit::Dbv, LevelUnit::Dbfs}) {
+    spec->References1->SetReferences({});
+    ChooseUnit(kept);
+    mode(ChannelMode::Ch2);
+    spec->FFTButton->click();
+    ASSERT_TRUE(WaitUntilIdle(*spec));
+    const double ch2 = Dbfs(spec->Pipeline.Channel(AnalysedChannel::Ch2).Shown().Magnitude[40]);
+    spec->References1->Store1->trigger();
+    ASSERT_EQ(spec->References1->References().size(), 1u);
+    const TColor colour = spec->References1->References()[0].Colour;
+    ChooseUnit(LevelUnit::Dbv);
+    mode(ChannelMode::Ch1);
+    spec->FFTButton->click();
+    ASSERT_TRUE(WaitUntilIdle(*spec));
+    const double shift = kept == LevelUnit::Dbfs ? 0.0 : lift;
+    EXPECT_NEAR(TopRowOf(spec->Plot1, 80, colour), DbRow(ch2 + shift, 10, PlotHeight), 4)
+        << "kept in " << UnitSymbol(kept);
+  }
 }
 
 }  // namespace

@@ -1,21 +1,25 @@
-// The window's part of the view settings: which of its choices are kept
-// between runs, and "Reset view", which takes the window back to its state at
-// first start.
+// The window's choices kept between runs in the view settings: the language,
+// the Analysis menu's view, span, window, averaging, panel and unit, the
+// references, each channel's vertical settings and the window's geometry.
 #include <QAction>
+#include <QMainWindow>
 #include <QCheckBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSlider>
+#include <QStringList>
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
 #include "app/analysis_menu.h"
 #include "app/level_axis.h"
 #include "app/reference_menu.h"
 #include "app/span_control.h"
-#include "app/sa.h"
-#include "app/screen_fit.h"
+#include "app/main_widgets.h"
 #include "app/texts.h"
 #include "app/time_view_dock.h"
+#include "app/view_keys.h"
 #include "app/view_settings.h"
 #include "display/db_grid.h"
 #include "display/view_span.h"
@@ -48,21 +52,63 @@ bool TakeBool(QAction* action, const QVariant& value) {
   return true;
 }
 
+// A channel's settings kept as one text: "VOLTS/DIV;PROBE;DC|AC" and then
+// "VOLTS/DIV=CODES" for each volts/div calibrated.
+QString VerticalKey(const VerticalSettings& v) {
+  QStringList parts{QString::number(v.VoltsPerDiv()), QString::number(v.Probe),
+                    v.Couple == Coupling::Dc ? "DC" : "AC"};
+  for (std::size_t i = 0; i < VoltsPerDivSteps.size(); ++i) {
+    if (v.StepCodesPerDiv[i] > 0) {
+      parts << QString::number(VoltsPerDivSteps[i]) + "=" + QString::number(v.StepCodesPerDiv[i]);
+    }
+  }
+  return parts.join(';');
+}
+
+std::optional<VerticalSettings> VerticalFromKey(const QString& text) {
+  const QStringList parts = text.split(';');
+  if (parts.size() < 3) return std::nullopt;
+  VerticalSettings v;
+  bool ok = false;
+  const auto step = VoltsPerDivStep(parts[0].toDouble(&ok));
+  if (!ok || !step) return std::nullopt;
+  v.Step = *step;
+  v.Probe = parts[1].toDouble(&ok);
+  if (!ok || !(v.Probe > 0) || !std::isfinite(v.Probe)) return std::nullopt;
+  if (parts[2] != "DC" && parts[2] != "AC") return std::nullopt;
+  v.Couple = parts[2] == "DC" ? Coupling::Dc : Coupling::Ac;
+  for (qsizetype i = 3; i < parts.size(); ++i) {
+    const QStringList pair = parts[i].split('=');
+    if (pair.size() != 2) return std::nullopt;
+    const auto at = VoltsPerDivStep(pair[0].toDouble(&ok));
+    if (!ok || !at) return std::nullopt;
+    const double codes = pair[1].toDouble(&ok);
+    if (!ok || !(codes > 0) || codes > 1e6) return std::nullopt;
+    v.StepCodesPerDiv[*at] = codes;
+  }
+  return v;
+}
+
 }  // namespace
 
-void TSpec::AddViewKeys() {
-  ViewSettings& v = *viewSettings_;
-  AnalysisMenu& a = *Analysis1;
+void AddViewKeys(ViewSettings& v, QMainWindow& window, MainWidgets& widgets,
+                 std::array<VerticalSettings, 2>& vertical, std::function<void(int)> chooseTexts,
+                 std::function<void()> placeAtStart,
+                 const std::function<void(ViewSettings&)>& addOthers) {
+  AnalysisMenu& a = *widgets.Analysis1;
+  MainWidgets* const w = &widgets;
+  QMainWindow* const shown = &window;
+  std::array<VerticalSettings, 2>* const channels = &vertical;
   // First, so that what the others show comes in the language chosen.
   v.Add({"Texts", [] { return TextsKey(TextsInUse()); },
-         [this](const QVariant& value) {
+         [=](const QVariant& value) {
            const std::optional<TextLanguage> language =
                value.typeId() == QMetaType::QString ? TextsFromKey(value.toString()) : std::nullopt;
            if (!language) return false;
-           ChooseTexts(static_cast<int>(*language));
+           chooseTexts(static_cast<int>(*language));
            return true;
          },
-         [this] { ChooseTexts(0); }});
+         [=] { chooseTexts(0); }});
   v.Add({"DbView", [&a] { return a.DbView1->isChecked(); },
          [&a](const QVariant& value) { return TakeBool(a.DbView1, value); },
          [&a] { a.DbView1->setChecked(false); }});
@@ -95,20 +141,20 @@ void TSpec::AddViewKeys() {
   // The dB view's span: the preset "Reset zoom" returns to, and the span in
   // bins ("0:256" at first start).
   // ("specified" is what earlier versions wrote for the standard span.)
-  v.Add({"SpanPreset", [this] { return QString(Span1->FullPreset() ? "full" : "standard"); },
-         [this](const QVariant& value) {
+  v.Add({"SpanPreset", [=] { return QString(w->Span1->FullPreset() ? "full" : "standard"); },
+         [=](const QVariant& value) {
            const QString text = value.toString();
            if (text != "full" && text != "standard" && text != "specified") return false;
-           Span1->SetFullPreset(text == "full");
+           w->Span1->SetFullPreset(text == "full");
            return true;
          },
-         [this] { Span1->SetFullPreset(false); }});
+         [=] { w->Span1->SetFullPreset(false); }});
   v.Add({"Span",
-         [this] {
-           return QString("%1:%2").arg(Span1->StartBin(), 0, 'g', 17).arg(Span1->StopBin(), 0,
+         [=] {
+           return QString("%1:%2").arg(w->Span1->StartBin(), 0, 'g', 17).arg(w->Span1->StopBin(), 0,
                                                                          'g', 17);
          },
-         [this](const QVariant& value) {
+         [=](const QVariant& value) {
            const QStringList parts = value.toString().split(':');
            bool ok[2] = {};
            const double start = parts.value(0).toDouble(&ok[0]);
@@ -117,62 +163,59 @@ void TSpec::AddViewKeys() {
                !(stop - start >= NarrowestSpanBins)) {
              return false;
            }
-           Span1->SetSpan(start, stop);
+           w->Span1->SetSpan(start, stop);
            return true;
          },
-         [this] { Span1->SetSpan(0, StandardStopBin); }});
+         [=] { w->Span1->SetSpan(0, StandardStopBin); }});
   // The references, with the check marks that show them.
   v.Add({"References",
-         [this]() -> QVariant {
-           const QStringList lines = References1->ToSettings();
+         [=]() -> QVariant {
+           const QStringList lines = w->References1->ToSettings();
            // (An empty list would be kept as no value at all.)
            return lines.isEmpty() ? QVariant(QString()) : QVariant(lines);
          },
-         [this](const QVariant& value) {
+         [=](const QVariant& value) {
            if (value.typeId() == QMetaType::QString && value.toString().isEmpty()) {
-             return References1->FromSettings({});
+             return w->References1->FromSettings({});
            }
            return (value.typeId() == QMetaType::QString ||
                    value.typeId() == QMetaType::QStringList) &&
-                  References1->FromSettings(value.toStringList());
+                  w->References1->FromSettings(value.toStringList());
          },
-         [this] { References1->SetReferences({}); }});
+         [=] { w->References1->SetReferences({}); }});
   v.Add({"Averaging", [&a] { return CheckedIndex(a.Averages); },
          [&a](const QVariant& value) { return CheckItem(a.Averages, value); },
          [&a] { a.Averages[0]->setChecked(true); }});
   v.Add({"Measurements", [&a] { return a.Measurements1->isChecked(); },
          [&a](const QVariant& value) { return TakeBool(a.Measurements1, value); },
          [&a] { a.Measurements1->setChecked(false); }});
-  AddVoltsViewKeys();
-  Level1->AddViewKeys(v);
-  TimeView1->AddKeys(v);
-  AddWaterfallViewKeys();
-  // Last: the panel's width is part of the window's.
-  v.Add({"Geometry", [this] { return saveGeometry(); },
-         [this](const QVariant& value) {
-           return value.typeId() == QMetaType::QByteArray && restoreGeometry(value.toByteArray());
+  // The unit of levels and each channel's vertical settings.
+  v.Add({"Unit", [&a] { return QString(UnitName(a.Unit())); },
+         [&a](const QVariant& value) {
+           const auto unit = UnitByName(value.toString().toStdString());
+           if (!unit) return false;
+           a.Units[static_cast<std::size_t>(*unit)]->setChecked(true);
+           return true;
          },
-         [this] { PlaceAtStart(); }});
-}
-
-void TSpec::ResetView() {
-  const WindowKind windowBefore = Analysis1->Window();
-  const AverageMode averageBefore = Analysis1->Average();
-  viewSettings_->Reset();
-  if (Analysis1->Average() != averageBefore) AverageChange();
-  // What starts as at every start anyway: amplitude, markers, the options.
-  AvrCheckBox->setChecked(true);
-  TrackBar1->setValue(8);
-  UpdateAmplitudeControls();
-  if (View.HasMarker()) RemoveMarkersClick();
-  InputAVR1->setChecked(true);
-  removeDC1->setChecked(true);
-  Highpassfilter1->setChecked(false);
-  if (Analysis1->Window() != windowBefore) {
-    AnalysisWindowChange();  // analyses again and redraws
-  } else {
-    Redraw();
+         [&a] { a.Units[0]->setChecked(true); }});
+  for (int c = 0; c < 2; ++c) {
+    v.Add({QString("Vertical%1").arg(c + 1), [channels, c] { return VerticalKey((*channels)[c]); },
+           [channels, c](const QVariant& value) {
+             const auto v = VerticalFromKey(value.toString());
+             if (v) (*channels)[c] = *v;
+             return v.has_value();
+           },
+           [channels, c] { (*channels)[c] = VerticalSettings{}; }});
   }
+  w->Level1->AddViewKeys(v);
+  w->TimeView1->AddKeys(v);
+  addOthers(v);
+  // Last: the panel's width is part of the window's.
+  v.Add({"Geometry", [=] { return shown->saveGeometry(); },
+         [=](const QVariant& value) {
+           return value.typeId() == QMetaType::QByteArray && shown->restoreGeometry(value.toByteArray());
+         },
+         [=] { placeAtStart(); }});
 }
 
 }  // namespace kalvaro
