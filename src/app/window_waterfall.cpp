@@ -8,12 +8,16 @@
 #include "app/plot_view.h"
 #include "app/sa.h"
 #include "app/status_sections.h"
+#include "app/time_view_dock.h"
 #include "app/waterfall_dock.h"
 
 namespace kalvaro {
 
 void TSpec::BuildWaterfall() {
   AddWaterfall(*this, *this, Session);
+  // Right under the plot, so that its columns stand under the plot's; the
+  // time view, shown too, goes below it instead of beside it.
+  splitDockWidget(WaterfallDock1, TimeView1, Qt::Vertical);
   connect(WaterfallDock1, &WaterfallDock::LineClicked, this, &TSpec::RecallLine);
   connect(WaterfallDock1, &WaterfallDock::CursorPlaced, this, [this](int x) {
     if (Session.PlaceCursorAtColumn(x)) PlotChanged();

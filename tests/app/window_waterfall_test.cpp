@@ -3,6 +3,7 @@
 // the plot and panel with its own figures while the live records go on, and
 // the ways back (Live, Escape, Start).
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 
 #include "app/analysis_menu.h"
 #include "app/plot_view.h"
+#include "app/time_view_dock.h"
 #include "app/waterfall_dock.h"
 #include "display/frequency_label.h"
 #include "cycle_wait.h"
@@ -123,6 +125,42 @@ TEST_F(WindowWaterfallTest, BrightestColumnFollowsAToneThatSteps) {
                   .match(lines.Label(0))
                   .hasMatch())
       << lines.Label(0).toStdString();
+}
+
+// With the time view shown as well (before or after the waterfall), the
+// waterfall stays right under the plot and the time view goes below it: a
+// tone's line is brightest under the plot's column of the tone (the docks
+// stood side by side before, the lines shifted off their columns).
+TEST_F(WindowWaterfallTest, WithTheTimeViewTooTheLinesStayUnderThePlot) {
+  for (const bool timeViewFirst : {true, false}) {
+    SCOPED_TRACE(timeViewFirst);
+    if (timeViewFirst) spec->TimeView1->Toggle1->trigger();
+    ShowWaterfall();
+    if (!timeViewFirst) spec->TimeView1->Toggle1->trigger();
+    ASSERT_TRUE(spec->TimeView1->isVisible());
+    constexpr double Bin = 77;
+    SampleBlock samples{};
+    for (std::size_t n = 0; n < SampleCount; ++n) {
+      samples[n] = static_cast<std::uint8_t>(
+          std::lround(127.5 + 90 * std::sin(2 * M_PI * Bin * static_cast<double>(n) / 2048)));
+    }
+    Load(samples, "tone.hmg");
+    QApplication::processEvents();
+    const QRect waterfall = spec->WaterfallDock1->geometry();
+    const QRect timeView = spec->TimeView1->geometry();
+    EXPECT_LE(waterfall.bottom(), timeView.top());
+    QWidget* canvas = spec->WaterfallDock1->findChild<QWidget*>("WaterfallLines");
+    ASSERT_NE(canvas, nullptr);
+    const QImage shown = canvas->grab().toImage();
+    const int left = spec->Image1->mapTo(spec.get(), QPoint(0, 0)).x() -
+                     canvas->mapTo(spec.get(), QPoint(0, 0)).x();
+    ASSERT_GE(left, 0);
+    const int columns = std::min(spec->Plot1.Span.Width, shown.width() - left);
+    const int x = BrightestOf(columns, [&](int c) { return shown.pixel(left + c, 0); });
+    EXPECT_LE(std::abs(spec->Plot1.Span.HzAt(x) / BinWidthForCode(13) - Bin), 0.5);
+    spec->TimeView1->Toggle1->trigger();
+    spec->Waterfall1->trigger();
+  }
 }
 
 // "Start" against the simulator, whose tone steps from 1 kHz to 3 kHz at the
