@@ -236,7 +236,8 @@ void Instrument::ApplyLevelUnit(LevelUnit unit) {
   const QString separator = Plot1.DecimalSeparator;
   Plot1.LevelText = [unit, v, separator](double dbfs) {
     if (unit == LevelUnit::Volts) {
-      return QString::fromStdString(FormatVolts(Vrms(MagnitudeOfDbfs(dbfs), v)));
+      return QString::fromStdString(
+          FormatVolts(Vrms(MagnitudeOfDbfs(dbfs), v), 3, separator.toStdString()));
     }
     return NumberText(dbfs + DbOffset(unit, v), 1, UnitSymbol(unit), separator);
   };
@@ -258,13 +259,15 @@ double Instrument::ReferenceShiftDb(LevelUnit unit, const ReferenceTrace& refere
 
 LevelFormat Instrument::ReadingFormat(LevelUnit unit, AnalysedChannel channel) const {
   if (unit == LevelUnit::Dbfs) return {};
+  // On screen, in the plot's separator as the frequencies beside them.
   const VerticalSettings v = VerticalOf(channel);
-  return {[unit, v](double dbfs) {
-            return QString::fromStdString(LevelText(unit, MagnitudeOfDbfs(dbfs), v));
+  const std::string separator = Plot1.DecimalSeparator.toStdString();
+  return {[unit, v, separator](double dbfs) {
+            return QString::fromStdString(LevelText(unit, MagnitudeOfDbfs(dbfs), v, separator));
           },
-          [unit, v](double from, double to) {
+          [unit, v, separator](double from, double to) {
             return QString::fromStdString(
-                DeltaText(unit, MagnitudeOfDbfs(from), MagnitudeOfDbfs(to), v));
+                DeltaText(unit, MagnitudeOfDbfs(from), MagnitudeOfDbfs(to), v, separator));
           }};
 }
 

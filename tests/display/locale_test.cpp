@@ -1,11 +1,13 @@
 // Runs with LC_ALL=de_DE.UTF-8: labels take the German decimal comma.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <string>
 
 #include "display/frequency_label.h"
 #include "display/grid.h"
+#include "display/instrument.h"
 #include "display/plot.h"
 #include "dsp/sound_spectrum.h"
 #include "dsp/volts.h"
@@ -55,6 +57,28 @@ TEST(GermanLocale, VoltTextsTakeThePlotsSeparator) {
   EXPECT_EQ(LevelText(LevelUnit::Volts, magnitude, uncalibrated), "70.7 mV uncal.");
   EXPECT_EQ(DeltaText(LevelUnit::Dbv, magnitude, magnitude / 10, v), "-20.00 dB");
   EXPECT_EQ(DensityText(1e-6 / (FullScaleAmplitude * v.VoltsPerCode()), v), "1.00 µV/√Hz");
+}
+
+// The window's level axis in V and the markers' readings in V and dBV take
+// the comma its frequencies take (they wrote "70.7 mV" beside "2,5 kHz").
+TEST(GermanLocale, TheLevelAxisAndTheMarkersReadVoltsWithTheComma) {
+  Instrument instrument;
+  instrument.Vertical[0].Step = *VoltsPerDivStep(0.05);
+  InstrumentChoices c;
+  c.Db = true;
+  for (const LevelUnit unit : {LevelUnit::Volts, LevelUnit::Dbv}) {
+    c.Unit = unit;
+    instrument.Gitter(c, PlotWidth, PlotHeight);
+    ASSERT_TRUE(instrument.Plot1.LevelText);
+    const LevelFormat reading = instrument.ReadingFormat(unit, AnalysedChannel::Ch1);
+    ASSERT_TRUE(reading.Level && reading.Delta);
+    for (const QString& text : {instrument.Plot1.LevelText(-6.5), reading.Level(-6.5),
+                                reading.Delta(-26.5, -6.5)}) {
+      EXPECT_TRUE(text.contains(QRegularExpression("\\d,\\d")) &&
+                  !text.contains(QRegularExpression("\\d\\.\\d")))
+          << text.toStdString();
+    }
+  }
 }
 
 }  // namespace
