@@ -76,9 +76,9 @@ std::string Instrument::VoltsLines(LevelUnit unit, AnalysedChannel channel) cons
       text += ", " + LevelText(unit, magnitude, v);
     }
   }
-  // The DC level of the last record, which AC coupling has taken away.
+  // The DC level of the record shown, which AC coupling has taken away.
   if (v.Couple == Coupling::Dc && channel != AnalysedChannel::Difference) {
-    const SampleBlock& samples = Record.Samples(channel);
+    const SampleBlock& samples = ShownRecord().Samples(channel);
     const double mean =
         std::accumulate(samples.begin(), samples.begin() + SampleCount, 0.0) / SampleCount;
     text += "\n" + tr("DC %1").arg(QString::fromStdString(FormatVolts(DcVolts(mean, v)) + uncal))

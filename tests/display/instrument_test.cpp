@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numeric>
 
 #include "display/plot.h"
 
@@ -138,9 +139,23 @@ TEST(InstrumentTest, APastRecordIsWhatEveryViewReadsUntilLiveReturns) {
   EXPECT_DOUBLE_EQ(*instrument.View.Markers[0], instrument.Plot1.Span.StartHz / instrument.Plot1.BinWidth);
   EXPECT_FALSE(instrument.MemoryPicture("Waterfall").isNull());
 
-  // A live record behind the past one goes into the pipeline's average.
-  instrument.TakeRecord(ToneRecord(80, 32));
+  // A live record behind the past one goes into the pipeline's average; the
+  // panel's DC line (DC coupling) stays the past record's, not the live one's
+  // 40 codes higher.
+  SampleRecord higher = ToneRecord(80, 32);
+  for (std::size_t n = 0; n < SampleCount; ++n) higher.Samples1[n] += 40;
+  instrument.TakeRecord(higher);
   instrument.Analyse(c, ChannelMode::Ch1);
+  instrument.Vertical[0].Step = *VoltsPerDivStep(0.05);
+  instrument.Vertical[0].Couple = Coupling::Dc;
+  const auto dcLine = [&](const SampleRecord& r) {
+    const double mean =
+        std::accumulate(r.Samples1.begin(), r.Samples1.begin() + SampleCount, 0.0) / SampleCount;
+    return "DC " + FormatVolts(DcVolts(mean, instrument.Vertical[0]));
+  };
+  const std::string volts = instrument.VoltsLines(LevelUnit::Dbv, AnalysedChannel::Ch1);
+  EXPECT_NE(volts.find(dcLine(ToneRecord())), std::string::npos) << volts;
+  EXPECT_EQ(volts.find(dcLine(higher)), std::string::npos) << volts;
   EXPECT_TRUE(instrument.ReturnToLive());
   EXPECT_FALSE(instrument.ReturnToLive());
   EXPECT_EQ(instrument.Drawn(), std::vector<AnalysedChannel>{AnalysedChannel::Ch1});
@@ -150,7 +165,7 @@ TEST(InstrumentTest, APastRecordIsWhatEveryViewReadsUntilLiveReturns) {
   EXPECT_NEAR(levelAt(80),
               Dbfs(instrument.Pipeline.Channel(AnalysedChannel::Ch1).Shown().Magnitude[80]), 1e-6);
   EXPECT_GT(levelAt(80), -20);
-  EXPECT_EQ(instrument.RecordToSave().Samples1, ToneRecord(80, 32).Samples1);
+  EXPECT_EQ(instrument.RecordToSave().Samples1, higher.Samples1);
   EXPECT_EQ(instrument.AverageText(c).toStdString(), "Linear 4: 3 records");
 }
 
