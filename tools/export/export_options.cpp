@@ -138,12 +138,22 @@ std::optional<ExportOptions> ParseExportArgs(const std::vector<std::string>& arg
       // TOP:DB, as the window keeps its level axis.
       const auto v = value();
       const std::size_t colon = v ? v->find(':') : std::string::npos;
-      const auto top = colon != std::string::npos ? ParseNumber(v->substr(0, colon)) : std::nullopt;
-      const auto db = colon != std::string::npos ? ParseInt(v->substr(colon + 1), 1, 50)
-                                                 : std::nullopt;
+      // The parts read into plain numbers first: -O1 builds warned of the
+      // optionals' values as maybe uninitialised.
+      double top = 0;
+      int db = 0;
+      bool read = false;
+      if (colon != std::string::npos) {
+        const std::optional<double> t = ParseNumber(v->substr(0, colon));
+        const std::optional<int> d = ParseInt(v->substr(colon + 1), 1, 50);
+        read = t.has_value() && d.has_value();
+        if (read) {
+          top = t.value();
+          db = d.value();
+        }
+      }
       ViewState state;
-      if (!top || !db || *top < LowestTopDb || *top > HighestTopDb ||
-          !state.SetLevel({*top, *db})) {
+      if (!read || top < LowestTopDb || top > HighestTopDb || !state.SetLevel({top, db})) {
         return fail(name + " needs TOP:DB, the top level in dBFS (-150 to 60) and the dB a grid "
                            "row (1, 2, 5, 10, 20 or 50), such as 10:5");
       }
