@@ -223,13 +223,7 @@ void TSpec::TrackBar1Change() {
 }
 
 void TSpec::GrafikOf(ChannelMode mode) {
-  // "CH1 u 2" draws channel 2 over channel 1; "CH1 - 2" the difference alone.
-  if (mode == ChannelMode::Difference) {
-    GrafikDifference();
-    return;
-  }
-  if (mode != ChannelMode::Ch2) Grafik(1);
-  if (mode != ChannelMode::Ch1) Grafik(2);
+  for (const AnalysedChannel channel : ChannelsDrawnBy(mode)) GrafikChannel(channel);
 }
 
 void TSpec::AvrCheckBoxClick() {
@@ -336,13 +330,7 @@ void TSpec::Redraw() {
   }
   const std::vector<AnalysedChannel> channels = Session.StartRedraw();
   Gitter();
-  for (const AnalysedChannel channel : channels) {
-    if (channel == AnalysedChannel::Difference) {
-      GrafikDifference();
-    } else {
-      Grafik(channel == AnalysedChannel::Ch2 ? 2 : 1);
-    }
-  }
+  for (const AnalysedChannel channel : channels) GrafikChannel(channel);
 }
 
 bool TSpec::ReadHameg(const AcquisitionResult& exchange) {
@@ -370,12 +358,15 @@ void TSpec::Gitter() {
 }
 
 void TSpec::Grafik(int channel) {
-  Session.Grafik(Choices(), channel == 2 ? AnalysedChannel::Ch2 : AnalysedChannel::Ch1, trackBar_);
-  PlotChanged();
+  GrafikChannel(channel == 2 ? AnalysedChannel::Ch2 : AnalysedChannel::Ch1);
 }
 
 void TSpec::GrafikDifference() {
-  Session.Grafik(Choices(), AnalysedChannel::Difference, trackBar_);
+  GrafikChannel(AnalysedChannel::Difference);
+}
+
+void TSpec::GrafikChannel(AnalysedChannel channel) {
+  Session.Grafik(Choices(), channel, trackBar_);
   PlotChanged();
 }
 

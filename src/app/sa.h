@@ -168,6 +168,8 @@ class TSpec : public QMainWindow, public MainWidgets {
   void SetStatusText(const QString& text);
   // Marks the plot as drawn so that it shows from now on.
   void PlotChanged();
+  // Grafik of one channel of the record's analysis, the difference included.
+  void GrafikChannel(AnalysedChannel channel);
   // The status bar's section on the references shown.
   void UpdateReferenceStatus();
   // What the controls choose now, for the instrument.

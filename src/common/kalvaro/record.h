@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "kalvaro/types.h"
 
@@ -67,6 +68,22 @@ inline constexpr bool ModeAnalyses(ChannelMode mode, AnalysedChannel channel) {
 // The channel a mode shows first: CH2 in "CH 2", CH1 otherwise.
 inline constexpr AnalysedChannel FirstChannel(ChannelMode mode) {
   return mode == ChannelMode::Ch2 ? AnalysedChannel::Ch2 : AnalysedChannel::Ch1;
+}
+
+// The channels a mode draws, in their order: "CH1 u 2" draws channel 2 over
+// channel 1, "CH1 - 2" the difference alone.
+inline std::vector<AnalysedChannel> ChannelsDrawnBy(ChannelMode mode) {
+  switch (mode) {
+    case ChannelMode::Ch1:
+      return {AnalysedChannel::Ch1};
+    case ChannelMode::Ch2:
+      return {AnalysedChannel::Ch2};
+    case ChannelMode::Both:
+      return {AnalysedChannel::Ch1, AnalysedChannel::Ch2};
+    case ChannelMode::Difference:
+      return {AnalysedChannel::Difference};
+  }
+  return {};
 }
 
 // Where a record came from.
