@@ -208,12 +208,6 @@ QString WaterfallDock::PastText(long number, const QString& time) {
   return tr("Past record %1 of %2: that record alone").arg(number).arg(time);
 }
 
-QString WaterfallDock::PastHeading(long number, const QString& time) {
-  return tr("Past record %1 of %2: that record alone, no average, no interval")
-      .arg(number)
-      .arg(time);
-}
-
 void WaterfallDock::ShowState() {
   const KeptRecord* past = memory_.Recalled();
   // Short beside the controls; the whole text in its tooltip (and in the
@@ -410,12 +404,6 @@ void WaterfallDock::ShowPast(QWidget* plot) {
   pastLabel_->setVisible(past != nullptr);
   PlacePastLabel();
   ShowState();
-}
-
-std::string WaterfallDock::PastRecordHeading() const {
-  const KeptRecord* past = memory_.Recalled();
-  if (past == nullptr) return {};
-  return PastHeading(past->Number, past->Time).toStdString() + "\n\n";
 }
 
 void WaterfallDock::Follow(Instrument& instrument) {

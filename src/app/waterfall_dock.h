@@ -55,10 +55,9 @@ class WaterfallDock : public QDockWidget {
   void SetCursors(const std::vector<double>& hz);
   // Shows "Live", or that the memory's past record is shown.
   void ShowState();
-  // What names the past record `number` of `time`: in the status bar, and
-  // at the head of the measurements panel.
+  // What names the past record `number` of `time` in the status bar (the
+  // measurements panel's heading is the instrument's).
   static QString PastText(long number, const QString& time);
-  static QString PastHeading(long number, const QString& time);
   // The range set by hand, in dBFS (used while HandRange1 is checked).
   WaterfallRange HandRange() const;
   // Pixel rows of one line.
@@ -76,8 +75,6 @@ class WaterfallDock : public QDockWidget {
   // Which record is shown: "Live" or the past one, in the dock, over the
   // plot (not in its picture) and by Escape, which returns from it (LiveClicked).
   void ShowPast(QWidget* plot);
-  // The past record's heading of the measurements panel; empty while live.
-  std::string PastRecordHeading() const;
   // The lines follow the plot of `instrument` (span, columns, level range,
   // the markers as the cursors) while shown.
   void Follow(Instrument& instrument);

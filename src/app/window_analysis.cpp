@@ -75,7 +75,7 @@ QString TSpec::MeasurementsText() const {
 
 void TSpec::UpdateMeasurements() {
   if (measurementsPanel_ == nullptr || !measurementsPanel_->isVisible()) return;
-  const std::string text = WaterfallDock1->PastRecordHeading() + Session.MeasurementsBody(Analysis1->Unit(), FigureWords);
+  const std::string text = Session.MeasurementsBody(Analysis1->Unit(), FigureWords);
   measurementsPanel_->SetText(text.empty() ? tr("No record analysed yet.").toStdString() : text);
 }
 
@@ -119,8 +119,8 @@ void TSpec::UpdateReferenceStatus() {
 
 ReportContent TSpec::Report() const {
   ReportContent r = Session.Report(Choices(), Markers1->Harmonics());
-  r.Measurements = QString::fromStdString(WaterfallDock1->PastRecordHeading() +
-                                           Session.MeasurementsBody(Analysis1->Unit(), FigureWords));
+  r.Measurements =
+      QString::fromStdString(Session.MeasurementsBody(Analysis1->Unit(), FigureWords));
   r.TimeView = TimeView1->ReportPicture();
   if (r.TimeView) r.TimeViewNote = TimeView1->ReadoutText();
   r.Waterfall = WaterfallDock1->ReportPicture(Session);

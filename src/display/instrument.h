@@ -157,7 +157,8 @@ class Instrument {
   ReferenceStatus ReferencesStatus(const InstrumentChoices& c) const;
   // The marker texts of the first channel drawn, in the state's unit.
   MarkerTexts Readouts(const InstrumentChoices& c);
-  // The measurements of the channels shown, as the panel shows them.
+  // The measurements of the channels shown, as the panel shows them, under
+  // the heading of a past record brought back from the memory.
   std::string MeasurementsBody(LevelUnit unit, const Words& words) const;
   // The measurements panel's levels in volts of a channel; empty in dBFS.
   std::string VoltsLines(LevelUnit unit, AnalysedChannel channel) const;

@@ -44,6 +44,15 @@ QString Instrument::AverageText(const InstrumentChoices& c) const {
 
 std::string Instrument::MeasurementsBody(LevelUnit unit, const Words& words) const {
   std::string text;
+  if (const KeptRecord* past = Memory.Recalled()) {
+    text = QCoreApplication::translate(
+               "kalvaro::WaterfallDock",
+               "Past record %1 of %2: that record alone, no average, no interval")
+               .arg(past->Number)
+               .arg(past->Time)
+               .toStdString() +
+           "\n\n";
+  }
   std::vector<AnalysedChannel> shown;
   for (const AnalysedChannel channel : drawn_) {
     if (std::find(shown.begin(), shown.end(), channel) != shown.end()) continue;

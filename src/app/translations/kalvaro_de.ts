@@ -541,53 +541,6 @@
     </message>
 </context>
 <context>
-    <name>kalvaro::WaterfallDock</name>
-    <message>
-        <source>Waterfall</source>
-        <translation>Wasserfall</translation>
-    </message>
-    <message>
-        <source>Freeze</source>
-        <translation>Anhalten</translation>
-    </message>
-    <message>
-        <source>Pause the waterfall while the spectrum runs on</source>
-        <translation>Hält den Wasserfall an, während das Spektrum weiterläuft</translation>
-    </message>
-    <message>
-        <source>Live</source>
-        <translation>Aktuell</translation>
-    </message>
-    <message>
-        <source>Back to the live records (Escape)</source>
-        <translation>Zurück zu den aktuellen Aufzeichnungen (Esc)</translation>
-    </message>
-    <message>
-        <source>Range by hand</source>
-        <translation>Bereich von Hand</translation>
-    </message>
-    <message>
-        <source>The colours&apos; range from the two levels beside it; otherwise the level axis&apos;s</source>
-        <translation>Der Farbbereich aus den beiden Pegeln daneben; sonst der der Pegelachse</translation>
-    </message>
-    <message>
-        <source>Click a line to bring back its record; a right click puts the left marker there</source>
-        <translation>Ein Klick auf eine Zeile holt ihre Aufzeichnung zurück; ein Rechtsklick setzt die linke Marke dorthin</translation>
-    </message>
-    <message>
-        <source>Past record %1 of %2: that record alone</source>
-        <translation>Frühere Aufzeichnung %1 von %2: diese Aufzeichnung allein</translation>
-    </message>
-    <message>
-        <source>Past record %1 of %2: that record alone, no average, no interval</source>
-        <translation>Frühere Aufzeichnung %1 von %2: diese Aufzeichnung allein, ohne Mittelung, ohne Intervall</translation>
-    </message>
-    <message>
-        <source>Past record %1</source>
-        <translation>Frühere Aufzeichnung %1</translation>
-    </message>
-</context>
-<context>
     <name>kalvaro::Messages</name>
     <message>
         <source>Oszilloskop reagiert nicht</source>
@@ -1573,6 +1526,53 @@
     <message>
         <source>the signal spans %1 codes peak to peak, under the 20 needed: choose a smaller volts/div</source>
         <translation>das Signal umfasst %1 Codes Spitze-Spitze, unter den nötigen 20: kleineres Volt/Div wählen</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::WaterfallDock</name>
+    <message>
+        <source>Waterfall</source>
+        <translation>Wasserfall</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Pause the waterfall while the spectrum runs on</source>
+        <translation>Hält den Wasserfall an, während das Spektrum weiterläuft</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Aktuell</translation>
+    </message>
+    <message>
+        <source>Back to the live records (Escape)</source>
+        <translation>Zurück zu den aktuellen Aufzeichnungen (Esc)</translation>
+    </message>
+    <message>
+        <source>Range by hand</source>
+        <translation>Bereich von Hand</translation>
+    </message>
+    <message>
+        <source>The colours&apos; range from the two levels beside it; otherwise the level axis&apos;s</source>
+        <translation>Der Farbbereich aus den beiden Pegeln daneben; sonst der der Pegelachse</translation>
+    </message>
+    <message>
+        <source>Click a line to bring back its record; a right click puts the left marker there</source>
+        <translation>Ein Klick auf eine Zeile holt ihre Aufzeichnung zurück; ein Rechtsklick setzt die linke Marke dorthin</translation>
+    </message>
+    <message>
+        <source>Past record %1 of %2: that record alone</source>
+        <translation>Frühere Aufzeichnung %1 von %2: diese Aufzeichnung allein</translation>
+    </message>
+    <message>
+        <source>Past record %1 of %2: that record alone, no average, no interval</source>
+        <translation>Frühere Aufzeichnung %1 von %2: diese Aufzeichnung allein, ohne Mittelung, ohne Intervall</translation>
+    </message>
+    <message>
+        <source>Past record %1</source>
+        <translation>Frühere Aufzeichnung %1</translation>
     </message>
 </context>
 </TS>

@@ -541,53 +541,6 @@
     </message>
 </context>
 <context>
-    <name>kalvaro::WaterfallDock</name>
-    <message>
-        <source>Waterfall</source>
-        <translation>Waterfall</translation>
-    </message>
-    <message>
-        <source>Freeze</source>
-        <translation>Freeze</translation>
-    </message>
-    <message>
-        <source>Pause the waterfall while the spectrum runs on</source>
-        <translation>Pause the waterfall while the spectrum runs on</translation>
-    </message>
-    <message>
-        <source>Live</source>
-        <translation>Live</translation>
-    </message>
-    <message>
-        <source>Back to the live records (Escape)</source>
-        <translation>Back to the live records (Escape)</translation>
-    </message>
-    <message>
-        <source>Range by hand</source>
-        <translation>Range by hand</translation>
-    </message>
-    <message>
-        <source>The colours&apos; range from the two levels beside it; otherwise the level axis&apos;s</source>
-        <translation>The colours&apos; range from the two levels beside it; otherwise the level axis&apos;s</translation>
-    </message>
-    <message>
-        <source>Click a line to bring back its record; a right click puts the left marker there</source>
-        <translation>Click a line to bring back its record; a right click puts the left marker there</translation>
-    </message>
-    <message>
-        <source>Past record %1 of %2: that record alone</source>
-        <translation>Past record %1 of %2: that record alone</translation>
-    </message>
-    <message>
-        <source>Past record %1 of %2: that record alone, no average, no interval</source>
-        <translation>Past record %1 of %2: that record alone, no average, no interval</translation>
-    </message>
-    <message>
-        <source>Past record %1</source>
-        <translation>Past record %1</translation>
-    </message>
-</context>
-<context>
     <name>kalvaro::Messages</name>
     <message>
         <source>Oszilloskop reagiert nicht</source>
@@ -1573,6 +1526,53 @@
     <message>
         <source>the signal spans %1 codes peak to peak, under the 20 needed: choose a smaller volts/div</source>
         <translation>the signal spans %1 codes peak to peak, under the 20 needed: choose a smaller volts/div</translation>
+    </message>
+</context>
+<context>
+    <name>kalvaro::WaterfallDock</name>
+    <message>
+        <source>Waterfall</source>
+        <translation>Waterfall</translation>
+    </message>
+    <message>
+        <source>Freeze</source>
+        <translation>Freeze</translation>
+    </message>
+    <message>
+        <source>Pause the waterfall while the spectrum runs on</source>
+        <translation>Pause the waterfall while the spectrum runs on</translation>
+    </message>
+    <message>
+        <source>Live</source>
+        <translation>Live</translation>
+    </message>
+    <message>
+        <source>Back to the live records (Escape)</source>
+        <translation>Back to the live records (Escape)</translation>
+    </message>
+    <message>
+        <source>Range by hand</source>
+        <translation>Range by hand</translation>
+    </message>
+    <message>
+        <source>The colours&apos; range from the two levels beside it; otherwise the level axis&apos;s</source>
+        <translation>The colours&apos; range from the two levels beside it; otherwise the level axis&apos;s</translation>
+    </message>
+    <message>
+        <source>Click a line to bring back its record; a right click puts the left marker there</source>
+        <translation>Click a line to bring back its record; a right click puts the left marker there</translation>
+    </message>
+    <message>
+        <source>Past record %1 of %2: that record alone</source>
+        <translation>Past record %1 of %2: that record alone</translation>
+    </message>
+    <message>
+        <source>Past record %1 of %2: that record alone, no average, no interval</source>
+        <translation>Past record %1 of %2: that record alone, no average, no interval</translation>
+    </message>
+    <message>
+        <source>Past record %1</source>
+        <translation>Past record %1</translation>
     </message>
 </context>
 </TS>
