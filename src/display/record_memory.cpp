@@ -1,20 +1,18 @@
 #include "display/record_memory.h"
 
-#include <QDateTime>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+
+#include "display/waterfall_lines.h"
 
 namespace kalvaro {
 namespace {
 
 QString TimeOf(const RecordSource& source) {
-  const auto at = source.At == std::chrono::system_clock::time_point{}
-                      ? std::chrono::system_clock::now()
-                      : source.At;
-  const qint64 ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
-  return QDateTime::fromMSecsSinceEpoch(ms).time().toString("HH:mm:ss.zzz");
+  return LineTimeText(source.At == std::chrono::system_clock::time_point{}
+                          ? std::chrono::system_clock::now()
+                          : source.At);
 }
 
 }  // namespace

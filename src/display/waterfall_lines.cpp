@@ -1,5 +1,7 @@
 #include "display/waterfall_lines.h"
 
+#include <QDateTime>
+
 #include "display/waterfall.h"
 
 namespace kalvaro {
@@ -14,6 +16,12 @@ QImage WaterfallImage(const std::vector<WaterfallLine>& lines) {
                       sameAxis ? line.Name : line.Name + " (other timebase)");
   }
   return WaterfallPicture(waterfall, axis.FirstHz, axis.LastHz, range, QStringLiteral("dBFS"));
+}
+
+QString LineTimeText(std::chrono::system_clock::time_point at) {
+  const qint64 ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(ms).time().toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
 }  // namespace kalvaro

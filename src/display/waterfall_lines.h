@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <chrono>
 #include <vector>
 
 namespace kalvaro {
@@ -25,5 +26,8 @@ struct WaterfallLine {
 // timebase) is drawn by its bins all the same, and its label says so.
 // `lines` must not be empty.
 QImage WaterfallImage(const std::vector<WaterfallLine>& lines);
+
+// A line's time label: the local time `at`, "14:02:31.208".
+QString LineTimeText(std::chrono::system_clock::time_point at);
 
 }  // namespace kalvaro

@@ -303,11 +303,7 @@ bool WriteRunWaterfall(const std::string& path, const RunWaterfall& waterfall, M
 
 // A line's name: the record's number and the local time it came in.
 QString LineName(long long sequence, std::chrono::system_clock::time_point time) {
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
-  return QString("record %1, %2")
-      .arg(sequence)
-      .arg(QDateTime::fromMSecsSinceEpoch(ms).toString(QStringLiteral("HH:mm:ss.zzz")));
+  return QString("record %1, %2").arg(sequence).arg(LineTimeText(time));
 }
 
 }  // namespace
