@@ -85,6 +85,15 @@ class WindowVoltsTest : public WindowFixture {
     };
     spec->Analysis1->Vertical1->trigger();
   }
+  // The same with channel 1 at 50 mV/div and channel 2 at 20 mV/div.
+  void SetBothVertical() {
+    dialogs.verticalAnswer = [](VerticalChoice& c) {
+      c.Channels[0].Step = *VoltsPerDivStep(0.05);
+      c.Channels[1].Step = *VoltsPerDivStep(0.02);
+      return true;
+    };
+    spec->Analysis1->Vertical1->trigger();
+  }
   std::vector<QString> Labels() const { return spec->Plot1.LevelLabels; }
 };
 
@@ -204,12 +213,7 @@ TEST_F(WindowVoltsTest, ChannelTwoTraceOnChannelOnesScale) {
   Recreate();
   spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(ChannelMode::Both)]->click();
   spec->Analysis1->DbView1->trigger();
-  dialogs.verticalAnswer = [](VerticalChoice& c) {
-    c.Channels[0].Step = *VoltsPerDivStep(0.05);
-    c.Channels[1].Step = *VoltsPerDivStep(0.02);
-    return true;
-  };
-  spec->Analysis1->Vertical1->trigger();
+  SetBothVertical();
   ChooseUnit(LevelUnit::Dbv);
   // A measurement of channel 1 alone brings no record of channel 2 to
   // calibrate on; one of both channels does.
@@ -292,12 +296,7 @@ TEST_F(WindowVoltsTest, ReferenceOfChannelTwoOnChannelOnesAxis) {
     spec->ModeRadioGroup->findChildren<QRadioButton*>()[static_cast<int>(m)]->click();
   };
   spec->Analysis1->DbView1->trigger();
-  dialogs.verticalAnswer = [](VerticalChoice& c) {
-    c.Channels[0].Step = *VoltsPerDivStep(0.05);
-    c.Channels[1].Step = *VoltsPerDivStep(0.02);
-    return true;
-  };
-  spec->Analysis1->Vertical1->trigger();
+  SetBothVertical();
   mode(ChannelMode::Ch2);
   const double lift = 20 * std::log10(0.02 / 0.05);
   for (const LevelUnit kept : {LevelUnit::Dbv, LevelUnit::Dbfs}) {
